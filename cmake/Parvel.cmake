@@ -1,0 +1,53 @@
+# Build settings shared by every target of the project (not by GoogleTest).
+add_library(parvel_options INTERFACE)
+target_compile_options(parvel_options INTERFACE -Wall -Wextra -Werror)
+if(WIN32)
+    # UNICODE everywhere: texts cross the Win32 boundary as UTF-16 only.
+    target_compile_definitions(parvel_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                                                        _WIN32_WINNT=0x0601)
+    # One self-contained exe: no libgcc, libstdc++, winpthread or zlib DLL beside it.
+    target_link_options(parvel_options INTERFACE -static -static-libgcc -static-libstdc++)
+endif()
+
+if(PARVEL_SANITIZE AND NOT WIN32)
+    add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=all)
+    add_link_options(-fsanitize=address,undefined)
+endif()
+
+# zlib: the static library on Windows, the system's on the host.
+if(WIN32)
+    find_library(PARVEL_ZLIB_STATIC NAMES libz.a REQUIRED)
+    add_library(parvel_zlib INTERFACE)
+    target_link_libraries(parvel_zlib INTERFACE ${PARVEL_ZLIB_STATIC})
+else()
+    find_package(ZLIB REQUIRED)
+    add_library(parvel_zlib INTERFACE)
+    target_link_libraries(parvel_zlib INTERFACE ZLIB::ZLIB)
+endif()
+
+# parvel_windows_exe(target [GUI]): a Windows program with a wmain/wWinMain entry.
+function(parvel_windows_exe target)
+    cmake_parse_arguments(ARG "GUI" "" "" ${ARGN})
+    target_link_options(${target} PRIVATE -municode)
+    if(ARG_GUI)
+        target_link_options(${target} PRIVATE -mwindows)
+    endif()
+endfunction()
+
+# parvel_test_suite(name SOURCES ... LIBS ... [TIMEOUT s]): one runner exe per suite, one CTest test
+# per exe (under Wine a start costs seconds, so never one test per case).
+function(parvel_test_suite name)
+    cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest_main parvel_options)
+    add_test(NAME ${name} COMMAND ${name} --gtest_brief=1)
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 180)
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+    if(WIN32)
+        set_tests_properties(${name} PROPERTIES LABELS wine)
+    else()
+        set_tests_properties(${name} PROPERTIES LABELS host)
+    endif()
+endfunction()
