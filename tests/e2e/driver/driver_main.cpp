@@ -1,0 +1,418 @@
+// The end-to-end driver: starts the installer and steers it through window messages, step by
+// step as a script says, checking every text it reads. Every wait has a deadline; on any
+// failure the program under test is ended and a distinct exit code returned.
+//
+// Usage: parvel_e2e_driver SCRIPT_FILE
+// Commands (one per line):
+//   start EXE                        start the program (working directory: the exe's folder)
+//   timeout SECONDS                  deadline of every following wait (default 20)
+//   open PATH | cancel_open          answer the file-open dialog
+//   main                             wait until the main window is visible
+//   text ID TEXT | contains ID TEXT  wait until a main-window control shows / contains TEXT
+//   lacks ID TEXT                    the control's text does not contain TEXT (checked once)
+//   caption TEXT                     the main window's caption is TEXT
+//   select ID INDEX                  choose an item of a combo box and notify its owner
+//   click ID                         press a main-window button
+//   message TEXT [BUTTON_ID]         wait for a message box showing TEXT, press BUTTON_ID (1)
+//   message_contains TEXT [BUTTON_ID]
+//   input CAPTION PROPOSAL ENTRY     wait for the input dialog, check it, enter ENTRY, press OK
+//   input_cancel CAPTION PROPOSAL    ... and press Cancel
+//   hold PATH | release PATH         keep PATH open without sharing, as another program would
+//   print ID                         write a control's text to stdout
+//   stage NAME DIR                   print "STAGE NAME", wait until DIR\NAME.go exists
+//   exit [CODE]                      wait until the program ends (with CODE, default 0)
+#include "tests/e2e/driver/process_windows.h"
+#include "tests/e2e/driver/script.h"
+
+#include <windows.h>
+
+#include <cstdio>
+#include <map>
+
+namespace e2e {
+namespace {
+
+enum Exit_Code : int {
+    Passed = 0,
+    Bad_Script = 2,
+    Start_Failed = 3,
+    Deadline_Passed = 4,
+    Text_Mismatch = 5,
+    Program_Ended = 6,
+    Wrong_Exit_Code = 7,
+    File_Hold_Failed = 8,
+};
+
+constexpr DWORD Poll_Ms = 100;
+constexpr int Message_Box_Ok = 1;
+constexpr int Input_Edit_Id = 100;
+constexpr int Input_Ok_Id = 1;
+constexpr int Input_Cancel_Id = 2;
+constexpr int File_Name_Combo_Id = 0x47c;
+
+struct Failure {
+    Exit_Code Code;
+    std::wstring Reason;
+};
+
+void Write_Out(const std::wstring& Text) {
+    std::string bytes = Narrow(Text);
+    fwrite(bytes.data(), 1, bytes.size(), stdout);
+    fflush(stdout);
+}
+
+void Write_Error(const std::wstring& Text) {
+    std::string bytes = Narrow(Text);
+    fwrite(bytes.data(), 1, bytes.size(), stderr);
+    fflush(stderr);
+}
+
+// Message-box texts are compared line by line as the box shows them: each line trimmed,
+// line feeds ignored, no trailing empty line.
+std::wstring Shown_Lines(const std::wstring& Text) {
+    std::vector<std::wstring> lines(1);
+    for (wchar_t c : Text) {
+        if (c == L'\r')
+            lines.emplace_back();
+        else if (c != L'\n')
+            lines.back() += c;
+    }
+    for (std::wstring& line : lines) {
+        size_t first = line.find_first_not_of(L" \t");
+        size_t last = line.find_last_not_of(L" \t");
+        line = first == std::wstring::npos ? L"" : line.substr(first, last - first + 1);
+    }
+    while (lines.size() > 1 && lines.back().empty())
+        lines.pop_back();
+    std::wstring joined;
+    for (size_t i = 0; i < lines.size(); ++i)
+        joined += (i ? L"\r\n" : L"") + lines[i];
+    return joined;
+}
+
+class Driver {
+  public:
+    ~Driver() {
+        for (auto& [path, handle] : held_files_)
+            CloseHandle(handle);
+        if (process_) {
+            if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 99);
+            CloseHandle(process_);
+        }
+    }
+
+    int Run(const std::vector<Script_Line>& Lines) {
+        for (const Script_Line& line : Lines) {
+            std::optional<Failure> failure = Execute(line.Words);
+            if (failure) {
+                Write_Error(L"driver: script line " + std::to_wstring(line.Number) + L" (" + line.Words[0] +
+                            L"): " + failure->Reason + L"\n");
+                if (process_id_)
+                    Write_Error(L"windows of the program:\n" + Describe_Windows(process_id_) + L"\n");
+                return failure->Code;
+            }
+        }
+        return Passed;
+    }
+
+  private:
+    using Words = std::vector<std::wstring>;
+
+    std::optional<Failure> Execute(const Words& W) {
+        const std::wstring& c = W[0];
+        auto need = [&](size_t n) { return W.size() >= n + 1; };
+        if (c == L"start" && need(1)) return Start(W[1]);
+        if (c == L"timeout" && need(1)) {
+            timeout_ms_ = static_cast<DWORD>(_wtoi(W[1].c_str())) * 1000;
+            return std::nullopt;
+        }
+        if (c == L"open" && need(1)) return Answer_Open_Dialog(&W[1]);
+        if (c == L"cancel_open") return Answer_Open_Dialog(nullptr);
+        if (c == L"main") return Wait_For_Main().second;
+        if ((c == L"text" || c == L"contains") && need(2))
+            return Wait_For_Control_Text(_wtoi(W[1].c_str()), W[2], c == L"contains");
+        if (c == L"lacks" && need(2)) return Check_Lacks(_wtoi(W[1].c_str()), W[2]);
+        if (c == L"caption" && need(1)) return Check_Caption(W[1]);
+        if (c == L"select" && need(2)) return Select(_wtoi(W[1].c_str()), _wtoi(W[2].c_str()));
+        if (c == L"click" && need(1)) return Click(_wtoi(W[1].c_str()));
+        if ((c == L"message" || c == L"message_contains") && need(1))
+            return Answer_Message(W[1], c == L"message_contains",
+                                  need(2) ? _wtoi(W[2].c_str()) : Message_Box_Ok);
+        if (c == L"input" && need(3)) return Answer_Input(W[1], W[2], &W[3]);
+        if (c == L"input_cancel" && need(2)) return Answer_Input(W[1], W[2], nullptr);
+        if (c == L"hold" && need(1)) return Hold(W[1]);
+        if (c == L"release" && need(1)) return Release(W[1]);
+        if (c == L"print" && need(1)) return Print(_wtoi(W[1].c_str()));
+        if (c == L"stage" && need(2)) return Stage(W[1], W[2]);
+        if (c == L"exit") return Wait_For_Exit(need(1) ? static_cast<DWORD>(_wtoi(W[1].c_str())) : 0);
+        return Failure{Bad_Script, L"unknown command or missing arguments"};
+    }
+
+    // Waits one poll interval; a program that ended meanwhile ends the wait at once.
+    std::optional<Failure> Poll() {
+        if (!process_) return Failure{Bad_Script, L"no program started"};
+        if (WaitForSingleObject(process_, Poll_Ms) == WAIT_OBJECT_0) {
+            DWORD code = 0;
+            GetExitCodeProcess(process_, &code);
+            return Failure{Program_Ended, L"the program ended with code " + std::to_wstring(code)};
+        }
+        return std::nullopt;
+    }
+
+    // Polls Found until it gives a value or the deadline passes.
+    template <typename T, typename F>
+    std::pair<T, std::optional<Failure>> Wait_For(const wchar_t* What, F Found) {
+        DWORD start = GetTickCount();
+        for (;;) {
+            if (T value = Found()) return {value, std::nullopt};
+            if (GetTickCount() - start > timeout_ms_)
+                return {T{}, Failure{Deadline_Passed, std::wstring(L"deadline passed waiting for ") + What}};
+            if (auto failure = Poll()) return {T{}, failure};
+        }
+    }
+
+    HWND Find_Window(const wchar_t* Class_Name, int Required_Child, int Excluded_Child) {
+        for (const Window_Info& w : Visible_Windows_Of(process_id_)) {
+            if (w.Class_Name != Class_Name) continue;
+            if (Required_Child && !Child_With_Id(w.Handle, Required_Child)) continue;
+            if (Excluded_Child && Child_With_Id(w.Handle, Excluded_Child)) continue;
+            return w.Handle;
+        }
+        return nullptr;
+    }
+
+    std::optional<Failure> Wait_Until_Gone(HWND Window, const wchar_t* What) {
+        auto [gone, failure] =
+            Wait_For<bool>(What, [&] { return !IsWindow(Window) || !IsWindowVisible(Window); });
+        (void)gone;
+        return failure;
+    }
+
+    std::optional<Failure> Start(const std::wstring& Exe) {
+        std::wstring folder = Exe.substr(0, Exe.find_last_of(L"\\/") + 1);
+        std::wstring command = L"\"" + Exe + L"\"";
+        STARTUPINFOW startup{};
+        startup.cb = sizeof startup;
+        PROCESS_INFORMATION info{};
+        if (!CreateProcessW(Exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                            folder.empty() ? nullptr : folder.c_str(), &startup, &info))
+            return Failure{Start_Failed, L"CreateProcessW failed with " + std::to_wstring(GetLastError())};
+        CloseHandle(info.hThread);
+        process_ = info.hProcess;
+        process_id_ = info.dwProcessId;
+        return std::nullopt;
+    }
+
+    std::optional<Failure> Answer_Open_Dialog(const std::wstring* Path) {
+        auto [dialog, failure] =
+            Wait_For<HWND>(L"the file-open dialog", [&] { return Find_Window(L"#32770", IDOK, 0); });
+        if (failure) return failure;
+        if (Path) {
+            // The file-name field appears a moment after the dialog itself.
+            auto [combo, missing] = Wait_For<HWND>(L"the file-name field",
+                                                   [&] { return Child_With_Id(dialog, File_Name_Combo_Id); });
+            if (missing) return missing;
+            if (!Write_Text(combo, *Path))
+                return Failure{Deadline_Passed, L"the file-name field did not take the path"};
+        }
+        PostMessageW(Child_With_Id(dialog, Path ? IDOK : IDCANCEL), BM_CLICK, 0, 0);
+        return Wait_Until_Gone(dialog, L"the file-open dialog to close");
+    }
+
+    std::pair<HWND, std::optional<Failure>> Wait_For_Main() {
+        return Wait_For<HWND>(L"the main window", [&] { return Find_Window(L"TForm1", 0, 0); });
+    }
+
+    std::pair<HWND, std::optional<Failure>> Main_Control(int Id) {
+        auto [main, failure] = Wait_For_Main();
+        if (failure) return {nullptr, failure};
+        HWND control = Child_With_Id(main, Id);
+        if (!control)
+            return {nullptr,
+                    Failure{Text_Mismatch, L"the main window has no control " + std::to_wstring(Id)}};
+        return {control, std::nullopt};
+    }
+
+    std::optional<Failure> Wait_For_Control_Text(int Id, const std::wstring& Expected, bool Part) {
+        auto [control, failure] = Main_Control(Id);
+        if (failure) return failure;
+        std::wstring last;
+        auto [found, late] = Wait_For<bool>(L"a control text", [&] {
+            if (auto text = Read_Text(control)) {
+                last = *text;
+                return Part ? last.find(Expected) != std::wstring::npos : last == Expected;
+            }
+            return false;
+        });
+        (void)found;
+        if (late && late->Code == Deadline_Passed)
+            return Failure{Text_Mismatch, L"control " + std::to_wstring(Id) + L" shows\n\"" + Visible(last) +
+                                              L"\"\nexpected " + (Part ? L"it to contain" : L"") + L"\n\"" +
+                                              Visible(Expected) + L"\""};
+        return late;
+    }
+
+    std::optional<Failure> Check_Lacks(int Id, const std::wstring& Unwanted) {
+        auto [control, failure] = Main_Control(Id);
+        if (failure) return failure;
+        std::wstring text = Read_Text(control).value_or(L"");
+        if (text.find(Unwanted) != std::wstring::npos)
+            return Failure{Text_Mismatch, L"control " + std::to_wstring(Id) + L" shows \"" +
+                                              Visible(Unwanted) + L"\" in\n\"" + Visible(text) + L"\""};
+        return std::nullopt;
+    }
+
+    std::optional<Failure> Check_Caption(const std::wstring& Expected) {
+        auto [main, failure] = Wait_For_Main();
+        if (failure) return failure;
+        std::wstring caption = Read_Text(main).value_or(L"");
+        if (caption != Expected) return Failure{Text_Mismatch, L"the caption is \"" + caption + L"\""};
+        return std::nullopt;
+    }
+
+    std::optional<Failure> Select(int Id, int Index) {
+        auto [combo, failure] = Main_Control(Id);
+        if (failure) return failure;
+        DWORD_PTR result = 0;
+        // CB_SETCURSEL does not notify; the owner learns of the change as from the operator.
+        SendMessageTimeoutW(combo, CB_SETCURSEL, static_cast<WPARAM>(Index), 0, SMTO_ABORTIFHUNG, 5000,
+                            &result);
+        if (!SendMessageTimeoutW(GetParent(combo), WM_COMMAND, MAKEWPARAM(Id, CBN_SELCHANGE),
+                                 reinterpret_cast<LPARAM>(combo), SMTO_ABORTIFHUNG, 10000, &result))
+            return Failure{Deadline_Passed, L"the window did not take the selection"};
+        return std::nullopt;
+    }
+
+    std::optional<Failure> Click(int Id) {
+        auto [button, failure] = Main_Control(Id);
+        if (failure) return failure;
+        // Posted: the click may open a modal window, and a sent one would wait for its end.
+        PostMessageW(button, BM_CLICK, 0, 0);
+        return std::nullopt;
+    }
+
+    std::optional<Failure> Answer_Message(const std::wstring& Expected, bool Part, int Button_Id) {
+        auto [box, failure] = Wait_For<HWND>(L"a message box", [&] {
+            HWND found = Find_Window(L"TForm", 0, Input_Edit_Id);
+            return found && Child_With_Id(found, Button_Id) ? found : nullptr;
+        });
+        if (failure) return failure;
+        std::wstring shown;
+        std::vector<HWND> labels = Static_Children(box);
+        for (size_t i = 0; i < labels.size(); ++i)
+            shown += (i ? L"\r\n" : L"") + Read_Text(labels[i]).value_or(L"");
+        std::wstring want = Shown_Lines(Expected);
+        shown = Shown_Lines(shown);
+        bool matches = Part ? shown.find(want) != std::wstring::npos : shown == want;
+        if (!matches)
+            return Failure{Text_Mismatch, L"the message box shows\n\"" + Visible(shown) + L"\"\nexpected " +
+                                              (Part ? L"it to contain" : L"") + L"\n\"" + Visible(want) +
+                                              L"\""};
+        Write_Out(L"message: " + Visible(shown) + L"\n");
+        PostMessageW(Child_With_Id(box, Button_Id), BM_CLICK, 0, 0);
+        return Wait_Until_Gone(box, L"the message box to close");
+    }
+
+    std::optional<Failure> Answer_Input(const std::wstring& Caption, const std::wstring& Proposal,
+                                        const std::wstring* Entry) {
+        auto [dialog, failure] =
+            Wait_For<HWND>(L"the input dialog", [&] { return Find_Window(L"TForm", Input_Edit_Id, 0); });
+        if (failure) return failure;
+        HWND edit = Child_With_Id(dialog, Input_Edit_Id);
+        std::wstring caption = Read_Text(dialog).value_or(L"");
+        std::wstring field = Read_Text(edit).value_or(L"");
+        if (caption != Caption || field != Proposal)
+            return Failure{Text_Mismatch, L"the input dialog \"" + caption + L"\" proposes \"" + field +
+                                              L"\", expected \"" + Caption + L"\" proposing \"" + Proposal +
+                                              L"\""};
+        if (Entry && !Write_Text(edit, *Entry))
+            return Failure{Deadline_Passed, L"the input field did not take the entry"};
+        PostMessageW(Child_With_Id(dialog, Entry ? Input_Ok_Id : Input_Cancel_Id), BM_CLICK, 0, 0);
+        return Wait_Until_Gone(dialog, L"the input dialog to close");
+    }
+
+    std::optional<Failure> Hold(const std::wstring& Path) {
+        HANDLE file = CreateFileW(Path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return Failure{File_Hold_Failed,
+                           L"cannot open " + Path + L": " + std::to_wstring(GetLastError())};
+        held_files_[Path] = file;
+        return std::nullopt;
+    }
+
+    std::optional<Failure> Release(const std::wstring& Path) {
+        auto it = held_files_.find(Path);
+        if (it == held_files_.end()) return Failure{Bad_Script, Path + L" is not held"};
+        CloseHandle(it->second);
+        held_files_.erase(it);
+        return std::nullopt;
+    }
+
+    std::optional<Failure> Print(int Id) {
+        auto [control, failure] = Main_Control(Id);
+        if (failure) return failure;
+        std::wstring text = Read_Text(control).value_or(L"");
+        std::wstring plain;
+        for (wchar_t c : text)
+            if (c != L'\r') plain += c;
+        Write_Out(plain + L"\n");
+        return std::nullopt;
+    }
+
+    // Lets an outside observer (the demo's screenshots) act while the program stands still.
+    std::optional<Failure> Stage(const std::wstring& Name, const std::wstring& Folder) {
+        Write_Out(L"STAGE " + Name + L"\n");
+        std::wstring go = Folder + L"\\" + Name + L".go";
+        auto [seen, failure] = Wait_For<bool>(L"the stage to be released", [&] {
+            return GetFileAttributesW(go.c_str()) != INVALID_FILE_ATTRIBUTES;
+        });
+        (void)seen;
+        return failure;
+    }
+
+    std::optional<Failure> Wait_For_Exit(DWORD Expected) {
+        if (!process_) return Failure{Bad_Script, L"no program started"};
+        if (WaitForSingleObject(process_, timeout_ms_) != WAIT_OBJECT_0)
+            return Failure{Deadline_Passed, L"deadline passed waiting for the program to end"};
+        DWORD code = 0;
+        GetExitCodeProcess(process_, &code);
+        CloseHandle(process_);
+        process_ = nullptr;
+        if (code != Expected)
+            return Failure{Wrong_Exit_Code, L"the program ended with code " + std::to_wstring(code)};
+        return std::nullopt;
+    }
+
+    HANDLE process_ = nullptr;
+    DWORD process_id_ = 0;
+    DWORD timeout_ms_ = 20000;
+    std::map<std::wstring, HANDLE> held_files_;
+};
+
+} // namespace
+} // namespace e2e
+
+int wmain(int argc, wchar_t** argv) {
+    if (argc != 2) {
+        e2e::Write_Error(L"usage: parvel_e2e_driver SCRIPT_FILE\n");
+        return e2e::Bad_Script;
+    }
+    FILE* file = _wfopen(argv[1], L"rb");
+    if (!file) {
+        e2e::Write_Error(std::wstring(L"driver: cannot read ") + argv[1] + L"\n");
+        return e2e::Bad_Script;
+    }
+    std::string content;
+    char chunk[4096];
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;)
+        content.append(chunk, n);
+    fclose(file);
+    std::wstring error;
+    std::vector<e2e::Script_Line> lines = e2e::Parse_Script(content, error);
+    if (!error.empty()) {
+        e2e::Write_Error(L"driver: " + error + L"\n");
+        return e2e::Bad_Script;
+    }
+    e2e::Driver driver;
+    return driver.Run(lines);
+}
