@@ -22,7 +22,8 @@ std::u16string Repeat_Char(char16_t Ch, int Count) {
 
 void Copy_To_Field(std::u16string_view Text, char16_t* Field, uint16_t Size) {
     const size_t places = Size / 2;
-    for (size_t i = 0; i < places; ++i) Field[i] = i < Text.size() ? Text[i] : u' ';
+    for (size_t i = 0; i < places; ++i)
+        Field[i] = i < Text.size() ? Text[i] : u' ';
 }
 
 int32_t Read_Int(std::u16string_view Text) {
@@ -62,7 +63,9 @@ uint32_t Read_Hex(std::u16string_view Text) {
 std::u16string Trim_Text(std::u16string_view Text) {
     size_t first = 0;
     size_t last = Text.size();
-    while (first < last && Text[first] <= 32) ++first;
-    while (last > first && Text[last - 1] <= 32) --last;
+    while (first < last && Text[first] <= 32)
+        ++first;
+    while (last > first && Text[last - 1] <= 32)
+        --last;
     return std::u16string(Text.substr(first, last - first));
 }

@@ -32,7 +32,9 @@ inline std::u16string Choose_Text(bool Flag, std::u16string_view A, std::u16stri
     return std::u16string(Flag ? A : B);
 }
 
-inline bool Is_Digit(char16_t Ch) { return Ch >= u'0' && Ch <= u'9'; }
+inline bool Is_Digit(char16_t Ch) {
+    return Ch >= u'0' && Ch <= u'9';
+}
 
 // Removes characters of code 32 or less at both ends (spaces and control characters).
 std::u16string Trim_Text(std::u16string_view Text);
