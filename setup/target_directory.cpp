@@ -1,0 +1,84 @@
+#include "setup/target_directory.h"
+
+#include "tools/files/file_helpers.h"
+#include "tools/texts/number_text.h"
+
+#include <windows.h>
+
+bool Target_Prompt = false;
+
+namespace {
+
+constexpr int Version_Digits = 4;
+
+// The version number in an entry's name, read at the place of the "*" in the mask.
+int32_t Version_Of(const std::u16string& Name, const std::u16string& Mask) {
+    size_t star = Mask.find(u'*');
+    if (star == std::u16string::npos || star >= Name.size()) return 0;
+    return Read_Int(std::u16string_view(Name).substr(star, Version_Digits));
+}
+
+bool Same_Path(const std::u16string& A, const std::u16string& B) {
+    return CompareStringOrdinal(reinterpret_cast<const wchar_t*>(A.c_str()), static_cast<int>(A.size()),
+                                reinterpret_cast<const wchar_t*>(B.c_str()), static_cast<int>(B.size()),
+                                TRUE) == CSTR_EQUAL;
+}
+
+struct Version_Candidate {
+    int32_t Number = 9999;
+    std::u16string Name;
+};
+
+} // namespace
+
+std::u16string Directory_Of(std::u16string Text) {
+    size_t name_start = Text.find_last_of(u'\\');
+    name_start = name_start == std::u16string::npos ? 0 : name_start + 1;
+    if (Text.find(u'.', name_start) != std::u16string::npos) Text.resize(name_start);
+    if (!Text.empty() && Text.back() != u'\\') Text += u'\\';
+    return Text;
+}
+
+std::u16string Target_Proposal(const std::u16string& First_Target) {
+    size_t last = First_Target.find_last_of(u'\\');
+    if (last == std::u16string::npos) return {};
+    return First_Target.substr(1, last);
+}
+
+std::u16string Next_Version_Number(const std::u16string& Directory, const std::u16string& Mask) {
+    int32_t highest = 0;
+    for (const TFound_Entry& entry : Find_Entries(Directory + Mask)) {
+        int32_t number = Version_Of(entry.Name, Mask);
+        if (number > highest) highest = number;
+    }
+    return Int_To_Fixed(highest + 1, Version_Digits);
+}
+
+std::u16string Remove_Old_Versions(const std::u16string& Directory, const std::u16string& Mask,
+                                   const std::u16string& Keep) {
+    std::u16string report;
+    int count = 0;
+    Version_Candidate lowest, second;
+    for (const TFound_Entry& entry : Find_Entries(Directory + Mask)) {
+        ++count;
+        // The program just installed counts among the versions but is never a candidate
+        // (after RQ_9999 it is RQ_0000, the lowest number).
+        if (Same_Path(Directory + entry.Name, Keep)) continue;
+        int32_t number = Version_Of(entry.Name, Mask);
+        if (number < lowest.Number) {
+            second = lowest;
+            lowest = {number, entry.Name};
+        } else if (number < second.Number) {
+            second = {number, entry.Name};
+        }
+    }
+    auto remove = [&](const Version_Candidate& candidate) {
+        if (candidate.Name.empty()) return;
+        std::u16string path = Directory + candidate.Name;
+        DeleteFileW(reinterpret_cast<const wchar_t*>(path.c_str()));
+        report += u"\r\n" + path;
+    };
+    if (count > 3) remove(lowest);
+    if (count > 4) remove(second);
+    return report;
+}

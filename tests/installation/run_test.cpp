@@ -1,0 +1,142 @@
+// The installation run on real files: its progress texts step by step, its outcome on disk.
+#include "package/update_package.h"
+#include "setup/installation_plan.h"
+#include "setup/installation_plan_names.h"
+#include "setup/installation_run.h"
+#include "tests/installation/fakes.h"
+#include "tests/installation/temp_folder.h"
+#include "tools/texts/language_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+class Run : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        fakes::Reset();
+        Update_Package = TUpdate_Package{};
+        Current_Language = u'E';
+        today = Safety_Copy_Date_Text(Local_Today());
+    }
+
+    // A package of the given files, block k holding Contents[k - 1].
+    void Package(const std::vector<std::u16string>& Targets, const std::vector<std::string>& Contents) {
+        Update_Package.File_Count = static_cast<int32_t>(Contents.size());
+        int32_t position = 1;
+        for (size_t k = 0; k < Targets.size(); ++k)
+            Update_Package.Target_Files[k + 1] = Targets[k];
+        for (size_t k = 0; k < Contents.size(); ++k) {
+            std::memcpy(Package_Buffer.Data() + position - 1, Contents[k].data(), Contents[k].size());
+            Update_Package.Block_Length[k + 1] = static_cast<int32_t>(Contents[k].size());
+            position += static_cast<int32_t>(Contents[k].size());
+        }
+    }
+
+    Temp_Folder folder;
+    std::u16string today;
+};
+
+const std::u16string English_Heading = u" -------------- Installation in progress ------------------\r\n\r\n"
+                                       u" 1. Creating safety copies\r\n\r\n";
+
+TEST_F(Run, SavesExchangesAndErasesWithProgressAfterEachStep) {
+    Write_File(folder / u"DORNE.Exe", "old dorne");
+    Write_File(folder / u"DATA.Ini", "old data");
+    Write_File(Safety_Copy_Name(folder / u"DORNE.Exe", Days_Ago(40)), "very old");
+    Write_File(Safety_Copy_Name(folder / u"DORNE.Exe", Days_Ago(30)), "old");
+    Update_Package.Rename_List = folder / u"DORNE.Exe";
+    Update_Package.Copy_List = folder / u"DATA.Ini";
+    Package({folder / u"DORNE.Exe", folder / u"HELP.Txt"}, {"new dorne", "help"});
+
+    EXPECT_TRUE(Run_Installation());
+
+    const std::u16string saved = English_Heading + u"   - Rename of \"" + folder / u"DORNE.Exe\" to \"" +
+                                 folder / u"DORNE_up_to_" + today + u".Exe\"    -      OK !\r\n";
+    const std::u16string copied = saved + u"   - Copy of \"" + folder / u"DATA.Ini\" to \"" +
+                                  folder / u"DATA_up_to_" + today + u".Ini\"    -      OK !\r\n";
+    const std::u16string exchange =
+        copied + u"\r\n 2. Exchanging of the following program files with newer versions:\r\n\r\n";
+    const std::u16string first = exchange + u"   - " + folder / u"DORNE.Exe    -     OK !\r\n";
+    const std::u16string second = first + u"   - " + folder / u"HELP.Txt    -     OK !\r\n";
+    const std::u16string erased = second + u"\r\n 3. Erasing of no longer used files:\r\n\r\n" +
+                                  Safety_Copy_Name(folder / u"DORNE.Exe", Days_Ago(40));
+    const std::vector<std::u16string> expected{English_Heading, saved,  copied, exchange,
+                                               first,           second, erased};
+    ASSERT_EQ(fakes::Progress_Shown.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i)
+        EXPECT_EQ(Narrow(fakes::Progress_Shown[i]), Narrow(expected[i])) << "step " << i;
+
+    EXPECT_EQ(Read_File(folder / u"DORNE.Exe"), "new dorne");
+    EXPECT_EQ(Read_File(folder / u"DORNE_up_to_" + today + u".Exe"), "old dorne");
+    EXPECT_EQ(Read_File(folder / u"DATA_up_to_" + today + u".Ini"), "old data");
+    EXPECT_EQ(Read_File(folder / u"HELP.Txt"), "help");
+    EXPECT_FALSE(Exists(Safety_Copy_Name(folder / u"DORNE.Exe", Days_Ago(40))));
+    EXPECT_TRUE(Exists(Safety_Copy_Name(folder / u"DORNE.Exe", Days_Ago(30))));
+    EXPECT_TRUE(fakes::Questions.empty());
+}
+
+TEST_F(Run, WithoutModeUTakesNoCopiesButStillErases) {
+    Current_Language = u'D';
+    Update_Package.Package_Mode = u' ';
+    Write_File(folder / u"A.Exe", "old");
+    Update_Package.Rename_List = folder / u"A.Exe";
+    Package({folder / u"A.Exe"}, {"new"});
+
+    EXPECT_TRUE(Run_Installation());
+
+    EXPECT_EQ(Narrow(fakes::Progress_Shown.back()),
+              Narrow(u" -------------- Installation l\u00e4uft ------------------\r\n\r\n"
+                     u" 1. Erstellen von Sicherheitskopien\r\n\r\n"
+                     u"\r\n 2. Austauschen der folgenden Programmdateien durch neuere Versionen:\r\n\r\n"
+                     u"   - " +
+                     folder / u"A.Exe    -     OK !\r\n"
+                              u"\r\n 3. Nicht mehr ben\u00f6tigte Dateien l\u00f6schen\r\n"));
+    EXPECT_EQ(Names_In(folder.Path()), std::vector<std::u16string>{u"A.Exe"});
+}
+
+TEST_F(Run, AFileThatCannotBeWrittenFailsTheRunButTheOthersAreWritten) {
+    Write_File(folder / u"ONE.Exe", "old one");
+    SetFileAttributesW(Wide(folder / u"ONE.Exe"), FILE_ATTRIBUTE_READONLY);
+    Package({folder / u"ONE.Exe", folder / u"TWO.Exe", folder / u"THREE.Exe"}, {"1", "2", "3"});
+
+    EXPECT_FALSE(Run_Installation());
+
+    const std::u16string& progress = fakes::Progress_Shown.back();
+    EXPECT_NE(progress.find(u"   - " + folder / u"ONE.Exe    -     ERROR !!!!\r\n" + u"   - " +
+                            folder / u"TWO.Exe    -     OK !\r\n" + u"   - " +
+                            folder / u"THREE.Exe    -     OK !\r\n"),
+              std::u16string::npos)
+        << Narrow(progress);
+    EXPECT_EQ(progress.find(u" 3. "), std::u16string::npos);
+    EXPECT_EQ(Read_File(folder / u"ONE.Exe"), "old one");
+    EXPECT_EQ(Read_File(folder / u"THREE.Exe"), "3");
+    EXPECT_EQ(fakes::Messages.size(), 1u);
+}
+
+TEST_F(Run, AFailedSafetyCopyAsksAndNoStopsBeforeAnythingIsWritten) {
+    for (bool go_on : {false, true}) {
+        Temp_Folder target;
+        Write_File(target / u"PROG.Exe", "old");
+        HANDLE held =
+            CreateFileW(Wide(target / u"PROG.Exe"), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        Update_Package.Copy_List = target / u"PROG.Exe";
+        Package({target / u"NEW.Exe"}, {"new"});
+        fakes::Reset();
+        fakes::Confirmation_Answer = go_on;
+
+        EXPECT_EQ(Run_Installation(), go_on);
+
+        CloseHandle(held);
+        EXPECT_EQ(fakes::Questions,
+                  std::vector<std::u16string>{u"Errors occured during the creation of safety "
+                                              u"copies !\r\n Go on ?"});
+        EXPECT_EQ(Exists(target / u"NEW.Exe"), go_on);
+        EXPECT_EQ(Read_File(target / u"PROG.Exe"), "old");
+        EXPECT_EQ(fakes::Progress_Shown.back().find(u" 2. ") != std::u16string::npos, go_on);
+    }
+}
+
+} // namespace
