@@ -1,0 +1,20 @@
+# Builds, verifies and lists a package with the Windows build of txepack under Wine.
+# -DEMULATOR=... -DTXEPACK=... -DDATA=... -DWORK=...
+file(MAKE_DIRECTORY ${WORK})
+foreach(step build verify list)
+    if(step STREQUAL build)
+        set(arguments build ${DATA}/wine.manifest -o ${WORK}/wine.txe)
+    else()
+        set(arguments ${step} ${WORK}/wine.txe)
+    endif()
+    execute_process(COMMAND ${EMULATOR} ${TXEPACK} ${arguments}
+                    RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
+    message(STATUS "txepack ${step}: ${result}\n${output}${errors}")
+    if(NOT result EQUAL 0)
+        message(FATAL_ERROR "txepack ${step} failed under Wine")
+    endif()
+endforeach()
+string(FIND "${output}" "Wine-Test für Parvel" title_at)
+if(title_at LESS 0)
+    message(FATAL_ERROR "the title did not come back through the ANSI code page")
+endif()

@@ -1,0 +1,238 @@
+// The tool's commands run in process: what they write, what they refuse and their exit codes.
+#include "package/header_line.h"
+#include "txepack/txepack.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TRun {
+    int Exit_Code;
+    std::string Out;
+    std::string Err;
+};
+
+TRun Run_Tool(const std::vector<std::string>& Arguments) {
+    std::ostringstream Out, Err;
+    TTool_Console Console{Out, Err, false};
+    const int Code = Run_Txepack(Arguments, Console);
+    return {Code, Out.str(), Err.str()};
+}
+
+std::string Read_File(const fs::path& Path) {
+    std::ifstream File(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
+}
+
+void Write_File(const fs::path& Path, std::string_view Content) {
+    std::ofstream File(Path, std::ios::binary);
+    File.write(Content.data(), static_cast<std::streamsize>(Content.size()));
+}
+
+class Txepack : public ::testing::Test {
+  protected:
+    fs::path Work;
+
+    void SetUp() override {
+        std::random_device Random;
+        Work = fs::temp_directory_path() / ("txepack_test_" + std::to_string(Random()));
+        fs::create_directories(Work);
+        std::string Binary;
+        for (int B = 0; B < 256; ++B)
+            Binary.push_back(static_cast<char>(B));
+        Write_File(Work / "program.bin", Binary + Binary);
+        Write_File(Work / "hello.txt", "hello");
+        Write_File(Work / "empty.bin", "");
+    }
+    void TearDown() override { fs::remove_all(Work); }
+
+    std::string Path(const char* Name) const { return (Work / Name).string(); }
+
+    TRun Build_From(std::string_view Manifest, const char* Package = "p.txe") {
+        Write_File(Work / "p.manifest", Manifest);
+        return Run_Tool({"build", Path("p.manifest"), "-o", Path(Package)});
+    }
+};
+
+const char* const Good_Manifest = "; sample\n"
+                                  "title = RQ-Update f\xC3\xBCr \xC3\x96"
+                                  "fen\n"
+                                  "mode = U\n"
+                                  "welcome = Welcome~Willkommen\n"
+                                  "file = #C:\\RQ5\\RQ_0001.Exe | program.bin | Server\n"
+                                  "file = C:\\RQ5\\hello.txt | hello.txt\n"
+                                  "file = C:\\RQ5\\empty.bin | empty.bin\n"
+                                  "rename = C:\\RQ5\\rq.ini\n"
+                                  "copy = C:\\RQ5\\a.db\n"
+                                  "copy = C:\\RQ5\\b.db\n";
+
+TEST_F(Txepack, Build_List_Verify_And_Extract_Agree) {
+    const TRun Built = Build_From(Good_Manifest);
+    ASSERT_EQ(Built.Exit_Code, Exit_Ok) << Built.Err;
+
+    const TRun Listed = Run_Tool({"list", Path("p.txe")});
+    EXPECT_EQ(Listed.Exit_Code, Exit_Ok) << Listed.Err;
+    EXPECT_EQ(Listed.Out.substr(0, Listed.Out.find("Blocks:")),
+              "Title:         RQ-Update f\xC3\xBCr \xC3\x96"
+              "fen\n"
+              "Package_Mode:  U\n"
+              "Welcome_Text:  Welcome~Willkommen\n"
+              "File_Count:    3\n"
+              "  1  name \"Server\"  target \"#C:\\RQ5\\RQ_0001.Exe\"\n"
+              "  2  name \"\"  target \"C:\\RQ5\\hello.txt\"\n"
+              "  3  name \"\"  target \"C:\\RQ5\\empty.bin\"\n"
+              "Rename_List:   C:\\RQ5\\rq.ini\n"
+              "Copy_List:     C:\\RQ5\\a.db^C:\\RQ5\\b.db\n");
+    EXPECT_NE(Listed.Out.find("  3  compressed 8 bytes, inflated 0 bytes\n"), std::string::npos)
+        << Listed.Out;
+
+    const TRun Verified = Run_Tool({"verify", Path("p.txe")});
+    EXPECT_EQ(Verified.Exit_Code, Exit_Ok) << Verified.Err;
+    EXPECT_NE(Verified.Out.find("ok, 3 files, 517 bytes"), std::string::npos) << Verified.Out;
+
+    const TRun Extracted = Run_Tool({"extract", Path("p.txe"), Path("out")});
+    ASSERT_EQ(Extracted.Exit_Code, Exit_Ok) << Extracted.Err;
+    EXPECT_EQ(Read_File(Work / "out" / "RQ_0001.Exe"), Read_File(Work / "program.bin"));
+    EXPECT_EQ(Read_File(Work / "out" / "hello.txt"), "hello");
+    EXPECT_TRUE(fs::exists(Work / "out" / "empty.bin"));
+    EXPECT_EQ(fs::file_size(Work / "out" / "empty.bin"), 0u);
+}
+
+TEST_F(Txepack, The_Same_Manifest_Gives_The_Same_Package) {
+    ASSERT_EQ(Build_From(Good_Manifest, "a.txe").Exit_Code, Exit_Ok);
+    ASSERT_EQ(Build_From(Good_Manifest, "b.txe").Exit_Code, Exit_Ok);
+    EXPECT_EQ(Read_File(Work / "a.txe"), Read_File(Work / "b.txe"));
+}
+
+TEST_F(Txepack, Usage_Errors_Exit_With_2_And_Help_With_0) {
+    const std::vector<std::vector<std::string>> Usage_Errors = {
+        {},
+        {"frobnicate"},
+        {"build", "m"},
+        {"build", "-o", "p"},
+        {"build", "m", "-o"},
+        {"build", "m", "n", "-o", "p"},
+        {"list"},
+        {"verify", "a", "b"},
+        {"extract", "p"},
+        {"extract", "p", "d", "e"},
+    };
+    for (const auto& Arguments : Usage_Errors) {
+        const TRun Result = Run_Tool(Arguments);
+        EXPECT_EQ(Result.Exit_Code, Exit_Usage) << testing::PrintToString(Arguments);
+        EXPECT_NE(Result.Err.find("Usage: txepack"), std::string::npos);
+    }
+    for (const char* Command : {"build", "list", "verify", "extract"}) {
+        const TRun Help = Run_Tool({Command, "--help"});
+        EXPECT_EQ(Help.Exit_Code, Exit_Ok) << Command;
+        EXPECT_EQ(Help.Out.rfind(std::string("Usage: txepack ") + Command, 0), 0u) << Command;
+    }
+    EXPECT_EQ(Run_Tool({"--help"}).Exit_Code, Exit_Ok);
+}
+
+TEST_F(Txepack, A_Refused_Build_Leaves_The_Old_Package_Alone) {
+    Write_File(Work / "p.txe", "old package");
+    const TRun Result = Build_From("title = A, B\nfile = C:\\x | hello.txt\n");
+    EXPECT_EQ(Result.Exit_Code, Exit_Failure);
+    EXPECT_NE(Result.Err.find("title: a \",\" cannot stand in a header field"), std::string::npos)
+        << Result.Err;
+    EXPECT_EQ(Read_File(Work / "p.txe"), "old package");
+    EXPECT_FALSE(fs::exists(Work / "p.txe.part"));
+}
+
+TEST_F(Txepack, Failures_Exit_With_1_And_Say_Why) {
+    struct TCase {
+        const char* Manifest;
+        const char* Message;
+    };
+    const std::vector<TCase> Cases = {
+        {"title = T\nfile = C:\\x | missing.bin\n", "cannot read"},
+        {"title = T\nfiel = C:\\x | hello.txt\n", "p.manifest: line 2: unknown key \"fiel\""},
+        {"title = T\n", "the manifest names no file"},
+        {"title = T\nfile = C:\\x | \xE4.bin\n", "line 2: the text is no valid UTF-8"},
+        {"title = T\nfile = C:\\x | hello.txt\nfile = C:\\y#z | hello.txt\n", "target 2: \"#\""},
+        {"title = T\nfile = C:\\x | hello.txt\nwelcome = \xE4\xB8\xAD\n", "not in the header's code page"},
+    };
+    for (const TCase& Case : Cases) {
+        const TRun Result = Build_From(Case.Manifest);
+        EXPECT_EQ(Result.Exit_Code, Exit_Failure) << Case.Manifest;
+        EXPECT_NE(Result.Err.find(Case.Message), std::string::npos) << Result.Err;
+    }
+    std::string Eleven = "title = T\n";
+    for (int k = 0; k < 11; ++k)
+        Eleven += "file = C:\\f" + std::to_string(k) + " | hello.txt\n";
+    EXPECT_NE(Build_From(Eleven).Err.find("at most 10 files, not 11"), std::string::npos);
+}
+
+TEST_F(Txepack, Verify_Gives_The_Installers_Message) {
+    ASSERT_EQ(Build_From(Good_Manifest).Exit_Code, Exit_Ok);
+    std::string Package = Read_File(Work / "p.txe");
+    const size_t Second_Line = Package.find("\r\n") + 2;
+    Package[Second_Line] = static_cast<char>(Package[Second_Line] == 'x' ? 'y' : 'x');
+    Write_File(Work / "p.txe", Package);
+    const TRun Result = Run_Tool({"verify", Path("p.txe")});
+    EXPECT_EQ(Result.Exit_Code, Exit_Failure);
+    EXPECT_NE(Result.Err.find("Checksummenfehler in Zeile 1Soll: "), std::string::npos) << Result.Err;
+    EXPECT_NE(Result.Err.find("\r\nDatei kann nicht konvertiert werden !"), std::string::npos);
+
+    const TRun Missing = Run_Tool({"verify", Path("none.txe")});
+    EXPECT_EQ(Missing.Exit_Code, Exit_Failure);
+    EXPECT_NE(Missing.Err.find("Kann Datei nicht \xC3\xB6"
+                               "ffnen"),
+              std::string::npos);
+}
+
+TEST_F(Txepack, Extract_Keeps_Everything_Inside_Its_Directory) {
+    // A package from another writer may name targets freely; only the file name counts.
+    auto Package_With_Targets = [&](const std::vector<std::string>& Targets) {
+        std::string Header = "T,U,W," + std::to_string(Targets.size());
+        for (size_t k = 0; k < Targets.size(); ++k)
+            Header += ",";
+        for (const std::string& Target : Targets)
+            Header += "," + Target;
+        std::string Manifest = "title = T\n";
+        for (size_t k = 0; k < Targets.size(); ++k)
+            Manifest += "file = C:\\f" + std::to_string(k) + " | hello.txt\n";
+        EXPECT_EQ(Build_From(Manifest).Exit_Code, Exit_Ok);
+        std::string Package = Read_File(Work / "p.txe");
+        Package.replace(0, Package.find("\r\n"), Scramble_Header(Header + ",,"));
+        Write_File(Work / "p.txe", Package);
+    };
+
+    Package_With_Targets({"..\\..\\evil.txt", "C:/a/../up.txt", "#D:name.txt"});
+    const TRun Good = Run_Tool({"extract", Path("p.txe"), Path("out")});
+    ASSERT_EQ(Good.Exit_Code, Exit_Ok) << Good.Err;
+    EXPECT_TRUE(fs::exists(Work / "out" / "evil.txt"));
+    EXPECT_TRUE(fs::exists(Work / "out" / "up.txt"));
+    EXPECT_TRUE(fs::exists(Work / "out" / "name.txt"));
+    EXPECT_FALSE(fs::exists(Work / "evil.txt"));
+
+    struct TCase {
+        std::vector<std::string> Targets;
+        const char* Message;
+    };
+    const std::vector<TCase> Refused = {
+        {{"C:\\RQ\\"}, "gives no usable file name"},
+        {{"C:\\RQ\\.."}, "gives no usable file name"},
+        {{"C:\\RQ\\a?b"}, "gives no usable file name"},
+        {{"C:\\a\\same.txt", "C:\\b\\SAME.TXT"},
+         "block 2: the file name \"SAME.TXT\" is used by an earlier block"},
+    };
+    for (const TCase& Case : Refused) {
+        Package_With_Targets(Case.Targets);
+        const TRun Result = Run_Tool({"extract", Path("p.txe"), Path("refused")});
+        EXPECT_EQ(Result.Exit_Code, Exit_Failure);
+        EXPECT_NE(Result.Err.find(Case.Message), std::string::npos) << Result.Err;
+        EXPECT_FALSE(fs::exists(Work / "refused"));
+    }
+}
+
+} // namespace
