@@ -15,8 +15,7 @@ TEST(Utf8Text, EncodesEveryPlaneAndReplacesLoneSurrogates) {
         {u"Bestätigung", "Best\xC3\xA4tigung"},
         {u"\u20AC", "\xE2\x82\xAC"},
         {u"\U0001F600", "\xF0\x9F\x98\x80"},
-        {std::u16string{char16_t(0xD800), u'a'}, "\xEF\xBF\xBD"
-                                                     "a"},
+        {std::u16string{char16_t(0xD800), u'z'}, "\xEF\xBF\xBDz"},
         {std::u16string{u'a', char16_t(0xDC00)}, "a\xEF\xBF\xBD"},
     };
     for (const auto& c : cases)

@@ -41,6 +41,8 @@ TEST(LanguageText, PicksTheAlternativeOfTheCurrentLanguage) {
     Current_Language = saved;
 }
 
-TEST(LanguageText, StartsInGerman) { EXPECT_EQ(Current_Language, u'D'); }
+TEST(LanguageText, StartsInGerman) {
+    EXPECT_EQ(Current_Language, u'D');
+}
 
 } // namespace
