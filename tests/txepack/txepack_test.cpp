@@ -168,7 +168,7 @@ TEST_F(Txepack, Failures_Exit_With_1_And_Say_Why) {
     }
     std::string Eleven = "title = T\n";
     for (int k = 0; k < 11; ++k)
-        Eleven += "file = C:\\f" + std::to_string(k) + " | hello.txt\n";
+        Eleven.append("file = C:\\f").append(std::to_string(k)).append(" | hello.txt\n");
     EXPECT_NE(Build_From(Eleven).Err.find("at most 10 files, not 11"), std::string::npos);
 }
 
@@ -200,7 +200,7 @@ TEST_F(Txepack, Extract_Keeps_Everything_Inside_Its_Directory) {
             Header += "," + Target;
         std::string Manifest = "title = T\n";
         for (size_t k = 0; k < Targets.size(); ++k)
-            Manifest += "file = C:\\f" + std::to_string(k) + " | hello.txt\n";
+            Manifest.append("file = C:\\f").append(std::to_string(k)).append(" | hello.txt\n");
         EXPECT_EQ(Build_From(Manifest).Exit_Code, Exit_Ok);
         std::string Package = Read_File(Work / "p.txe");
         Package.replace(0, Package.find("\r\n"), Scramble_Header(Header + ",,"));
