@@ -1,31 +1,24 @@
-// Placeholder entry until the window layer lands: shows the empty main window.
-#include <windows.h>
+// The installer's entry: the unit Tools starts, then the main window runs until it closes.
+#include "setup/main_form.h"
+#include "tools/dialogs/date_format.h"
+#include "tools/dialogs/tools_form.h"
+#include "tools/texts/error_proc.h"
+#include "tools/texts/message_dialogs.h"
 
-namespace {
-LRESULT CALLBACK Placeholder_Proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-    if (message == WM_DESTROY) {
-        PostQuitMessage(0);
-        return 0;
-    }
-    return DefWindowProcW(window, message, wparam, lparam);
-}
-} // namespace
+#include <memory>
 
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-    WNDCLASSW wc{};
-    wc.lpfnWndProc = Placeholder_Proc;
-    wc.hInstance = instance;
-    wc.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    wc.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
-    wc.lpszClassName = L"TForm1";
-    RegisterClassW(&wc);
-    HWND window = CreateWindowW(L"TForm1", L"Parvel Setup Version 2.1", WS_OVERLAPPEDWINDOW, 42, 30, 774, 584,
-                                nullptr, nullptr, instance, nullptr);
-    ShowWindow(window, show);
-    MSG msg;
-    while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-        TranslateMessage(&msg);
-        DispatchMessageW(&msg);
-    }
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // The unit Tools: Current_Language starts as 'D'; errors are shown in a message box.
+    Error_Proc = Show_Message;
+    Init_Date_Format();
+
+    Application.Initialize();
+    // An error that no handler catches is shown, and the window stays open.
+    Application.OnException = Show_Message;
+    auto Main_Window = std::make_unique<TForm1>();
+    Form1 = Main_Window.get();
+    auto Tools_Form = std::make_unique<TForm_Tools>();
+    Form_Tools = Tools_Form.get();
+    Application.Run(*Form1);
     return 0;
 }

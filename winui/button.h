@@ -13,7 +13,8 @@ class TButton : public TControl {
     void Set_Caption(const std::u16string& Caption);
     int ModalResult() const { return m_Modal_Result; }
     void Set_ModalResult(int Result) { m_Modal_Result = Result; }
-    // Enter presses the default button of a form, Esc its cancel button.
+    // Enter presses the default button of a form (or the button that has the focus), Esc its
+    // cancel button.
     bool Default() const { return m_Default; }
     void Set_Default(bool Default);
     bool Cancel() const { return m_Cancel; }

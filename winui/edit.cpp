@@ -5,6 +5,8 @@
 TEdit::TEdit(TForm& Owner, int Id) : TControl(Owner) {
     m_Bounds = {0, 0, 121, 24};
     Create_Window(L"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, Id);
+    // No maximum until one is set (the control's own default would be about 30,000).
+    Set_MaxLength(0);
     Font_Changed();
 }
 
@@ -38,8 +40,15 @@ void TEdit::Font_Changed() {
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+namespace {
+// The EDIT class's own window procedure, which the memo hands every other message to.
+WNDPROC Edit_Procedure = nullptr;
+} // namespace
+
 TMemo::TMemo(TForm& Owner, int Id) : TControl(Owner) {
     Create_Window(L"EDIT", ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, Id);
+    Edit_Procedure = reinterpret_cast<WNDPROC>(
+        SetWindowLongPtrW(m_Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Memo_Procedure)));
 }
 
 std::u16string TMemo::Text() const {
@@ -54,7 +63,30 @@ void TMemo::Set_Read_Only(bool Read_Only) {
     SendMessageW(m_Window, EM_SETREADONLY, Read_Only, 0);
 }
 
-// Read-only and disabled edits ask with WM_CTLCOLORSTATIC; they keep the memo's own colours.
-HBRUSH TMemo::Handle_Color_Message(HDC Dc) {
-    return TControl::Handle_Color_Message(Dc);
+// A disabled edit greys its text whatever colour it is given; the memo that shows the plan
+// is disabled only so that it cannot be focused, and must stay readable in its own colours.
+LRESULT CALLBACK TMemo::Memo_Procedure(HWND Window, UINT Message, WPARAM W, LPARAM L) noexcept {
+    auto* Memo = static_cast<TMemo*>(reinterpret_cast<TControl*>(GetWindowLongPtrW(Window, GWLP_USERDATA)));
+    if (Memo && Message == WM_PAINT && !IsWindowEnabled(Window)) {
+        Memo->Paint_Disabled();
+        return 0;
+    }
+    return CallWindowProcW(Edit_Procedure, Window, Message, W, L);
+}
+
+void TMemo::Paint_Disabled() {
+    PAINTSTRUCT Painting{};
+    HDC Dc = BeginPaint(m_Window, &Painting);
+    const HBRUSH Brush = Handle_Color_Message(Dc);
+    RECT Client{};
+    GetClientRect(m_Window, &Client);
+    FillRect(Dc, &Client, Brush);
+    RECT Format{};
+    SendMessageW(m_Window, EM_GETRECT, 0, reinterpret_cast<LPARAM>(&Format));
+    winui::Selected_Object Font(Dc, m_Font.Handle());
+    SetBkMode(Dc, TRANSPARENT);
+    const std::u16string Content = Text();
+    DrawTextW(Dc, winui::Wide(Content), static_cast<int>(Content.size()), &Format,
+              DT_LEFT | DT_TOP | DT_NOPREFIX | DT_EXPANDTABS);
+    EndPaint(m_Window, &Painting);
 }

@@ -29,5 +29,8 @@ class TMemo : public TControl {
     void Set_Text(const std::u16string& Text);
     void Set_Read_Only(bool Read_Only);
     void Set_Color(TColor Color) { Set_Background(Color); }
-    HBRUSH Handle_Color_Message(HDC Dc) override;
+
+  private:
+    static LRESULT CALLBACK Memo_Procedure(HWND Window, UINT Message, WPARAM W, LPARAM L) noexcept;
+    void Paint_Disabled();
 };

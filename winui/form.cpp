@@ -22,7 +22,7 @@ void Register_Form_Class(const std::u16string& Class_Name, WNDPROC Procedure) {
     Class.style = CS_DBLCLKS;
     Class.lpfnWndProc = Procedure;
     Class.hInstance = GetModuleHandleW(nullptr);
-    Class.hIcon = LoadIconW(nullptr, IDI_APPLICATION);
+    // No class icon: dialogs show none in their caption; a main window sets its own.
     Class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
     Class.lpszClassName = winui::Wide(Class_Name);
     RegisterClassExW(&Class);
@@ -127,7 +127,8 @@ void TForm::Set_ClientHeight(int Height) {
 void TForm::Set_Color(TColor Color) {
     m_Color = Color;
     m_Brush.reset(CreateSolidBrush(Resolve_Color(Color)));
-    InvalidateRect(m_Window, nullptr, TRUE);
+    // Labels paint the form's colour behind their text: they must be redrawn too.
+    RedrawWindow(m_Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
 
 void TForm::Set_BorderStyle(TBorderStyle Style) {
@@ -152,6 +153,11 @@ void TForm::Set_System_Menu(bool Shown) {
     SetWindowLongPtrW(m_Window, GWL_STYLE, Style);
     SetWindowPos(m_Window, nullptr, 0, 0, 0, 0,
                  SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TForm::Set_Icon(HICON Icon) {
+    SendMessageW(m_Window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(Icon));
+    SendMessageW(m_Window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(Icon));
 }
 
 bool TForm::Visible() const {
@@ -221,7 +227,10 @@ int TForm::ShowModal() {
 
 bool TForm::Translate_Key(MSG& Message) {
     if (Message.message == WM_KEYDOWN && (Message.wParam == VK_RETURN || Message.wParam == VK_ESCAPE)) {
-        TButton* Button = Find_Button(Message.wParam == VK_RETURN);
+        // Enter presses the focused button if there is one, else the default button.
+        TButton* Button = nullptr;
+        if (Message.wParam == VK_RETURN) Button = dynamic_cast<TButton*>(Control_Of(GetFocus()));
+        if (!Button) Button = Find_Button(Message.wParam == VK_RETURN);
         if (Button && Button->Visible() && Button->Enabled()) {
             Button->Click();
             return true;

@@ -64,6 +64,8 @@ class TForm {
     void Set_BorderStyle(TBorderStyle Style);
     // Without a system menu the caption has no close box.
     void Set_System_Menu(bool Shown);
+    // The icon in the caption (forms have none unless set).
+    void Set_Icon(HICON Icon);
 
     bool Visible() const;
     void Show();

@@ -100,6 +100,31 @@ TEST(Memo, HoldsLinesAndCanBeReadOnlyAndDisabled) {
     EXPECT_FALSE(IsWindowEnabled(Memo->Handle()));
 }
 
+TEST(Memo, DisabledMemoStillShowsItsTextInItsOwnColour) {
+    TForm Form;
+    Form.Set_Bounds(300, 300, 200, 120);
+    auto* Memo = Form.Add<TMemo>();
+    Memo->Set_Bounds(5, 5, 150, 60);
+    Memo->Font().Set_Height(20);
+    Memo->Font().Set_Color(clBlack);
+    Memo->Set_Color(clAqua);
+    Memo->Set_Text(u"MMMM\r\nMMMM");
+    Memo->Set_Enabled(false);
+    Form.Show();
+    ASSERT_TRUE(gui_test::Pump_Until([&] { return !GetUpdateRect(Memo->Handle(), nullptr, FALSE); }));
+    HDC Dc = GetDC(Memo->Handle());
+    int Black = 0, Aqua = 0;
+    for (int Y = 0; Y < 50; ++Y)
+        for (int X = 0; X < 140; ++X) {
+            const COLORREF Pixel = GetPixel(Dc, X, Y);
+            Black += Pixel == clBlack;
+            Aqua += Pixel == clAqua;
+        }
+    ReleaseDC(Memo->Handle(), Dc);
+    EXPECT_GT(Black, 50);
+    EXPECT_GT(Aqua, 1000);
+}
+
 TEST(ComboBox, SelectionByTheOperatorCallsOnChangeButTheProgramsDoesNot) {
     TForm Form;
     auto* Combo = Form.Add<TComboBox>(104);
