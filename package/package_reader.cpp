@@ -153,22 +153,45 @@ class TPackage_Reader {
 
     // Encoded data bytes of a data line: summed and decoded into the area.
     bool Take_Data(const uint8_t* Bytes, size_t Count) {
-        uint16_t Sum = Line_Sum;
+        uint32_t Sum = Line_Sum;
+        for (size_t k = 0; k < Count; ++k)
+            Sum += Bytes[k];
+        Line_Sum = static_cast<uint16_t>(Sum);
         if (static_cast<uint64_t>(Decoder.Write_Position) + Count <= Package_Buffer_Size) {
-            for (size_t k = 0; k < Count; ++k) {
-                Sum = static_cast<uint16_t>(Sum + Bytes[k]);
-                Decode_Body_Byte(Decoder, Bytes[k], Area);
-            }
-        } else {
-            for (size_t k = 0; k < Count; ++k) {
-                if (Decoder.Write_Position == Package_Buffer_Size && Writes_Data_Byte(Decoder, Bytes[k]))
-                    return Fail(Area_Exceeded_Text());
-                Sum = static_cast<uint16_t>(Sum + Bytes[k]);
-                Decode_Body_Byte(Decoder, Bytes[k], Area);
-            }
+            Decode_Run(Bytes, Count);
+            return true;
         }
-        Line_Sum = Sum;
+        for (size_t k = 0; k < Count; ++k) {
+            if (Decoder.Write_Position == Package_Buffer_Size && Writes_Data_Byte(Decoder, Bytes[k]))
+                return Fail(Area_Exceeded_Text());
+            Decode_Body_Byte(Decoder, Bytes[k], Area);
+        }
         return true;
+    }
+
+    // Decode_Body_Byte over many bytes with room for all of them: the runs between escapes are
+    // copied whole. The state lives in locals, since stores through the area could alias it.
+    void Decode_Run(const uint8_t* Bytes, size_t Count) {
+        uint8_t Escape = Decoder.Escape;
+        uint8_t* Out = Area + Decoder.Write_Position;
+        size_t k = 0;
+        while (k < Count) {
+            if (Escape != 0) {
+                *Out++ =
+                    static_cast<uint8_t>(Bytes[k++] - (Escape == Escape_A ? Escape_A_Shift : Escape_B_Shift));
+                Escape = 0;
+                continue;
+            }
+            size_t Run_End = k;
+            while (Run_End<Count&& static_cast<uint8_t>(Bytes[Run_End] - Escape_A)> 1)
+                ++Run_End;
+            std::memcpy(Out, Bytes + k, Run_End - k);
+            Out += Run_End - k;
+            if (Run_End < Count) Escape = Bytes[Run_End++];
+            k = Run_End;
+        }
+        Decoder.Escape = Escape;
+        Decoder.Write_Position = static_cast<int32_t>(Out - Area);
     }
 
     bool End_Line() {

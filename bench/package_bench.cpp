@@ -1,0 +1,251 @@
+// Reading and building a package near the area's limit, made of the system's own programs and
+// libraries, against zlib alone on the same data; and the peak memory of one full read.
+// Prints each ratio at the end of the run.
+#include "package/package_writer.h"
+#include "package/unpack_block.h"
+#include "package/update_package.h"
+
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Content a little below the area, so that the last block's compressed bytes fit behind it.
+constexpr uintmax_t Content_Goal = 24'000'000;
+
+struct TBench_Package {
+    TPackage_Description Description;
+    std::vector<std::vector<uint8_t>> Contents;
+    std::vector<std::vector<uint8_t>> Streams; // each file compressed by zlib alone
+    std::string Bytes;                         // the package
+    size_t Largest_Block = 0;
+};
+
+std::vector<uint8_t> Read_File(const fs::path& Path) {
+    std::ifstream File(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
+}
+
+// Executables and shared libraries: ELF files.
+bool Is_Program(const fs::path& Path) {
+    char Magic[4] = {};
+    std::ifstream(Path, std::ios::binary).read(Magic, 4);
+    return std::string_view(Magic, 4) == "\x7f"
+                                         "ELF";
+}
+
+// The largest programs and libraries of the system that together fill the area: ten files at most.
+std::vector<fs::path> Pick_System_Files() {
+    std::vector<std::pair<uintmax_t, fs::path>> Candidates;
+    for (const char* Directory : {"/usr/lib/x86_64-linux-gnu", "/usr/bin", "/usr/lib"}) {
+        std::error_code Code;
+        for (const auto& Entry : fs::directory_iterator(Directory, Code)) {
+            if (!Entry.is_regular_file(Code) || Entry.is_symlink(Code)) continue;
+            const uintmax_t Size = Entry.file_size(Code);
+            if (!Code && Size >= 1'500'000 && Size <= 3'500'000 && Is_Program(Entry.path()))
+                Candidates.emplace_back(Size, Entry.path());
+        }
+    }
+    std::sort(Candidates.begin(), Candidates.end(), [](const auto& A, const auto& B) {
+        return A.first != B.first ? A.first > B.first : A.second < B.second;
+    });
+    std::vector<fs::path> Picked;
+    uintmax_t Total = 0;
+    for (const auto& [Size, Path] : Candidates) {
+        if (Picked.size() == static_cast<size_t>(Max_Package_Files)) break;
+        // The last places go to files that fill the rest as well as they can.
+        if (Total + Size > Content_Goal) continue;
+        Picked.push_back(Path);
+        Total += Size;
+    }
+    return Picked;
+}
+
+TBench_Package& Bench_Package() {
+    static TBench_Package Package = [] {
+        TBench_Package P;
+        P.Description.Title = u"Benchmark";
+        for (const fs::path& Path : Pick_System_Files()) {
+            P.Contents.push_back(Read_File(Path));
+            P.Description.Files.push_back({u"C:\\RQ\\" + Path.filename().u16string(), u""});
+        }
+        for (const auto& Content : P.Contents)
+            P.Streams.push_back(Compress_Block(Content));
+        std::u16string Refusal;
+        // Should the last files' compressed bytes not fit behind the content, fewer files are taken.
+        while (!Build_Package(P.Description, {P.Contents.begin(), P.Contents.end()}, P.Bytes, Refusal) &&
+               P.Contents.size() > 1) {
+            P.Contents.pop_back();
+            P.Streams.pop_back();
+            P.Description.Files.pop_back();
+        }
+        if (P.Bytes.empty()) {
+            std::cerr << "cannot build the benchmark package: " << std::string(Refusal.begin(), Refusal.end())
+                      << "\n";
+            std::exit(1);
+        }
+        for (const auto& Content : P.Contents)
+            P.Largest_Block = std::max(P.Largest_Block, Content.size());
+        return P;
+    }();
+    return Package;
+}
+
+TPackage_Buffer& Area() {
+    static TPackage_Buffer Buffer;
+    return Buffer;
+}
+
+void Read_Package(benchmark::State& State) {
+    const TBench_Package& P = Bench_Package();
+    for (auto _ : State) {
+        TUpdate_Package Package;
+        TMemory_Byte_Source Source({reinterpret_cast<const uint8_t*>(P.Bytes.data()), P.Bytes.size()});
+        std::u16string Failure;
+        if (!Read_Package_Source(Source, Package, Area(), {}, Failure))
+            State.SkipWithError("the package did not read");
+        benchmark::DoNotOptimize(Package.Block_Length);
+    }
+    State.SetBytesProcessed(static_cast<int64_t>(State.iterations() * P.Bytes.size()));
+}
+
+// zlib alone: the same streams from memory into the same area, one after another.
+void Plain_Inflate(benchmark::State& State) {
+    const TBench_Package& P = Bench_Package();
+    for (auto _ : State) {
+        uint8_t* Output = Area().Data();
+        for (const auto& Stream : P.Streams) {
+            uLongf Length = Package_Buffer_Size - static_cast<uLongf>(Output - Area().Data());
+            if (uncompress(Output, &Length, Stream.data(), static_cast<uLong>(Stream.size())) != Z_OK)
+                State.SkipWithError("inflate failed");
+            Output += Length;
+        }
+        benchmark::DoNotOptimize(Output);
+    }
+}
+
+void Build_Package_Bench(benchmark::State& State) {
+    const TBench_Package& P = Bench_Package();
+    for (auto _ : State) {
+        std::string Bytes;
+        std::u16string Refusal;
+        Build_Package(P.Description, {P.Contents.begin(), P.Contents.end()}, Bytes, Refusal);
+        benchmark::DoNotOptimize(Bytes.data());
+    }
+}
+
+// zlib alone: the same files at the same level.
+void Plain_Compress(benchmark::State& State) {
+    const TBench_Package& P = Bench_Package();
+    for (auto _ : State) {
+        for (const auto& Content : P.Contents) {
+            std::vector<uint8_t> Stream = Compress_Block(Content);
+            benchmark::DoNotOptimize(Stream.data());
+        }
+    }
+}
+
+BENCHMARK(Read_Package)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Plain_Inflate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(Build_Package_Bench)->Name("Build_Package")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(Plain_Compress)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Keeps each benchmark's CPU time per iteration for the ratios: the machine may be shared, and
+// CPU time is what the other processes disturb least.
+class TRatio_Reporter : public benchmark::ConsoleReporter {
+  public:
+    std::map<std::string, double> Times;
+    void ReportRuns(const std::vector<Run>& Runs) override {
+        for (const Run& Each : Runs)
+            Times[Each.run_name.function_name] = Each.GetAdjustedCPUTime();
+        ConsoleReporter::ReportRuns(Runs);
+    }
+};
+
+long Status_Kib(const char* Field) {
+    std::ifstream Status("/proc/self/status");
+    std::string Line;
+    while (std::getline(Status, Line))
+        if (Line.rfind(Field, 0) == 0) return std::stol(Line.substr(std::string(Field).size()));
+    return -1;
+}
+
+// Run in a fresh process: one full read of the package file as the installer does it.
+int Measure_Peak(const char* Package_File) {
+    TPackage_Buffer Buffer;
+    TUpdate_Package Package;
+    const long Before = Status_Kib("VmRSS:");
+    std::u16string Path, Failure;
+    for (const char* P = Package_File; *P != '\0'; ++P)
+        Path.push_back(static_cast<uint8_t>(*P));
+    auto Source = Open_Package_File(Path);
+    if (!Source || !Read_Package_Source(*Source, Package, Buffer, {}, Failure)) return 1;
+    const long Peak = Status_Kib("VmHWM:");
+    std::printf("%ld %ld\n", Before, Peak);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--peak-memory") return Measure_Peak(argv[2]);
+
+    benchmark::Initialize(&argc, argv);
+    const TBench_Package& P = Bench_Package();
+    uintmax_t Content = 0, Compressed = 0;
+    for (size_t k = 0; k < P.Contents.size(); ++k) {
+        Content += P.Contents[k].size();
+        Compressed += P.Streams[k].size();
+    }
+    std::printf("package: %zu system files, %ju bytes of content (largest %zu), %ju compressed, %zu bytes of "
+                "package\n",
+                P.Contents.size(), Content, P.Largest_Block, Compressed, P.Bytes.size());
+
+    TRatio_Reporter Reporter;
+    benchmark::RunSpecifiedBenchmarks(&Reporter);
+
+    auto Ratio = [&](const char* Name, const char* Ours, const char* Theirs, double Goal) {
+        if (!Reporter.Times.count(Ours) || !Reporter.Times.count(Theirs)) {
+            std::printf("%-44s not measured in this run\n", Name);
+            return;
+        }
+        const double Value = Reporter.Times[Ours] / Reporter.Times[Theirs];
+        std::printf("%-44s %.3f (goal at most %.2f) %s\n", Name, Value, Goal,
+                    Value <= Goal ? "ok" : "MISSED");
+    };
+    Ratio("reading / zlib inflate alone:", "Read_Package", "Plain_Inflate", 1.25);
+    Ratio("building / zlib compress alone (level 9):", "Build_Package/iterations:3",
+          "Plain_Compress/iterations:3", 1.25);
+
+    // The peak of a full read, in a process of its own that starts without the package in memory.
+    const fs::path File = fs::temp_directory_path() / "parvel_bench_package.txe";
+    std::ofstream(File, std::ios::binary).write(P.Bytes.data(), static_cast<std::streamsize>(P.Bytes.size()));
+    std::string Command = "'";
+    Command.append(fs::read_symlink("/proc/self/exe").string()).append("' --peak-memory '");
+    Command.append(File.string()).append("'");
+    long Before = 0, Peak = 0;
+    if (std::FILE* Child = popen(Command.c_str(), "r")) {
+        if (std::fscanf(Child, "%ld %ld", &Before, &Peak) != 2) Peak = 0;
+        pclose(Child);
+    }
+    fs::remove(File);
+    const double Limit_Kib =
+        (Package_Buffer_Size + static_cast<double>(P.Largest_Block) + 2 * 1024 * 1024) / 1024;
+    std::printf("peak memory of a full read: %ld KiB over the process's %ld KiB at the start "
+                "(limit area + largest block + 2 MiB = %.0f KiB) %s\n",
+                Peak - Before, Before, Limit_Kib, Peak > 0 && Peak - Before <= Limit_Kib ? "ok" : "MISSED");
+    benchmark::Shutdown();
+    return 0;
+}
