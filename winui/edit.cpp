@@ -1,5 +1,6 @@
 #include "winui/edit.h"
 
+#include "winui/application.h"
 #include "winui/form.h"
 
 TEdit::TEdit(TForm& Owner, int Id) : TControl(Owner) {
@@ -68,7 +69,7 @@ void TMemo::Set_Read_Only(bool Read_Only) {
 LRESULT CALLBACK TMemo::Memo_Procedure(HWND Window, UINT Message, WPARAM W, LPARAM L) noexcept {
     auto* Memo = static_cast<TMemo*>(reinterpret_cast<TControl*>(GetWindowLongPtrW(Window, GWLP_USERDATA)));
     if (Memo && Message == WM_PAINT && !IsWindowEnabled(Window)) {
-        Memo->Paint_Disabled();
+        winui::Guard_Handler([Memo] { Memo->Paint_Disabled(); });
         return 0;
     }
     return CallWindowProcW(Edit_Procedure, Window, Message, W, L);

@@ -333,6 +333,15 @@ TEST_F(MessageBoxTest, ScreenshotsOfAMessageAndAConfirmation) {
         Press_Enter, "screenshots/message_box.png");
     Run_Box([] { return Ask_Confirmation(u"A safety copy failed.\r\nContinue the installation?") ? 1 : 0; },
             Press_Enter, "screenshots/confirmation.png");
+    const std::u16string Long_Line =
+        u"The file C:\\RQ5\\RQ_0007.Exe could not be written because another program "
+        u"still holds it open (error 32).";
+    Run_Box(
+        [&] {
+            Show_Message(Long_Line + u"\r\nPlease close the program and start the installation again.");
+            return 0;
+        },
+        Press_Enter, "screenshots/long_message.png");
     EXPECT_EQ(GetFileAttributesW(L"screenshots\\message_box.png") != INVALID_FILE_ATTRIBUTES, true);
     EXPECT_EQ(GetFileAttributesW(L"screenshots\\confirmation.png") != INVALID_FILE_ATTRIBUTES, true);
 }

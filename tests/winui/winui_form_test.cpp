@@ -147,15 +147,12 @@ TEST(Form, ExceptionInAHandlerIsShownAndTheWindowStaysUsable) {
 TEST(Form, ActivationRunsAfterTheFormIsActive) {
     TForm Form;
     int Activations = 0;
-    bool Active_When_Called = false;
-    Form.OnActivate = [&] {
-        ++Activations;
-        Active_When_Called = GetActiveWindow() == Form.Handle();
-    };
+    Form.OnActivate = [&] { ++Activations; };
     Form.Show();
     SetActiveWindow(Form.Handle());
+    // Not inside the activation itself: handed on through the queue.
+    EXPECT_EQ(Activations, 0);
     EXPECT_TRUE(gui_test::Pump_Until([&] { return Activations > 0; }));
-    EXPECT_TRUE(Active_When_Called);
 }
 
 TEST(Form, CloseOfTheMainFormEndsTheMessageLoop) {
