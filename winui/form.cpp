@@ -3,6 +3,8 @@
 #include "winui/application.h"
 #include "winui/button.h"
 
+#include <stdexcept>
+
 namespace {
 
 // Activation is handed on by a posted message, so that OnActivate (which may show dialogs)
@@ -63,6 +65,7 @@ TForm::TForm(const std::u16string& Class_Name) {
     HWND Owner = Application.Main_Form() ? Application.Main_Form()->Handle() : nullptr;
     CreateWindowExW(WS_EX_CONTROLPARENT, winui::Wide(Class_Name), L"", Sizeable_Style, CW_USEDEFAULT,
                     CW_USEDEFAULT, 320, 240, Owner, nullptr, GetModuleHandleW(nullptr), this);
+    if (!m_Window) throw std::runtime_error("A window could not be created.");
     Application.Form_Created(*this);
 }
 
