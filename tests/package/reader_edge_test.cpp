@@ -164,3 +164,27 @@ TEST(Reader, Blocks_Separated_By_Plus_Lines) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Reader, Any_Writer_Following_The_Format_Is_Read) {
+    // Every byte escaped, by "A" and "B" in turn (the other where the pair would break the line),
+    // all on one long line with a bare line feed.
+    const std::vector<uint8_t> Data = Random_Bytes(20'000, 21);
+    const std::vector<uint8_t> Stream = Compress_Block(Data);
+    std::string Line;
+    for (size_t k = 0; k < Stream.size(); ++k) {
+        bool By_A = k % 2 == 0;
+        const auto Second = [&] {
+            return static_cast<uint8_t>(Stream[k] + (By_A ? Escape_A_Shift : Escape_B_Shift));
+        };
+        if (Second() == '\n' || Second() == '\r') By_A = !By_A;
+        Line.push_back(By_A ? 'A' : 'B');
+        Line.push_back(static_cast<char>(Second()));
+    }
+    std::string Package = Header_Line(Plain_Header) + Data_Line(Line);
+    Package.replace(Package.size() - 2, 2, "\n");
+    Expect_Content(Read_Bytes(Package), Data);
+}
+
+} // namespace
