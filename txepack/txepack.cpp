@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <set>
 #include <system_error>
 
@@ -176,8 +177,8 @@ struct TBlock_Sizes {
 
 // Reads a package as the installer does; false with the installer's message in Failure_Text.
 bool Read_For_Tool(const std::string& Package_Name, TTool_Console& Console, TUpdate_Package& Package,
-                   TPackage_Buffer& Buffer, TUpdate_Package& Header, std::vector<TBlock_Sizes>& Blocks,
-                   std::u16string& Failure_Text) {
+                   TPackage_Buffer& Buffer, std::optional<TUpdate_Package>& Header,
+                   std::vector<TBlock_Sizes>& Blocks, std::u16string& Failure_Text) {
     const fs::path Path = Path_Of(Package_Name);
     auto Source = Open_Package_File(Path.u16string());
     if (!Source) {
@@ -208,26 +209,35 @@ int Single_Package_Argument(const std::vector<std::string>& Arguments, TTool_Con
     return Exit_Ok;
 }
 
+// A header field for the terminal: control characters from a package must not steer it.
+std::string Shown_Field(std::u16string Text) {
+    for (char16_t& Ch : Text)
+        if (Ch < 0x20 || (Ch >= 0x7F && Ch < 0xA0)) Ch = u'?';
+    return Text_To_Utf8(Text);
+}
+
 int List(const std::vector<std::string>& Arguments, TTool_Console& Console) {
     std::string Package_Name;
     if (int Code = Single_Package_Argument(Arguments, Console, List_Help, Package_Name)) return Code;
-    TUpdate_Package Package, Header;
+    TUpdate_Package Package;
+    std::optional<TUpdate_Package> Header;
     auto Buffer = std::make_unique<TPackage_Buffer>();
     std::vector<TBlock_Sizes> Blocks;
     std::u16string Failure_Text;
     const bool Read = Read_For_Tool(Package_Name, Console, Package, *Buffer, Header, Blocks, Failure_Text);
-    if (!Read && Failure_Text == Cannot_Open_Text) return Failure(Console, Text_To_Utf8(Failure_Text));
+    // Without a header there is nothing to show but the reason.
+    if (!Header) return Failure(Console, Text_To_Utf8(Failure_Text));
 
     std::ostream& Out = Console.Out;
-    Out << "Title:         " << Text_To_Utf8(Header.Title) << "\n";
-    Out << "Package_Mode:  " << Text_To_Utf8(std::u16string(1, Header.Package_Mode)) << "\n";
-    Out << "Welcome_Text:  " << Text_To_Utf8(Header.Welcome_Text) << "\n";
-    Out << "File_Count:    " << Header.File_Count << "\n";
-    for (int k = 1; k <= Header.File_Count; ++k)
-        Out << "  " << k << "  name \"" << Text_To_Utf8(Header.Name_List[k]) << "\"  target \""
-            << Text_To_Utf8(Header.Target_Files[k]) << "\"\n";
-    Out << "Rename_List:   " << Text_To_Utf8(Header.Rename_List) << "\n";
-    Out << "Copy_List:     " << Text_To_Utf8(Header.Copy_List) << "\n";
+    Out << "Title:         " << Shown_Field(Header->Title) << "\n";
+    Out << "Package_Mode:  " << Shown_Field(std::u16string(1, Header->Package_Mode)) << "\n";
+    Out << "Welcome_Text:  " << Shown_Field(Header->Welcome_Text) << "\n";
+    Out << "File_Count:    " << Header->File_Count << "\n";
+    for (int k = 1; k <= Header->File_Count; ++k)
+        Out << "  " << k << "  name \"" << Shown_Field(Header->Name_List[k]) << "\"  target \""
+            << Shown_Field(Header->Target_Files[k]) << "\"\n";
+    Out << "Rename_List:   " << Shown_Field(Header->Rename_List) << "\n";
+    Out << "Copy_List:     " << Shown_Field(Header->Copy_List) << "\n";
     Out << "Blocks:        " << Blocks.size() << "\n";
     for (size_t k = 0; k < Blocks.size(); ++k)
         Out << "  " << k + 1 << "  compressed " << Blocks[k].Compressed << " bytes, inflated "
@@ -239,7 +249,8 @@ int List(const std::vector<std::string>& Arguments, TTool_Console& Console) {
 int Verify(const std::vector<std::string>& Arguments, TTool_Console& Console) {
     std::string Package_Name;
     if (int Code = Single_Package_Argument(Arguments, Console, Verify_Help, Package_Name)) return Code;
-    TUpdate_Package Package, Header;
+    TUpdate_Package Package;
+    std::optional<TUpdate_Package> Header;
     auto Buffer = std::make_unique<TPackage_Buffer>();
     std::vector<TBlock_Sizes> Blocks;
     std::u16string Failure_Text;
@@ -274,7 +285,8 @@ std::u16string Folded(std::u16string Name) {
 int Extract(const std::vector<std::string>& Arguments, TTool_Console& Console) {
     if (Arguments.size() != 2 || Arguments[0].starts_with("-") || Arguments[1].starts_with("-"))
         return Usage_Error(Console, "expected PACKAGE and DIR", Extract_Help);
-    TUpdate_Package Package, Header;
+    TUpdate_Package Package;
+    std::optional<TUpdate_Package> Header;
     auto Buffer = std::make_unique<TPackage_Buffer>();
     std::vector<TBlock_Sizes> Blocks;
     std::u16string Failure_Text;
@@ -288,7 +300,7 @@ int Extract(const std::vector<std::string>& Arguments, TTool_Console& Console) {
         const std::u16string Name = Extract_Name(Package.Target_Files[k]);
         if (Name.empty())
             return Failure(Console, "block " + std::to_string(k) + ": the target \"" +
-                                        Text_To_Utf8(Package.Target_Files[k]) +
+                                        Shown_Field(Package.Target_Files[k]) +
                                         "\" gives no usable file name");
         if (!Seen.insert(Folded(Name)).second)
             return Failure(Console, "block " + std::to_string(k) + ": the file name \"" + Text_To_Utf8(Name) +
