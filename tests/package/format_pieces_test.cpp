@@ -86,22 +86,28 @@ TEST(Body, Checksums_Are_Read_Tolerantly) {
 
 TEST(Unpack, Never_Passes_The_Input_Not_Yet_Consumed) {
     // Content that barely fits in front of its own compressed bytes, and content that does not.
-    const std::vector<uint8_t> Content = Random_Bytes(50'000, 12);
-    const std::vector<uint8_t> Stream = Compress_Block(Content);
-    for (const size_t Spare : {size_t(0), size_t(1000)}) {
-        std::vector<uint8_t> Room(Content.size() + Stream.size() + Spare);
-        std::copy(Stream.begin(), Stream.end(), Room.end() - static_cast<ptrdiff_t>(Stream.size()));
-        const TUnpack_Outcome Outcome =
-            Unpack_Block(Room.data() + Room.size() - Stream.size(), static_cast<int32_t>(Stream.size()),
-                         Room.data(), static_cast<int32_t>(Room.size()));
-        ASSERT_EQ(Outcome.Status, TUnpack_Status::Unpacked);
-        EXPECT_TRUE(std::equal(Content.begin(), Content.end(), Room.begin()));
+    std::vector<uint8_t> Text;
+    for (int k = 0; Text.size() < 200'000; ++k)
+        for (char Ch : "line " + std::to_string(k % 977) + " of a rather repetitive text\r\n")
+            Text.push_back(static_cast<uint8_t>(Ch));
+    for (const std::vector<uint8_t>& Content : {Random_Bytes(50'000, 12), Text}) {
+        const std::vector<uint8_t> Stream = Compress_Block(Content);
+        for (const size_t Spare : {size_t(0), size_t(1000)}) {
+            std::vector<uint8_t> Room(Content.size() + Stream.size() + Spare);
+            std::copy(Stream.begin(), Stream.end(), Room.end() - static_cast<ptrdiff_t>(Stream.size()));
+            const TUnpack_Outcome Outcome =
+                Unpack_Block(Room.data() + Room.size() - Stream.size(), static_cast<int32_t>(Stream.size()),
+                             Room.data(), static_cast<int32_t>(Room.size()));
+            ASSERT_EQ(Outcome.Status, TUnpack_Status::Unpacked);
+            EXPECT_EQ(Outcome.Output_Length, static_cast<int32_t>(Content.size()));
+            EXPECT_TRUE(std::equal(Content.begin(), Content.end(), Room.begin()));
+        }
+        std::vector<uint8_t> Small(Content.size() - 1);
+        EXPECT_EQ(Unpack_Block(Stream.data(), static_cast<int32_t>(Stream.size()), Small.data(),
+                               static_cast<int32_t>(Small.size()))
+                      .Status,
+                  TUnpack_Status::No_Room);
     }
-    std::vector<uint8_t> Small(Content.size() - 1);
-    EXPECT_EQ(Unpack_Block(Stream.data(), static_cast<int32_t>(Stream.size()), Small.data(),
-                           static_cast<int32_t>(Small.size()))
-                  .Status,
-              TUnpack_Status::No_Room);
 }
 
 } // namespace
