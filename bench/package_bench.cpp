@@ -166,6 +166,7 @@ BENCHMARK(Plain_Compress)->Unit(benchmark::kMillisecond)->Iterations(3);
 // CPU time is what the other processes disturb least.
 class TRatio_Reporter : public benchmark::ConsoleReporter {
   public:
+    TRatio_Reporter() : ConsoleReporter(OO_Tabular) {}
     std::map<std::string, double> Times;
     void ReportRuns(const std::vector<Run>& Runs) override {
         for (const Run& Each : Runs)
@@ -226,8 +227,7 @@ int main(int argc, char** argv) {
                     Value <= Goal ? "ok" : "MISSED");
     };
     Ratio("reading / zlib inflate alone:", "Read_Package", "Plain_Inflate", 1.25);
-    Ratio("building / zlib compress alone (level 9):", "Build_Package/iterations:3",
-          "Plain_Compress/iterations:3", 1.25);
+    Ratio("building / zlib compress alone (level 9):", "Build_Package", "Plain_Compress", 1.25);
 
     // The peak of a full read, in a process of its own that starts without the package in memory.
     const fs::path File = fs::temp_directory_path() / "parvel_bench_package.txe";
