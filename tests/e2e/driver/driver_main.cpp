@@ -181,10 +181,12 @@ class Driver {
         return nullptr;
     }
 
+    // A program that ended took the window with it; the next command judges whether it should have.
     std::optional<Failure> Wait_Until_Gone(HWND Window, const wchar_t* What) {
         auto [gone, failure] =
             Wait_For<bool>(What, [&] { return !IsWindow(Window) || !IsWindowVisible(Window); });
         (void)gone;
+        if (failure && failure->Code == Program_Ended) return std::nullopt;
         return failure;
     }
 
@@ -204,8 +206,8 @@ class Driver {
     }
 
     std::optional<Failure> Answer_Open_Dialog(const std::wstring* Path) {
-        auto [dialog, failure] =
-            Wait_For<HWND>(L"the file-open dialog", [&] { return Find_Window(L"#32770", IDOK, 0); });
+        auto [dialog, failure] = Wait_For<HWND>(
+            L"the file-open dialog", [&] { return Find_Window(L"#32770", File_Name_Combo_Id, 0); });
         if (failure) return failure;
         if (Path) {
             // The file-name field appears a moment after the dialog itself.
@@ -215,7 +217,7 @@ class Driver {
             if (!Write_Text(combo, *Path))
                 return Failure{Deadline_Passed, L"the file-name field did not take the path"};
         }
-        PostMessageW(Child_With_Id(dialog, Path ? IDOK : IDCANCEL), BM_CLICK, 0, 0);
+        PostMessageW(Button_With_Id(dialog, Path ? IDOK : IDCANCEL), BM_CLICK, 0, 0);
         return Wait_Until_Gone(dialog, L"the file-open dialog to close");
     }
 
@@ -294,7 +296,7 @@ class Driver {
     std::optional<Failure> Answer_Message(const std::wstring& Expected, bool Part, int Button_Id) {
         auto [box, failure] = Wait_For<HWND>(L"a message box", [&] {
             HWND found = Find_Window(L"TForm", 0, Input_Edit_Id);
-            return found && Child_With_Id(found, Button_Id) ? found : nullptr;
+            return found && Button_With_Id(found, Button_Id) ? found : nullptr;
         });
         if (failure) return failure;
         std::wstring shown;
@@ -309,7 +311,7 @@ class Driver {
                                               (Part ? L"it to contain" : L"") + L"\n\"" + Visible(want) +
                                               L"\""};
         Write_Out(L"message: " + Visible(shown) + L"\n");
-        PostMessageW(Child_With_Id(box, Button_Id), BM_CLICK, 0, 0);
+        PostMessageW(Button_With_Id(box, Button_Id), BM_CLICK, 0, 0);
         return Wait_Until_Gone(box, L"the message box to close");
     }
 
@@ -327,7 +329,7 @@ class Driver {
                                               L"\""};
         if (Entry && !Write_Text(edit, *Entry))
             return Failure{Deadline_Passed, L"the input field did not take the entry"};
-        PostMessageW(Child_With_Id(dialog, Entry ? Input_Ok_Id : Input_Cancel_Id), BM_CLICK, 0, 0);
+        PostMessageW(Button_With_Id(dialog, Entry ? Input_Ok_Id : Input_Cancel_Id), BM_CLICK, 0, 0);
         return Wait_Until_Gone(dialog, L"the input dialog to close");
     }
 

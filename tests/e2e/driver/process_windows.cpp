@@ -77,6 +77,12 @@ HWND Child_With_Id(HWND Parent, int Id) {
     return nullptr;
 }
 
+HWND Button_With_Id(HWND Parent, int Id) {
+    for (HWND child : All_Children(Parent))
+        if (GetDlgCtrlID(child) == Id && lstrcmpiW(Class_Of(child).c_str(), L"Button") == 0) return child;
+    return nullptr;
+}
+
 std::vector<HWND> Static_Children(HWND Parent) {
     std::vector<HWND> labels;
     for (HWND child : All_Children(Parent))

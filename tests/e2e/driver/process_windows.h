@@ -27,6 +27,9 @@ bool Write_Text(HWND Window, const std::wstring& Text);
 // The child with control ID Id at any depth; null when there is none.
 HWND Child_With_Id(HWND Parent, int Id);
 
+// The button with control ID Id (other controls may share the ID, as the file dialog's list does).
+HWND Button_With_Id(HWND Parent, int Id);
+
 // The direct and nested children of class STATIC, in creation order (the labels of a box).
 std::vector<HWND> Static_Children(HWND Parent);
 

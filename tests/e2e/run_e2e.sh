@@ -1,0 +1,171 @@
+#!/usr/bin/env bash
+# Drives the real installer end to end under Wine: every scenario makes its packages with the
+# package tool into a folder that Wine sees as its own drive letter, lets the driver work the
+# window, and then checks the files on disk.
+#
+# Usage: run_e2e.sh SETUP_EXE DRIVER_EXE TXEPACK_EXE DRIVE_LETTER [SCENARIO...]
+# Without scenarios every scenario runs. PARVEL_E2E_JOBS scenarios run at once (default 2).
+set -uo pipefail
+here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
+source "$here/../../scripts/lib/wine.sh"
+source "$here/scenarios.sh"
+
+if [ $# -lt 4 ]; then
+    echo "usage: run_e2e.sh SETUP_EXE DRIVER_EXE TXEPACK_EXE DRIVE_LETTER [SCENARIO...]" >&2
+    exit 2
+fi
+setup_exe=$(readlink -f "$1")
+driver_exe=$(readlink -f "$2")
+txepack_exe=$(readlink -f "$3")
+drive=$(tr 'A-Z' 'a-z' <<<"$4")
+DRIVE=$(tr 'a-z' 'A-Z' <<<"$drive")
+shift 4
+wanted=("$@")
+[ ${#wanted[@]} -eq 0 ] && wanted=("${ALL_SCENARIOS[@]}")
+jobs=${PARVEL_E2E_JOBS:-2}
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/parvel-e2e.XXXXXX")
+own_display=0
+cleanup() {
+    local m
+    for m in $(awk -v w="$work/" 'index($2, w) == 1 {print $2}' /proc/mounts); do umount "$m" 2>/dev/null; done
+    rm -f "$WINEPREFIX/dosdevices/$drive:"
+    [ -n "${KEEP_E2E_WORK:-}" ] || rm -rf "$work"
+    [ $own_display -eq 1 ] && parvel_stop_xvfb
+}
+trap cleanup EXIT
+
+parvel_prefix_ready || exit 1
+if [ -z "${DISPLAY:-}" ]; then
+    parvel_start_xvfb || exit 1
+    own_display=1
+fi
+# One server for the whole run, so that each program start costs little.
+"$WINESERVER" -p 20 >/dev/null 2>&1 || true
+ln -sfn "$work" "$WINEPREFIX/dosdevices/$drive:"
+
+# --- helpers the scenarios use ------------------------------------------------------------
+
+# The Windows path of a place under the work folder: win full/prg/DORNE.Exe -> P:\full\prg\DORNE.Exe
+win() { local p="${1//\//\\}"; printf '%s:\\%s' "$DRIVE" "$p"; }
+
+# DD_MM_YYYY of today minus N days, as the installer writes it into safety copies.
+dated() { date -d "-${1:-0} days" +%d_%m_%Y; }
+
+# make_package DIR NAME MANIFEST_TEXT: the package DIR/NAME.TXE, sources relative to DIR/src.
+make_package() {
+    local dir="$1" name="$2"
+    mkdir -p "$work/$dir/src"
+    printf '%s\n' "$3" >"$work/$dir/src/$name.manifest"
+    "$PARVEL_WINE" "$txepack_exe" build "$(win "$dir/src/$name.manifest")" -o "$(win "$dir/$name.TXE")" \
+        >"$work/$dir/txepack.log" 2>&1 || {
+        echo "txepack failed:"
+        cat "$work/$dir/txepack.log"
+        return 1
+    }
+}
+
+# drive DIR SCRIPT_TEXT: runs the driver on the script; the exe line comes first by itself.
+drive() {
+    local dir="$1"
+    {
+        printf 'start "%s"\n' "$(parvel_winpath "$setup_exe")"
+        printf '%s\n' "$2"
+    } >"$work/$dir/script.txt"
+    # Into a file, not a pipe: Wine's helper processes inherit the output and keep a pipe open.
+    "$PARVEL_WINE" "$driver_exe" "$(win "$dir/script.txt")" >"$work/$dir/driver.log" 2>&1
+    local rc=$?
+    tr -d '\r' <"$work/$dir/driver.log"
+    [ "$rc" -eq 0 ] || echo "driver exit code $rc"
+    return "$rc"
+}
+
+fail_count=0
+check_failed() {
+    echo "CHECK FAILED: $*"
+    fail_count=$((fail_count + 1))
+}
+# expect_content FILE TEXT: FILE under the work folder holds exactly TEXT.
+expect_content() {
+    if [ ! -f "$work/$1" ]; then
+        check_failed "$1 is missing"
+    elif [ "$(cat "$work/$1")" != "$2" ]; then
+        check_failed "$1 holds \"$(head -c 80 "$work/$1")\", expected \"$2\""
+    fi
+}
+expect_missing() { [ ! -e "$work/$1" ] || check_failed "$1 exists"; }
+# expect_listing DIR NAMES...: exactly these entries are in DIR (no temporary files left).
+expect_listing() {
+    local dir="$1"
+    shift
+    local want have
+    want=$(printf '%s\n' "$@" | sort)
+    have=$(ls -A "$work/$dir" | sort)
+    [ "$want" = "$have" ] || check_failed "$dir holds [$(echo $have)], expected [$(echo $want)]"
+}
+
+# mount_small_disk DIR KBYTES: a tmpfs of that size at DIR (needs root); false where impossible.
+mount_small_disk() {
+    mkdir -p "$work/$1"
+    mount -t tmpfs -o "size=${2}k" parvel-e2e "$work/$1" 2>/dev/null
+}
+
+# Runs one scenario function in its own folder; its output goes to its log.
+run_scenario() {
+    local name="$1"
+    mkdir -p "$work/$name"
+    local start=$SECONDS
+    fail_count=0
+    (
+        set +e
+        "scenario_$name" "$name"
+        rc=$?
+        [ $rc -eq 0 ] && [ $fail_count -eq 0 ] && exit 0
+        [ $rc -eq 77 ] && exit 77
+        exit 1
+    ) >"$work/$name.log" 2>&1
+    local rc=$?
+    local took=$((SECONDS - start))
+    case $rc in
+    0) echo "PASS $name (${took}s)" ;;
+    77) echo "SKIP $name: $(tail -n 1 "$work/$name.log")" ;;
+    *)
+        echo "FAIL $name (${took}s)"
+        sed 's/^/    /' "$work/$name.log"
+        ;;
+    esac
+    return $((rc == 77 ? 0 : rc))
+}
+
+# --- the run ------------------------------------------------------------------------------
+
+started=$SECONDS
+results="$work/results"
+mkdir -p "$results"
+pids=()
+for name in "${wanted[@]}"; do
+    if ! declare -F "scenario_$name" >/dev/null; then
+        echo "unknown scenario $name" >"$results/$name"
+        echo 1 >>"$results/$name"
+        continue
+    fi
+    # At most $jobs scenarios at once; waits name the scenarios' own processes, never Xvfb.
+    while [ "$(jobs -rp | grep -vx "${PARVEL_XVFB_PID:-none}" | wc -l)" -ge "$jobs" ]; do
+        sleep 0.2
+    done
+    (
+        run_scenario "$name" >"$results/$name.out"
+        echo $? >"$results/$name.rc"
+    ) &
+    pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid"; done
+
+failed=0
+for name in "${wanted[@]}"; do
+    cat "$results/$name.out" 2>/dev/null || cat "$results/$name"
+    rc=$(cat "$results/$name.rc" 2>/dev/null || echo 1)
+    [ "$rc" -eq 0 ] || failed=$((failed + 1))
+done
+echo "end-to-end: ${#wanted[@]} scenarios, $failed failed, $((SECONDS - started))s"
+[ $failed -eq 0 ]

@@ -1,0 +1,423 @@
+# The end-to-end scenarios; sourced by run_e2e.sh, which provides win, dated, make_package,
+# drive, expect_* and mount_small_disk. Each scenario gets its folder name as $1 and works in
+# $work/$1, which the installer sees as $(win "$1").
+
+ALL_SCENARIOS=(full language exit_before_install cancel_open dorne server_three server_four server_five
+    server_wrap checksum damaged_block read_only held_open disk_full copy_disk_full copy_failed_no
+    copy_failed_yes)
+
+SUCCESS='Installation successful !'
+FAILURE='Installation not successful !!!{CR}{LF}Please clear reason of the error and try again !'
+
+# put DIR/FILE TEXT: a file with exactly TEXT (no line end).
+put() {
+    mkdir -p "$(dirname "$work/$1")"
+    printf '%s' "$2" >"$work/$1"
+}
+
+# A full installation: safety copies by rename and by copy, a silent ".xy" item, a new
+# directory, and the clean-up of copies dated 1/2/3/20, 10/20/30/40 days and two of any age.
+scenario_full() {
+    local d=$1 P T
+    P=$(win "$d")
+    T=$(dated 0)
+    put "$d/prg/DORNE.Exe" "old dorne"
+    put "$d/prg/HELP.Txt" "old help"
+    put "$d/prg/CONF.xyz" "old conf"
+    local n
+    for n in 1 2 3 20; do put "$d/prg/OLD1_up_to_$(dated $n).Exe" copy; done
+    for n in 10 20 30 40; do put "$d/prg/OLD2_up_to_$(dated $n).Exe" copy; done
+    for n in 500 900; do put "$d/prg/OLD3_up_to_$(dated $n).Exe" copy; done
+    put "$d/src/dorne.bin" "new dorne"
+    put "$d/src/help.bin" "new help"
+    put "$d/src/new.bin" "new dll"
+    make_package "$d" full "title = FULL TEST
+mode = U
+welcome = Welcome to the full test~Willkommen zum vollen Test
+file = $P\\prg\\DORNE.Exe | dorne.bin
+file = $P\\prg\\HELP.Txt | help.bin
+file = $P\\prg\\sub\\NEW.Dll | new.bin
+rename = $P\\prg\\DORNE.Exe
+rename = $P\\prg\\CONF.xyz
+copy = $P\\prg\\HELP.Txt
+copy = $P\\prg\\OLD1.Exe
+copy = $P\\prg\\OLD2.Exe
+copy = $P\\prg\\OLD3.Exe" || return 1
+    drive "$d" "open \"$P\\full.TXE\"
+main
+text 101 \"FULL TEST\"
+text 103 \"Welcome to the full test\"
+text 104 \"English\"
+contains 107 \" 1. Creating safety copies{CR}{LF}{CR}{LF}   - Rename of {Q}$P\\prg\\DORNE.Exe{Q} to {Q}$P\\prg\\DORNE_up_to_$T.Exe{Q}{CR}{LF}   - Copy of {Q}$P\\prg\\HELP.Txt{Q} to {Q}$P\\prg\\HELP_up_to_$T.Txt{Q}{CR}{LF}\"
+lacks 107 \"CONF\"
+contains 107 \"   - $P\\prg\\sub\\NEW.Dll{CR}{LF}{CR}{LF} 3. Erasing of no longer used files:\"
+click 105
+contains 107 \"   - Copy of {Q}$P\\prg\\HELP.Txt{Q} to {Q}$P\\prg\\HELP_up_to_$T.Txt{Q}    -      OK !\"
+contains 107 \"   - $P\\prg\\sub\\NEW.Dll    -     OK !\"
+contains 107 \" 3. Erasing of no longer used files:{CR}{LF}{CR}{LF}$P\\prg\\OLD1_up_to_$(dated 20).Exe{CR}{LF}$P\\prg\\OLD2_up_to_$(dated 40).Exe{CR}{LF}$P\\prg\\OLD2_up_to_$(dated 30).Exe\"
+print 107
+message \"$SUCCESS\"
+exit 0" || return 1
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+    expect_content "$d/prg/DORNE_up_to_$T.Exe" "old dorne"
+    expect_content "$d/prg/HELP.Txt" "new help"
+    expect_content "$d/prg/HELP_up_to_$T.Txt" "old help"
+    expect_content "$d/prg/CONF_up_to_$T.xyz" "old conf"
+    expect_content "$d/prg/sub/NEW.Dll" "new dll"
+    expect_listing "$d/prg" DORNE.Exe "DORNE_up_to_$T.Exe" HELP.Txt "HELP_up_to_$T.Txt" "CONF_up_to_$T.xyz" sub \
+        "OLD1_up_to_$(dated 1).Exe" "OLD1_up_to_$(dated 2).Exe" "OLD1_up_to_$(dated 3).Exe" \
+        "OLD2_up_to_$(dated 10).Exe" "OLD2_up_to_$(dated 20).Exe" \
+        "OLD3_up_to_$(dated 500).Exe" "OLD3_up_to_$(dated 900).Exe"
+}
+
+# A package with one program A.Exe saved by renaming, for the scenarios of the window.
+small_package() {
+    local d=$1 P
+    P=$(win "$d")
+    put "$d/app/A.Exe" "old a"
+    put "$d/src/a.bin" "new a"
+    make_package "$d" small "title = SMALL
+welcome = Welcome line~Willkommenszeile
+file = $P\\app\\A.Exe | a.bin
+rename = $P\\app\\A.Exe"
+}
+
+# The plan is rebuilt in German and back; the welcome line stays; "Exit / Abbruch" writes nothing.
+scenario_language() {
+    local d=$1 P T
+    P=$(win "$d")
+    T=$(dated 0)
+    small_package "$d" || return 1
+    drive "$d" "open \"$P\\small.TXE\"
+main
+text 103 \"Welcome line\"
+contains 107 \" This installation program will execute the following changes on your computer:\"
+select 104 1
+contains 107 \" Dieses Installationsprogrammm wird auf Ihrem Rechner die folgenden Änderungen durchführen:\"
+contains 107 \"   - Umbenennen von {Q}$P\\app\\A.Exe{Q} nach {Q}$P\\app\\A_bis_$T.Exe{Q}\"
+contains 107 \" 2. Austauschen der folgenden Programmdateien durch neuere Versionen:\"
+contains 107 \" 3. Nicht mehr benötigte Dateien löschen\"
+text 103 \"Welcome line\"
+select 104 0
+contains 107 \"   - Rename of {Q}$P\\app\\A.Exe{Q} to {Q}$P\\app\\A_up_to_$T.Exe{Q}\"
+text 103 \"Welcome line\"
+click 106
+exit 0" || return 1
+    expect_content "$d/app/A.Exe" "old a"
+    expect_listing "$d/app" A.Exe
+}
+
+scenario_exit_before_install() {
+    local d=$1 P
+    P=$(win "$d")
+    small_package "$d" || return 1
+    drive "$d" "open \"$P\\small.TXE\"
+main
+click 106
+exit 0" || return 1
+    expect_listing "$d/app" A.Exe
+}
+
+# No file chosen: the program ends without a message.
+scenario_cancel_open() {
+    drive "$1" "cancel_open
+exit 0"
+}
+
+# The single-program kind: cancelled once ("OK - Abbruch", window stays), then confirmed.
+scenario_dorne() {
+    local d=$1 P
+    P=$(win "$d")
+    put "$d/src/dorne.bin" "new dorne"
+    put "$d/src/help.bin" "new help"
+    make_package "$d" dorne "title = DORNE
+file = #C:\\DORNE4\\DORNE.Exe | dorne.bin
+file = $P\\D4\\HELP.Txt | help.bin" || return 1
+    drive "$d" "open \"$P\\dorne.TXE\"
+main
+contains 107 \"   - #C:\\DORNE4\\DORNE.Exe{CR}{LF}\"
+click 105
+input_cancel \"Dorne4-Verzeichnis\" \"C:\\DORNE4\\\"
+message \"OK - Abbruch\"
+text 101 \"DORNE\"
+click 105
+input \"Dorne4-Verzeichnis\" \"C:\\DORNE4\\\" \"$P\\D4\"
+contains 107 \"   - $P\\D4\\DORNE.Exe    -     OK !\"
+message \"$SUCCESS\"
+exit 0" || return 1
+    expect_content "$d/D4/DORNE.Exe" "new dorne"
+    expect_content "$d/D4/HELP.Txt" "new help"
+    expect_listing "$d/D4" DORNE.Exe HELP.Txt
+}
+
+# server_package DIR NUMBERS...: a server directory with RQ_<number>.Exe and a package for it.
+server_package() {
+    local d=$1 P n
+    shift
+    P=$(win "$d")
+    mkdir -p "$work/$d/Other"
+    for n in "$@"; do put "$d/Server/RQ_$n.Exe" "version $n"; done
+    put "$d/src/rq.bin" "new server"
+    make_package "$d" server "title = SERVER
+file = #D:\\RQ5\\Server\\RQ.Exe | rq.bin"
+}
+
+# RQ_0007 and RQ_0008: a rejected directory is asked again with the package's proposal; a file
+# name is accepted; RQ_0009 is added and nothing deleted.
+scenario_server_three() {
+    local d=$1 P
+    P=$(win "$d")
+    server_package "$d" 0007 0008 || return 1
+    drive "$d" "open \"$P\\server.TXE\"
+main
+click 105
+input \"RQ5-Server-Verzeichnis\" \"D:\\RQ5\\Server\\\" \"$P\\Other\"
+message \"Pfad zur RQ5-Server-Verzeichnis nicht korrekt !\"
+input \"RQ5-Server-Verzeichnis\" \"D:\\RQ5\\Server\\\" \"$P\\Server\\RQ_0008.Exe\"
+contains 107 \"   - $P\\Server\\RQ_0009.Exe    -     OK !\"
+message \"$SUCCESS\"
+exit 0" || return 1
+    expect_content "$d/Server/RQ_0009.Exe" "new server"
+    expect_listing "$d/Server" RQ_0007.Exe RQ_0008.Exe RQ_0009.Exe
+}
+
+# server_case DIR NEW REPORT EXPECTED_LEFT... with the numbers present given in PRESENT.
+server_case() {
+    local d=$1 new=$2 report=$3
+    shift 3
+    local P
+    P=$(win "$d")
+    server_package "$d" "${PRESENT[@]}" || return 1
+    drive "$d" "open \"$P\\server.TXE\"
+main
+click 105
+input \"RQ5-Server-Verzeichnis\" \"D:\\RQ5\\Server\\\" \"$P\\Server\"
+contains 107 \"   - $P\\Server\\RQ_$new.Exe    -     OK !{CR}{LF}$report\"
+message \"$SUCCESS\"
+exit 0" || return 1
+    expect_content "$d/Server/RQ_$new.Exe" "new server"
+    expect_listing "$d/Server" "$@"
+}
+
+scenario_server_four() {
+    local P
+    P=$(win "$1")
+    PRESENT=(0007 0008 0009)
+    server_case "$1" 0010 "{CR}{LF} 3. Erasing of no longer used files:{CR}{LF}{CR}{LF}$P\\Server\\RQ_0007.Exe" \
+        RQ_0008.Exe RQ_0009.Exe RQ_0010.Exe
+}
+
+scenario_server_five() {
+    local P
+    P=$(win "$1")
+    PRESENT=(0007 0008 0009 0010)
+    server_case "$1" 0011 \
+        "{CR}{LF} 3. Erasing of no longer used files:{CR}{LF}{CR}{LF}$P\\Server\\RQ_0007.Exe{CR}{LF}$P\\Server\\RQ_0008.Exe" \
+        RQ_0009.Exe RQ_0010.Exe RQ_0011.Exe
+}
+
+# After RQ_9999 the new program is RQ_0000, the lowest number: it must stay.
+scenario_server_wrap() {
+    local P
+    P=$(win "$1")
+    PRESENT=(9997 9998 9999)
+    server_case "$1" 0000 "{CR}{LF} 3. Erasing of no longer used files:{CR}{LF}{CR}{LF}$P\\Server\\RQ_9997.Exe" \
+        RQ_9998.Exe RQ_9999.Exe RQ_0000.Exe
+}
+
+# damage_first_data_line PACKAGE FIX_CHECKSUM: changes the 11th byte of the first body line;
+# with FIX_CHECKSUM 1 the line's checksum is made right again. Prints the line's stored and
+# computed checksum as the installer writes them.
+damage_first_data_line() {
+    local f=$1 fix=$2 start length at old new sum stored
+    start=$(LC_ALL=C head -n 1 "$f" | wc -c)
+    length=$(LC_ALL=C sed -n 2p "$f" | tr -d '\r\n' | wc -c)
+    at=$((start + 10))
+    old=$(dd if="$f" bs=1 skip=$at count=1 2>/dev/null | od -An -tu1 | tr -d ' ')
+    new=$((old == 120 ? 121 : 120))
+    printf "\\$(printf '%03o' $new)" | dd of="$f" bs=1 seek=$at conv=notrunc 2>/dev/null
+    sum=$(dd if="$f" bs=1 skip="$start" count=$((length - 4)) 2>/dev/null | od -An -tu1 -v |
+        awk '{for (i = 1; i <= NF; i++) s += $i} END {print s % 65536}')
+    stored=$(dd if="$f" bs=1 skip=$((start + length - 4)) count=4 2>/dev/null | tr 'a-f' 'A-F')
+    if [ "$fix" = 1 ]; then
+        printf '%04X' "$sum" | dd of="$f" bs=1 seek=$((start + length - 4)) conv=notrunc 2>/dev/null
+    fi
+    printf '%s %04X' "$stored" "$sum"
+}
+
+# A package of one file PROG.Exe (random bytes, several lines) for a damaged-package scenario.
+damaged_package() {
+    local d=$1 P
+    P=$(win "$d")
+    put "$d/app/PROG.Exe" "old prog"
+    mkdir -p "$work/$d/src"
+    head -c 3000 /dev/urandom >"$work/$d/src/prog.bin"
+    make_package "$d" damaged "title = DAMAGED
+file = $P\\app\\PROG.Exe | prog.bin"
+}
+
+scenario_checksum() {
+    local d=$1 P sums
+    P=$(win "$d")
+    damaged_package "$d" || return 1
+    sums=($(damage_first_data_line "$work/$d/damaged.TXE" 0))
+    drive "$d" "open \"$P\\damaged.TXE\"
+text 101 \"DAMAGED\"
+message \"Checksummenfehler in Zeile 1Soll: ${sums[0]} Ist: ${sums[1]}{CR}{LF}Datei kann nicht konvertiert werden !\"
+exit 0" || return 1
+    expect_content "$d/app/PROG.Exe" "old prog"
+    expect_listing "$d/app" PROG.Exe
+}
+
+scenario_damaged_block() {
+    local d=$1 P
+    P=$(win "$d")
+    damaged_package "$d" || return 1
+    damage_first_data_line "$work/$d/damaged.TXE" 1 >/dev/null
+    drive "$d" "open \"$P\\damaged.TXE\"
+text 101 \"DAMAGED\"
+message_contains \"Block 1 kann nicht entpackt werden\"
+exit 0" || return 1
+    expect_content "$d/app/PROG.Exe" "old prog"
+    expect_listing "$d/app" PROG.Exe
+}
+
+# unwritable_case DIR TARGET_REL MESSAGE [DRIVER_LINES_BEFORE] [AFTER]: PROG is not written, the
+# next file is; the result is the failure message and the old file stays as it was.
+unwritable_case() {
+    local d=$1 target=$2 message=$3 before=${4:-} after=${5:-} P
+    P=$(win "$d")
+    local target_win="$P\\${target//\//\\}"
+    drive "$d" "open \"$P\\unwritable.TXE\"
+main
+$before
+click 105
+message \"$message\"
+contains 107 \"   - $target_win    -     ERROR !!!!{CR}{LF}   - $P\\app\\NEXT.Exe    -     OK !\"
+lacks 107 \" 3. \"
+message \"$FAILURE\"
+$after
+exit 0"
+}
+
+unwritable_package() {
+    local d=$1 target=$2 P
+    P=$(win "$d")
+    put "$d/src/next.bin" "new next"
+    make_package "$d" unwritable "title = UNWRITABLE
+file = $P\\${target//\//\\} | prog.bin
+file = $P\\app\\NEXT.Exe | next.bin"
+}
+
+scenario_read_only() {
+    local d=$1 P
+    P=$(win "$d")
+    put "$d/app/PROG.Exe" "old prog"
+    chmod a-w "$work/$d/app/PROG.Exe"
+    put "$d/src/prog.bin" "new prog"
+    unwritable_package "$d" app/PROG.Exe || return 1
+    unwritable_case "$d" app/PROG.Exe "Impossible to open the file $P\\app\\PROG.Exe for writing !!" || return 1
+    expect_content "$d/app/PROG.Exe" "old prog"
+    expect_content "$d/app/NEXT.Exe" "new next"
+    expect_listing "$d/app" PROG.Exe NEXT.Exe
+}
+
+# Another program keeps the target open without sharing it (the driver holds it).
+scenario_held_open() {
+    local d=$1 P
+    P=$(win "$d")
+    put "$d/app/PROG.Exe" "old prog"
+    put "$d/src/prog.bin" "new prog"
+    unwritable_package "$d" app/PROG.Exe || return 1
+    unwritable_case "$d" app/PROG.Exe "Impossible to open the file $P\\app\\PROG.Exe for writing !!" \
+        "hold \"$P\\app\\PROG.Exe\"" "release \"$P\\app\\PROG.Exe\"" || return 1
+    expect_content "$d/app/PROG.Exe" "old prog"
+    expect_content "$d/app/NEXT.Exe" "new next"
+    expect_listing "$d/app" PROG.Exe NEXT.Exe
+}
+
+# The target lies on a full disk: a small tmpfs under the scenario's folder.
+scenario_disk_full() {
+    local d=$1 P
+    P=$(win "$d")
+    if ! mount_small_disk "$d/disk" 200; then
+        echo "a tmpfs cannot be mounted here (needs root): the full disk is not tested"
+        return 77
+    fi
+    put "$d/disk/PROG.Exe" "old prog"
+    mkdir -p "$work/$d/src"
+    head -c 400000 /dev/urandom >"$work/$d/src/prog.bin"
+    unwritable_package "$d" disk/PROG.Exe || return 1
+    unwritable_case "$d" disk/PROG.Exe "Error during writing the file $P\\disk\\PROG.Exe !!" || return 1
+    expect_content "$d/disk/PROG.Exe" "old prog"
+    expect_listing "$d/disk" PROG.Exe
+    expect_content "$d/app/NEXT.Exe" "new next"
+    umount "$work/$d/disk"
+}
+
+# copy_failure_package DIR: PROG.Exe is to be exchanged and DATA.Ini saved by copying first.
+copy_failure_package() {
+    local d=$1 data=$2 P
+    P=$(win "$d")
+    put "$d/app/PROG.Exe" "old prog"
+    put "$d/src/prog.bin" "new prog"
+    make_package "$d" copyfail "title = COPY FAILURE
+file = $P\\app\\PROG.Exe | prog.bin
+copy = $P\\${data//\//\\}"
+}
+
+QUESTION='Errors occured during the creation of safety copies !{CR}{LF} Go on ?'
+
+# copy_failure_case DIR DATA_REL CODE ANSWER RESULT [BEFORE] [AFTER]
+copy_failure_case() {
+    local d=$1 data=$2 code=$3 answer=$4 result=$5 before=${6:-} after=${7:-} P
+    P=$(win "$d")
+    drive "$d" "open \"$P\\copyfail.TXE\"
+main
+$before
+click 105
+contains 107 \"   - Copy of {Q}$P\\${data//\//\\}{Q} to {Q}\"
+contains 107 \"  -  Error No.: $code{CR}{LF}\"
+message \"$QUESTION\" $answer
+message \"$result\"
+$after
+exit 0"
+}
+
+scenario_copy_failed_no() {
+    local d=$1 P
+    P=$(win "$d")
+    put "$d/data/DATA.Ini" "data"
+    copy_failure_package "$d" data/DATA.Ini || return 1
+    copy_failure_case "$d" data/DATA.Ini 32 7 "$FAILURE" "hold \"$P\\data\\DATA.Ini\"" \
+        "release \"$P\\data\\DATA.Ini\"" || return 1
+    expect_content "$d/app/PROG.Exe" "old prog"
+    expect_listing "$d/data" DATA.Ini
+}
+
+scenario_copy_failed_yes() {
+    local d=$1 P
+    P=$(win "$d")
+    put "$d/data/DATA.Ini" "data"
+    copy_failure_package "$d" data/DATA.Ini || return 1
+    copy_failure_case "$d" data/DATA.Ini 32 6 "$SUCCESS" "hold \"$P\\data\\DATA.Ini\"" \
+        "release \"$P\\data\\DATA.Ini\"" || return 1
+    expect_content "$d/app/PROG.Exe" "new prog"
+    expect_listing "$d/data" DATA.Ini
+}
+
+# A copy that fills the disk half way is reported with the system's code and removed.
+scenario_copy_disk_full() {
+    local d=$1 P
+    P=$(win "$d")
+    if ! mount_small_disk "$d/data" 200; then
+        echo "a tmpfs cannot be mounted here (needs root): the full disk is not tested"
+        return 77
+    fi
+    head -c 120000 /dev/urandom >"$work/$d/data/DATA.Ini"
+    copy_failure_package "$d" data/DATA.Ini || return 1
+    copy_failure_case "$d" data/DATA.Ini 112 7 "$FAILURE" || return 1
+    expect_content "$d/app/PROG.Exe" "old prog"
+    expect_listing "$d/data" DATA.Ini
+    umount "$work/$d/data"
+}
