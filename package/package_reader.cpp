@@ -21,6 +21,28 @@ std::u16string Decimal(int64_t Value) {
     return Text;
 }
 
+// True when one of the eight bytes of Word is an escape byte ("A" or "B"): the bitwise test for a
+// zero byte after XOR with each escape repeated.
+inline bool Has_Escape_Byte(uint64_t Word) {
+    constexpr uint64_t Ones = 0x0101010101010101, Highs = 0x8080808080808080;
+    const uint64_t With_A = Word ^ (Ones * Escape_A), With_B = Word ^ (Ones * Escape_B);
+    return (((With_A - Ones) & ~With_A) | ((With_B - Ones) & ~With_B)) & Highs;
+}
+
+// The position of the first escape byte from From on, or Count: eight bytes at a time, since
+// escapes are rare in compressed data.
+size_t Next_Escape(const uint8_t* Bytes, size_t From, size_t Count) {
+    size_t k = From;
+    for (; k + 8 <= Count; k += 8) {
+        uint64_t Word;
+        std::memcpy(&Word, Bytes + k, sizeof Word);
+        if (Has_Escape_Byte(Word)) break;
+    }
+    for (; k < Count; ++k)
+        if (Bytes[k] == Escape_A || Bytes[k] == Escape_B) return k;
+    return Count;
+}
+
 class TPackage_Reader {
   public:
     TPackage_Reader(TByte_Source& Source, TUpdate_Package& Package, TPackage_Buffer& Buffer,
@@ -182,9 +204,7 @@ class TPackage_Reader {
                 Escape = 0;
                 continue;
             }
-            size_t Run_End = k;
-            while (Run_End<Count&& static_cast<uint8_t>(Bytes[Run_End] - Escape_A)> 1)
-                ++Run_End;
+            size_t Run_End = Next_Escape(Bytes, k, Count);
             std::memcpy(Out, Bytes + k, Run_End - k);
             Out += Run_End - k;
             if (Run_End < Count) Escape = Bytes[Run_End++];
