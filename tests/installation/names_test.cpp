@@ -112,3 +112,25 @@ TEST(For_Each_List_Item, SkipsEmptyItems) {
 }
 
 } // namespace
+
+namespace {
+
+// Month-first and year-first regional settings do not change the names or their reading.
+TEST(Safety_Copy_Name, IgnoresTheRegionalDateFormat) {
+    const TDate_Format saved = Date_Format;
+    Current_Language = u'E';
+    for (auto [format, separator] : {std::pair{u"M/d/yyyy", u'/'}, std::pair{u"yyyy-MM-dd", u'-'}}) {
+        Derive_Date_Format(format, separator);
+        EXPECT_EQ(Narrow(Safety_Copy_Name(u"C:\\PRG\\DORNE.Exe", December_14)),
+                  "C:\\PRG\\DORNE_up_to_14_12_2026.Exe");
+        std::u16string today = Safety_Copy_Name(u"C:\\X\\A.B");
+        EXPECT_EQ(today, Safety_Copy_Name(u"C:\\X\\A.B", Local_Today()));
+        EXPECT_EQ(today.find_first_of(u"/-"), std::u16string::npos) << Narrow(today);
+        double value = 0;
+        EXPECT_TRUE(Read_Safety_Copy_Date(u"14_12_2026", value));
+        EXPECT_EQ(value, Encode_Date(2026, 12, 14));
+    }
+    Date_Format = saved;
+}
+
+} // namespace

@@ -15,6 +15,7 @@
 //   click ID                         press a main-window button
 //   message TEXT [BUTTON_ID]         wait for a message box showing TEXT, press BUTTON_ID (1)
 //   message_contains TEXT [BUTTON_ID]
+//   see_message TEXT                 wait for a message box showing TEXT and leave it open
 //   input CAPTION PROPOSAL ENTRY     wait for the input dialog, check it, enter ENTRY, press OK
 //   input_cancel CAPTION PROPOSAL    ... and press Cancel
 //   hold PATH | release PATH         keep PATH open without sharing, as another program would
@@ -138,6 +139,7 @@ class Driver {
         if ((c == L"message" || c == L"message_contains") && need(1))
             return Answer_Message(W[1], c == L"message_contains",
                                   need(2) ? _wtoi(W[2].c_str()) : Message_Box_Ok);
+        if (c == L"see_message" && need(1)) return Answer_Message(W[1], false, 0);
         if (c == L"input" && need(3)) return Answer_Input(W[1], W[2], &W[3]);
         if (c == L"input_cancel" && need(2)) return Answer_Input(W[1], W[2], nullptr);
         if (c == L"hold" && need(1)) return Hold(W[1]);
@@ -294,9 +296,10 @@ class Driver {
     }
 
     std::optional<Failure> Answer_Message(const std::wstring& Expected, bool Part, int Button_Id) {
+        // Button 0: only look at the box. Otherwise the box must have that button.
         auto [box, failure] = Wait_For<HWND>(L"a message box", [&] {
             HWND found = Find_Window(L"TForm", 0, Input_Edit_Id);
-            return found && Button_With_Id(found, Button_Id) ? found : nullptr;
+            return found && (!Button_Id || Button_With_Id(found, Button_Id)) ? found : nullptr;
         });
         if (failure) return failure;
         std::wstring shown;
@@ -311,6 +314,7 @@ class Driver {
                                               (Part ? L"it to contain" : L"") + L"\n\"" + Visible(want) +
                                               L"\""};
         Write_Out(L"message: " + Visible(shown) + L"\n");
+        if (!Button_Id) return std::nullopt;
         PostMessageW(Button_With_Id(box, Button_Id), BM_CLICK, 0, 0);
         return Wait_Until_Gone(box, L"the message box to close");
     }
