@@ -157,21 +157,34 @@ void Plain_Compress(benchmark::State& State) {
     }
 }
 
-BENCHMARK(Read_Package)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(Plain_Inflate)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(Build_Package_Bench)->Name("Build_Package")->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(Plain_Compress)->Unit(benchmark::kMillisecond)->Iterations(3);
+// Repetitions run interleaved with the other benchmarks, and the ratios take each one's fastest
+// repetition: on a shared machine the fastest is the one least disturbed by other work.
+BENCHMARK(Read_Package)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
+BENCHMARK(Plain_Inflate)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
+BENCHMARK(Build_Package_Bench)
+    ->Name("Build_Package")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(4);
+BENCHMARK(Plain_Compress)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4);
 
-// Keeps each benchmark's CPU time per iteration for the ratios: the machine may be shared, and
-// CPU time is what the other processes disturb least.
+// Keeps each benchmark's fastest CPU time per iteration for the ratios: the machine may be
+// shared, and CPU time is what the other processes disturb least.
 class TRatio_Reporter : public benchmark::ConsoleReporter {
   public:
     TRatio_Reporter() : ConsoleReporter(OO_Tabular) {}
     std::map<std::string, double> Times;
     void ReportRuns(const std::vector<Run>& Runs) override {
-        for (const Run& Each : Runs)
-            Times[Each.run_name.function_name] = Each.GetAdjustedCPUTime();
-        ConsoleReporter::ReportRuns(Runs);
+        std::vector<Run> Shown;
+        for (const Run& Each : Runs) {
+            if (Each.run_type == Run::RT_Aggregate) {
+                if (Each.aggregate_name == "median") Shown.push_back(Each);
+                continue;
+            }
+            const auto [Kept, New] = Times.emplace(Each.run_name.function_name, Each.GetAdjustedCPUTime());
+            if (!New) Kept->second = std::min(Kept->second, Each.GetAdjustedCPUTime());
+        }
+        ConsoleReporter::ReportRuns(Shown);
     }
 };
 
@@ -203,7 +216,11 @@ int Measure_Peak(const char* Package_File) {
 int main(int argc, char** argv) {
     if (argc == 3 && std::string(argv[1]) == "--peak-memory") return Measure_Peak(argv[2]);
 
-    benchmark::Initialize(&argc, argv);
+    std::vector<char*> Arguments(argv, argv + argc);
+    char Interleave[] = "--benchmark_enable_random_interleaving=true";
+    Arguments.insert(Arguments.begin() + 1, Interleave);
+    int Argument_Count = static_cast<int>(Arguments.size());
+    benchmark::Initialize(&Argument_Count, Arguments.data());
     const TBench_Package& P = Bench_Package();
     uintmax_t Content = 0, Compressed = 0;
     for (size_t k = 0; k < P.Contents.size(); ++k) {
