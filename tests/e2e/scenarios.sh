@@ -2,7 +2,7 @@
 # drive, expect_* and mount_small_disk. Each scenario gets its folder name as $1 and works in
 # $work/$1, which the installer sees as $(win "$1").
 
-ALL_SCENARIOS=(full language exit_before_install cancel_open dorne server_three server_four server_five
+ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package dorne server_three server_four server_five
     server_wrap checksum damaged_block read_only held_open disk_full copy_disk_full copy_failed_no
     copy_failed_yes)
 
@@ -50,6 +50,7 @@ text 103 \"Welcome to the full test\"
 text 104 \"English\"
 contains 107 \" 1. Creating safety copies{CR}{LF}{CR}{LF}   - Rename of {Q}$P\\prg\\DORNE.Exe{Q} to {Q}$P\\prg\\DORNE_up_to_$T.Exe{Q}{CR}{LF}   - Copy of {Q}$P\\prg\\HELP.Txt{Q} to {Q}$P\\prg\\HELP_up_to_$T.Txt{Q}{CR}{LF}\"
 lacks 107 \"CONF\"
+plan_layout
 contains 107 \"   - $P\\prg\\sub\\NEW.Dll{CR}{LF}{CR}{LF} 3. Erasing of no longer used files:\"
 click 105
 contains 107 \"   - Copy of {Q}$P\\prg\\HELP.Txt{Q} to {Q}$P\\prg\\HELP_up_to_$T.Txt{Q}    -      OK !\"
@@ -97,6 +98,7 @@ contains 107 \" Dieses Installationsprogrammm wird auf Ihrem Rechner die folgend
 contains 107 \"   - Umbenennen von {Q}$P\\app\\A.Exe{Q} nach {Q}$P\\app\\A_bis_$T.Exe{Q}\"
 contains 107 \" 2. Austauschen der folgenden Programmdateien durch neuere Versionen:\"
 contains 107 \" 3. Nicht mehr benötigte Dateien löschen\"
+plan_layout
 text 103 \"Welcome line\"
 select 104 0
 contains 107 \"   - Rename of {Q}$P\\app\\A.Exe{Q} to {Q}$P\\app\\A_up_to_$T.Exe{Q}\"
@@ -113,6 +115,7 @@ scenario_exit_before_install() {
     small_package "$d" || return 1
     drive "$d" "open \"$P\\small.TXE\"
 main
+plan_layout
 click 106
 exit 0" || return 1
     expect_listing "$d/app" A.Exe
@@ -122,6 +125,19 @@ exit 0" || return 1
 scenario_cancel_open() {
     drive "$1" "cancel_open
 exit 0"
+}
+
+# A package file that cannot be opened (another program holds it): the message, then the end.
+scenario_unreadable_package() {
+    local d=$1 P
+    P=$(win "$d")
+    small_package "$d" || return 1
+    drive "$d" "hold \"$P\\small.TXE\"
+open \"$P\\small.TXE\"
+message \"Kann Datei nicht öffnen\"
+exit 0
+release \"$P\\small.TXE\"" || return 1
+    expect_listing "$d/app" A.Exe
 }
 
 # The single-program kind: cancelled once ("OK - Abbruch", window stays), then confirmed.

@@ -19,6 +19,7 @@
 //   input CAPTION PROPOSAL ENTRY     wait for the input dialog, check it, enter ENTRY, press OK
 //   input_cancel CAPTION PROPOSAL    ... and press Cancel
 //   hold PATH | release PATH         keep PATH open without sharing, as another program would
+//   plan_layout                      the memo fits its lines, the buttons and the window follow it
 //   print ID                         write a control's text to stdout
 //   stage NAME DIR                   print "STAGE NAME", wait until DIR\NAME.go exists
 //   exit [CODE]                      wait until the program ends (with CODE, default 0)
@@ -50,6 +51,9 @@ constexpr int Input_Edit_Id = 100;
 constexpr int Input_Ok_Id = 1;
 constexpr int Input_Cancel_Id = 2;
 constexpr int File_Name_Combo_Id = 0x47c;
+constexpr int Start_Button_Id = 105;
+constexpr int Exit_Button_Id = 106;
+constexpr int Memo_Id = 107;
 
 struct Failure {
     Exit_Code Code;
@@ -144,6 +148,7 @@ class Driver {
         if (c == L"input_cancel" && need(2)) return Answer_Input(W[1], W[2], nullptr);
         if (c == L"hold" && need(1)) return Hold(W[1]);
         if (c == L"release" && need(1)) return Release(W[1]);
+        if (c == L"plan_layout") return Check_Plan_Layout();
         if (c == L"print" && need(1)) return Print(_wtoi(W[1].c_str()));
         if (c == L"stage" && need(2)) return Stage(W[1], W[2]);
         if (c == L"exit") return Wait_For_Exit(need(1) ? static_cast<DWORD>(_wtoi(W[1].c_str())) : 0);
@@ -351,6 +356,43 @@ class Driver {
         if (it == held_files_.end()) return Failure{Bad_Script, Path + L" is not held"};
         CloseHandle(it->second);
         held_files_.erase(it);
+        return std::nullopt;
+    }
+
+    // Place of a control in its window's client area.
+    static RECT Client_Rect_Of(HWND Control, HWND Window) {
+        RECT r;
+        GetWindowRect(Control, &r);
+        MapWindowPoints(HWND_DESKTOP, Window, reinterpret_cast<POINT*>(&r), 2);
+        return r;
+    }
+
+    // The memo is 13 pixels per line plus 11 high; each button and the client area's end lie 5
+    // pixels below what is above them.
+    std::optional<Failure> Check_Plan_Layout() {
+        auto [main, failure] = Wait_For_Main();
+        if (failure) return failure;
+        HWND memo = Child_With_Id(main, Memo_Id);
+        HWND start = Child_With_Id(main, Start_Button_Id);
+        HWND exit = Child_With_Id(main, Exit_Button_Id);
+        if (!memo || !start || !exit)
+            return Failure{Text_Mismatch, L"the main window lacks the memo or a button"};
+        std::wstring text = Read_Text(memo).value_or(L"");
+        long lines = 1;
+        for (wchar_t c : text)
+            lines += c == L'\r';
+        RECT m = Client_Rect_Of(memo, main), b2 = Client_Rect_Of(start, main),
+             b3 = Client_Rect_Of(exit, main);
+        RECT client;
+        GetClientRect(main, &client);
+        auto place = [](const RECT& r) {
+            return L"top " + std::to_wstring(r.top) + L" bottom " + std::to_wstring(r.bottom);
+        };
+        if (m.bottom - m.top != lines * 13 + 11 || b2.top != m.bottom + 5 || b3.top != b2.bottom + 5 ||
+            client.bottom != b3.bottom + 5)
+            return Failure{Text_Mismatch, L"the plan has " + std::to_wstring(lines) + L" lines; memo " +
+                                              place(m) + L", Button2 " + place(b2) + L", Button3 " +
+                                              place(b3) + L", client area " + place(client)};
         return std::nullopt;
     }
 
