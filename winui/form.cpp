@@ -70,6 +70,8 @@ TForm::TForm(const std::u16string& Class_Name) {
 }
 
 TForm::~TForm() {
+    // The handler may belong to a derived form that is already gone.
+    OnActivate = nullptr;
     Application.Form_Destroyed(*this);
     // Controls release their windows first, while the form's window still exists.
     m_Components.clear();
