@@ -237,7 +237,8 @@ bool TForm::Translate_Key(MSG& Message) {
         if (Message.wParam == VK_RETURN) Button = dynamic_cast<TButton*>(Control_Of(GetFocus()));
         if (!Button) Button = Find_Button(Message.wParam == VK_RETURN);
         if (Button && Button->Visible() && Button->Enabled()) {
-            Button->Click();
+            // Handlers run here from the message loop, not from a window procedure: guard them too.
+            winui::Guard_Handler([Button] { Button->Click(); });
             return true;
         }
     }

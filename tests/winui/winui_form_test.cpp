@@ -141,6 +141,17 @@ TEST(Form, ExceptionInAHandlerIsShownAndTheWindowStaysUsable) {
     EXPECT_EQ(Dialog.ShowModal(), mrOk);
     EXPECT_TRUE(Driver.Finish());
     EXPECT_EQ(Shown, u"broken handler");
+
+    // The same handler pressed through Enter, from the modal loop itself.
+    Shown.clear();
+    Thrower->Set_Default(true);
+    Modal_Driver Keys(u"TForm", [&](HWND Window) {
+        gui_test::Post_Key(Window, VK_RETURN);
+        PostMessageW(Ok_Window, BM_CLICK, 0, 0);
+    });
+    EXPECT_EQ(Dialog.ShowModal(), mrOk);
+    EXPECT_TRUE(Keys.Finish());
+    EXPECT_EQ(Shown, u"broken handler");
     Application.OnException = nullptr;
 }
 
