@@ -4,7 +4,8 @@
 # window, and then checks the files on disk.
 #
 # Usage: run_e2e.sh SETUP_EXE DRIVER_EXE TXEPACK_EXE DRIVE_LETTER [SCENARIO...]
-# Without scenarios every scenario runs. PARVEL_E2E_JOBS scenarios run at once (default 2).
+# Without scenarios every scenario runs. PARVEL_E2E_JOBS scenarios run at once (default 3: they
+# mostly wait on the installer's one-second pauses).
 set -uo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/lib/wine.sh"
@@ -22,7 +23,7 @@ DRIVE=$(tr 'a-z' 'A-Z' <<<"$drive")
 shift 4
 wanted=("$@")
 [ ${#wanted[@]} -eq 0 ] && wanted=("${ALL_SCENARIOS[@]}")
-jobs=${PARVEL_E2E_JOBS:-2}
+jobs=${PARVEL_E2E_JOBS:-3}
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/parvel-e2e.XXXXXX")
 own_display=0

@@ -5,7 +5,7 @@
 // Usage: parvel_e2e_driver SCRIPT_FILE
 // Commands (one per line):
 //   start EXE                        start the program (working directory: the exe's folder)
-//   timeout SECONDS                  deadline of every following wait (default 20)
+//   timeout SECONDS                  deadline of every following wait (default 30)
 //   open PATH | cancel_open          answer the file-open dialog
 //   main                             wait until the main window is visible
 //   text ID TEXT | contains ID TEXT  wait until a main-window control shows / contains TEXT
@@ -433,7 +433,7 @@ class Driver {
 
     HANDLE process_ = nullptr;
     DWORD process_id_ = 0;
-    DWORD timeout_ms_ = 20000;
+    DWORD timeout_ms_ = 30000;
     std::map<std::wstring, HANDLE> held_files_;
 };
 
