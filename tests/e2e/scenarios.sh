@@ -178,7 +178,7 @@ server_package() {
 file = #D:\\RQ5\\Server\\RQ.Exe | rq.bin"
 }
 
-# RQ_0007 and RQ_0008: a rejected directory is asked again with the package's proposal; a file
+# RQ_0007 and RQ_0008: cancelled once; a rejected directory is asked again with the package's proposal; a file
 # name is accepted; RQ_0009 is added and nothing deleted.
 scenario_server_three() {
     local d=$1 P
@@ -186,6 +186,9 @@ scenario_server_three() {
     server_package "$d" 0007 0008 || return 1
     drive "$d" "open \"$P\\server.TXE\"
 main
+click 105
+input_cancel \"RQ5-Server-Verzeichnis\" \"D:\\RQ5\\Server\\\"
+message \"OK - Abbruch\"
 click 105
 input \"RQ5-Server-Verzeichnis\" \"D:\\RQ5\\Server\\\" \"$P\\Other\"
 message \"Pfad zur RQ5-Server-Verzeichnis nicht korrekt !\"
