@@ -29,20 +29,6 @@ inline bool Has_Escape_Byte(uint64_t Word) {
     return (((With_A - Ones) & ~With_A) | ((With_B - Ones) & ~With_B)) & Highs;
 }
 
-// The position of the first escape byte from From on, or Count: eight bytes at a time, since
-// escapes are rare in compressed data.
-size_t Next_Escape(const uint8_t* Bytes, size_t From, size_t Count) {
-    size_t k = From;
-    for (; k + 8 <= Count; k += 8) {
-        uint64_t Word;
-        std::memcpy(&Word, Bytes + k, sizeof Word);
-        if (Has_Escape_Byte(Word)) break;
-    }
-    for (; k < Count; ++k)
-        if (Bytes[k] == Escape_A || Bytes[k] == Escape_B) return k;
-    return Count;
-}
-
 class TPackage_Reader {
   public:
     TPackage_Reader(TByte_Source& Source, TUpdate_Package& Package, TPackage_Buffer& Buffer,
@@ -204,11 +190,21 @@ class TPackage_Reader {
                 Escape = 0;
                 continue;
             }
-            size_t Run_End = Next_Escape(Bytes, k, Count);
-            std::memcpy(Out, Bytes + k, Run_End - k);
-            Out += Run_End - k;
-            if (Run_End < Count) Escape = Bytes[Run_End++];
-            k = Run_End;
+            // Eight bytes at a time while they hold no escape, which is the rule in compressed data.
+            for (uint64_t Word; k + sizeof Word <= Count; k += sizeof Word, Out += sizeof Word) {
+                std::memcpy(&Word, Bytes + k, sizeof Word);
+                if (Has_Escape_Byte(Word)) break;
+                std::memcpy(Out, &Word, sizeof Word);
+            }
+            // Then byte by byte up to the next escape or the end.
+            while (k < Count) {
+                const uint8_t B = Bytes[k++];
+                if (B == Escape_A || B == Escape_B) {
+                    Escape = B;
+                    break;
+                }
+                *Out++ = B;
+            }
         }
         Decoder.Escape = Escape;
         Decoder.Write_Position = static_cast<int32_t>(Out - Area);
