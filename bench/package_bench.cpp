@@ -157,8 +157,8 @@ void Plain_Compress(benchmark::State& State) {
     }
 }
 
-// Repetitions run interleaved with the other benchmarks, and the ratios take each one's fastest
-// repetition: on a shared machine the fastest is the one least disturbed by other work.
+// Repetitions run interleaved with the other benchmarks, so that a burst of other work on the
+// machine falls on both sides of a ratio.
 BENCHMARK(Read_Package)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
 BENCHMARK(Plain_Inflate)->Unit(benchmark::kMillisecond)->MinTime(0.5)->Repetitions(8);
 BENCHMARK(Build_Package_Bench)
@@ -168,12 +168,13 @@ BENCHMARK(Build_Package_Bench)
     ->Repetitions(4);
 BENCHMARK(Plain_Compress)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(4);
 
-// Keeps each benchmark's fastest CPU time per iteration for the ratios: the machine may be
-// shared, and CPU time is what the other processes disturb least.
+// Keeps the CPU time per iteration of each repetition; the ratios take each benchmark's median.
+// CPU time, because the machine may be shared: it is what other processes disturb least.
 class TRatio_Reporter : public benchmark::ConsoleReporter {
   public:
     TRatio_Reporter() : ConsoleReporter(OO_Tabular) {}
-    std::map<std::string, double> Times;
+    std::map<std::string, std::vector<double>> Times;
+
     void ReportRuns(const std::vector<Run>& Runs) override {
         std::vector<Run> Shown;
         for (const Run& Each : Runs) {
@@ -181,10 +182,18 @@ class TRatio_Reporter : public benchmark::ConsoleReporter {
                 if (Each.aggregate_name == "median") Shown.push_back(Each);
                 continue;
             }
-            const auto [Kept, New] = Times.emplace(Each.run_name.function_name, Each.GetAdjustedCPUTime());
-            if (!New) Kept->second = std::min(Kept->second, Each.GetAdjustedCPUTime());
+            Times[Each.run_name.function_name].push_back(Each.GetAdjustedCPUTime());
         }
         ConsoleReporter::ReportRuns(Shown);
+    }
+
+    // Zero when the benchmark did not run.
+    double Median(const std::string& Name) {
+        std::vector<double>& Values = Times[Name];
+        if (Values.empty()) return 0;
+        std::sort(Values.begin(), Values.end());
+        const size_t Middle = Values.size() / 2;
+        return Values.size() % 2 == 1 ? Values[Middle] : (Values[Middle - 1] + Values[Middle]) / 2;
     }
 };
 
@@ -235,13 +244,14 @@ int main(int argc, char** argv) {
     benchmark::RunSpecifiedBenchmarks(&Reporter);
 
     auto Ratio = [&](const char* Name, const char* Ours, const char* Theirs, double Goal) {
-        if (!Reporter.Times.count(Ours) || !Reporter.Times.count(Theirs)) {
+        const double Our_Time = Reporter.Median(Ours), Their_Time = Reporter.Median(Theirs);
+        if (Our_Time <= 0 || Their_Time <= 0) {
             std::printf("%-44s not measured in this run\n", Name);
             return;
         }
-        const double Value = Reporter.Times[Ours] / Reporter.Times[Theirs];
-        std::printf("%-44s %.3f (goal at most %.2f) %s\n", Name, Value, Goal,
-                    Value <= Goal ? "ok" : "MISSED");
+        const double Value = Our_Time / Their_Time;
+        std::printf("%-44s %.3f (median CPU times %.1f / %.1f ms; goal at most %.2f) %s\n", Name, Value,
+                    Our_Time, Their_Time, Goal, Value <= Goal ? "ok" : "MISSED");
     };
     Ratio("reading / zlib inflate alone:", "Read_Package", "Plain_Inflate", 1.25);
     Ratio("building / zlib compress alone (level 9):", "Build_Package", "Plain_Compress", 1.25);
