@@ -10,12 +10,18 @@ cd "$PARVEL_ROOT"
 
 jobs=$(nproc)
 build() {
-    cmake --preset "$1" >"$PARVEL_BUILD/configure-$1.log" 2>&1 || { cat "$PARVEL_BUILD/configure-$1.log"; return 1; }
-    cmake --build --preset "$1" -j "$jobs"
+    local preset="$1"
+    shift
+    cmake --preset "$preset" >"$PARVEL_BUILD/configure-$preset.log" 2>&1 ||
+        { cat "$PARVEL_BUILD/configure-$preset.log"; return 1; }
+    cmake --build --preset "$preset" -j "$jobs" "$@"
 }
 mkdir -p "$PARVEL_BUILD"
 build host || { log "host build failed"; echo "0 passed, 1 failed"; exit 1; }
-build win32 || { log "win32 build failed"; echo "0 passed, 1 failed"; exit 1; }
+# The 32-bit product: where its test runners cannot run, build only what ships.
+win32_targets=()
+parvel_can_run_i386 || win32_targets=(--target parvel_setup txepack)
+build win32 "${win32_targets[@]}" || { log "win32 build failed"; echo "0 passed, 1 failed"; exit 1; }
 build win64 || { log "win64 build failed"; echo "0 passed, 1 failed"; exit 1; }
 
 # A wineserver or display left behind by an earlier, crashed run must not disturb this one.
