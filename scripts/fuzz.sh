@@ -20,8 +20,10 @@ mkdir -p "$corpus" "$crashes"
 cmake --preset fuzz -B "$build_dir" >"$PARVEL_BUILD/configure-fuzz.log" 2>&1 ||
     { cat "$PARVEL_BUILD/configure-fuzz.log"; exit 1; }
 cmake --build "$build_dir" --target "$target" -j 2 || exit 1
+# The seed packages also serve the in-place target as contents of every kind and size.
+cp -n fuzz/seeds/* "$corpus"/ 2>/dev/null
 if [ "$target" = read_package_fuzzer ]; then
-    cp -n fuzz/seeds/* fuzz/regressions/* "$corpus"/ 2>/dev/null
+    cp -n fuzz/regressions/* "$corpus"/ 2>/dev/null
 fi
 
 log "fuzzing $target for $seconds s"
