@@ -203,9 +203,21 @@ class Driver {
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
-        if (!CreateProcessW(Exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                            folder.empty() ? nullptr : folder.c_str(), &startup, &info))
-            return Failure{Start_Failed, L"CreateProcessW failed with " + std::to_wstring(GetLastError())};
+        // Wine now and then refuses a start with ERROR_INTERNAL_ERROR while other programs of
+        // the prefix start at the same moment; a few more tries get through.
+        DWORD error = 0;
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            if (CreateProcessW(Exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                               folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+                error = 0;
+                break;
+            }
+            error = GetLastError();
+            if (error != ERROR_INTERNAL_ERROR) break;
+            Sleep(500);
+        }
+        if (error != 0)
+            return Failure{Start_Failed, L"CreateProcessW failed with " + std::to_wstring(error)};
         CloseHandle(info.hThread);
         process_ = info.hProcess;
         process_id_ = info.dwProcessId;
