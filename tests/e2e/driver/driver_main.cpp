@@ -216,8 +216,7 @@ class Driver {
             if (error != ERROR_INTERNAL_ERROR) break;
             Sleep(500);
         }
-        if (error != 0)
-            return Failure{Start_Failed, L"CreateProcessW failed with " + std::to_wstring(error)};
+        if (error != 0) return Failure{Start_Failed, L"CreateProcessW failed with " + std::to_wstring(error)};
         CloseHandle(info.hThread);
         process_ = info.hProcess;
         process_id_ = info.dwProcessId;
