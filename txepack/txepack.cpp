@@ -175,15 +175,26 @@ struct TBlock_Sizes {
     int32_t Inflated = 0;
 };
 
-// Reads a package as the installer does; false with the installer's message in Failure_Text.
-bool Read_For_Tool(const std::string& Package_Name, TTool_Console& Console, TUpdate_Package& Package,
-                   TPackage_Buffer& Buffer, std::optional<TUpdate_Package>& Header,
-                   std::vector<TBlock_Sizes>& Blocks, std::u16string& Failure_Text) {
+// What one reading of a package left: the record, the header as first read, the area, the block
+// sizes, and whether the reading succeeded (otherwise the installer's message in Failure_Text).
+struct TTool_Read {
+    TUpdate_Package Package;
+    std::optional<TUpdate_Package> Header;
+    std::unique_ptr<TPackage_Buffer> Buffer = std::make_unique<TPackage_Buffer>();
+    std::vector<TBlock_Sizes> Blocks;
+    std::u16string Failure_Text;
+    bool Read = false;
+};
+
+// Reads a package as the installer does.
+TTool_Read Read_For_Tool(const std::string& Package_Name, TTool_Console& Console) {
+    TTool_Read Result;
+    auto& [Package, Header, Buffer, Blocks, Failure_Text, Read] = Result;
     const fs::path Path = Path_Of(Package_Name);
     auto Source = Open_Package_File(Path.u16string());
     if (!Source) {
         Failure_Text = Cannot_Open_Text;
-        return false;
+        return Result;
     }
     std::error_code Code;
     const uintmax_t Size = fs::file_size(Path, Code);
@@ -196,9 +207,9 @@ bool Read_For_Tool(const std::string& Package_Name, TTool_Console& Console, TUpd
         Hooks.Progress = [&Console, Size](uint64_t Bytes_Read) {
             Console.Err << "\rreading " << (Bytes_Read * 100 / Size) << " %" << std::flush;
         };
-    const bool Read = Read_Package_Source(*Source, Package, Buffer, Hooks, Failure_Text);
+    Read = Read_Package_Source(*Source, Package, *Buffer, Hooks, Failure_Text);
     if (Hooks.Progress) Console.Err << "\r            \r" << std::flush;
-    return Read;
+    return Result;
 }
 
 int Single_Package_Argument(const std::vector<std::string>& Arguments, TTool_Console& Console,
@@ -219,12 +230,8 @@ std::string Shown_Field(std::u16string Text) {
 int List(const std::vector<std::string>& Arguments, TTool_Console& Console) {
     std::string Package_Name;
     if (int Code = Single_Package_Argument(Arguments, Console, List_Help, Package_Name)) return Code;
-    TUpdate_Package Package;
-    std::optional<TUpdate_Package> Header;
-    auto Buffer = std::make_unique<TPackage_Buffer>();
-    std::vector<TBlock_Sizes> Blocks;
-    std::u16string Failure_Text;
-    const bool Read = Read_For_Tool(Package_Name, Console, Package, *Buffer, Header, Blocks, Failure_Text);
+    TTool_Read Result = Read_For_Tool(Package_Name, Console);
+    const auto& [Package, Header, Buffer, Blocks, Failure_Text, Read] = Result;
     // Without a header there is nothing to show but the reason.
     if (!Header) return Failure(Console, Text_To_Utf8(Failure_Text));
 
@@ -249,13 +256,9 @@ int List(const std::vector<std::string>& Arguments, TTool_Console& Console) {
 int Verify(const std::vector<std::string>& Arguments, TTool_Console& Console) {
     std::string Package_Name;
     if (int Code = Single_Package_Argument(Arguments, Console, Verify_Help, Package_Name)) return Code;
-    TUpdate_Package Package;
-    std::optional<TUpdate_Package> Header;
-    auto Buffer = std::make_unique<TPackage_Buffer>();
-    std::vector<TBlock_Sizes> Blocks;
-    std::u16string Failure_Text;
-    if (!Read_For_Tool(Package_Name, Console, Package, *Buffer, Header, Blocks, Failure_Text))
-        return Failure(Console, Text_To_Utf8(Failure_Text));
+    TTool_Read Result = Read_For_Tool(Package_Name, Console);
+    const auto& [Package, Header, Buffer, Blocks, Failure_Text, Read] = Result;
+    if (!Read) return Failure(Console, Text_To_Utf8(Failure_Text));
     int64_t Total = 0;
     for (const TBlock_Sizes& Block : Blocks)
         Total += Block.Inflated;
@@ -285,13 +288,9 @@ std::u16string Folded(std::u16string Name) {
 int Extract(const std::vector<std::string>& Arguments, TTool_Console& Console) {
     if (Arguments.size() != 2 || Arguments[0].starts_with("-") || Arguments[1].starts_with("-"))
         return Usage_Error(Console, "expected PACKAGE and DIR", Extract_Help);
-    TUpdate_Package Package;
-    std::optional<TUpdate_Package> Header;
-    auto Buffer = std::make_unique<TPackage_Buffer>();
-    std::vector<TBlock_Sizes> Blocks;
-    std::u16string Failure_Text;
-    if (!Read_For_Tool(Arguments[0], Console, Package, *Buffer, Header, Blocks, Failure_Text))
-        return Failure(Console, Text_To_Utf8(Failure_Text));
+    TTool_Read Result = Read_For_Tool(Arguments[0], Console);
+    const auto& [Package, Header, Buffer, Blocks, Failure_Text, Read] = Result;
+    if (!Read) return Failure(Console, Text_To_Utf8(Failure_Text));
 
     // Every name is checked before the first file is written.
     std::vector<std::u16string> Names;
