@@ -7,6 +7,10 @@ if(WIN32)
                                                         _WIN32_WINNT=0x0601)
     # One self-contained exe: no libgcc, libstdc++, winpthread or zlib DLL beside it.
     target_link_options(parvel_options INTERFACE -static -static-libgcc -static-libstdc++)
+    # The installer travels as one small exe: code for size, and one section per function and
+    # datum so that the linker can drop whatever nothing calls.
+    target_compile_options(parvel_options INTERFACE -Os -ffunction-sections -fdata-sections)
+    target_link_options(parvel_options INTERFACE -Wl,--gc-sections)
 endif()
 
 if(PARVEL_SANITIZE AND NOT WIN32)
@@ -25,12 +29,16 @@ else()
     target_link_libraries(parvel_zlib INTERFACE ZLIB::ZLIB)
 endif()
 
-# parvel_windows_exe(target [GUI]): a Windows program with a wmain/wWinMain entry.
+# parvel_windows_exe(target [GUI] [SHIPPED]): a Windows program with a wmain/wWinMain entry;
+# a SHIPPED one is stripped of its symbols.
 function(parvel_windows_exe target)
-    cmake_parse_arguments(ARG "GUI" "" "" ${ARGN})
+    cmake_parse_arguments(ARG "GUI;SHIPPED" "" "" ${ARGN})
     target_link_options(${target} PRIVATE -municode)
     if(ARG_GUI)
         target_link_options(${target} PRIVATE -mwindows)
+    endif()
+    if(ARG_SHIPPED)
+        target_link_options(${target} PRIVATE -s)
     endif()
 endfunction()
 

@@ -1,11 +1,17 @@
 #!/usr/bin/env bash
-# The installer must be one PE32 (i386) GUI exe that imports only Windows system DLLs.
+# The installer must be one stripped PE32 (i386) GUI exe of at most 512 KB that imports only
+# Windows system DLLs.
 set -euo pipefail
 exe="$1"
 dump=$(i686-w64-mingw32-objdump -p "$exe")
 fail() { echo "FAIL: $*"; exit 1; }
 grep -q 'file format pei-i386' <<<"$(i686-w64-mingw32-objdump -f "$exe")" || fail "not PE32 i386"
 grep -Eq '^Subsystem[[:space:]]+0*2[[:space:]]' <<<"$dump" || fail "not a GUI-subsystem exe"
+limit=$((512 * 1024))
+size=$(stat -c %s "$exe")
+[ "$size" -le "$limit" ] || fail "$size bytes, more than the $limit allowed"
+i686-w64-mingw32-objdump -h "$exe" | grep -q ' \.debug_' && fail "carries debugging sections"
+[ -z "$(i686-w64-mingw32-nm "$exe" 2>/dev/null)" ] || fail "carries a symbol table"
 allowed='^(kernel32|user32|gdi32|comdlg32|comctl32|advapi32|shell32|ole32|oleaut32|msvcrt|ucrtbase|shlwapi|uxtheme|version|winmm|imm32|ws2_32|api-ms-win-[a-z0-9-]+)\.dll$'
 found=0
 while read -r dll; do
@@ -14,4 +20,4 @@ while read -r dll; do
     grep -Eq "$allowed" <<<"$lower" || fail "imports $dll, which is not a Windows system DLL"
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")
 [ $found -eq 1 ] || fail "no import table found"
-echo "OK: $exe is PE32 i386, GUI, system DLLs only"
+echo "OK: $exe is PE32 i386, GUI, system DLLs only, $size bytes"
