@@ -3,12 +3,12 @@
 # the area's limit made of the system's programs and libraries. Prints the ratios against zlib
 # alone and the peak memory of one full read at the end.
 # Usage: scripts/bench.sh [benchmark options, e.g. --benchmark_filter=Read]
-set -uo pipefail
+set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 cd "$PARVEL_ROOT"
 
 build_dir=${PARVEL_BENCH_BUILD:-$PARVEL_BUILD/bench}
-cmake --preset bench -B "$build_dir" >"$PARVEL_BUILD/configure-bench.log" 2>&1 ||
-    { cat "$PARVEL_BUILD/configure-bench.log"; exit 1; }
-cmake --build "$build_dir" --target package_bench -j 2 || exit 1
+parvel_logged "$PARVEL_LOGS/configure-bench.log" "configuring preset bench" cmake --preset bench -B "$build_dir"
+parvel_logged "$PARVEL_LOGS/build-bench.log" "building the benchmarks" \
+    cmake --build "$build_dir" --target package_bench -j "$PARVEL_JOBS"
 "$build_dir/bench/package_bench" --benchmark_color=false "$@"

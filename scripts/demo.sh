@@ -1,27 +1,35 @@
 #!/usr/bin/env bash
-# Builds the installer and the package tool, makes the demo package C:\DEMO.TXE inside the
-# project's Wine prefix and starts the installer. With a display (DISPLAY set) the operator picks
-# the package from C:\ and works the window. Without one the same demo runs by itself on a
-# virtual display, driven through the window's messages, and a screenshot of each stage is saved
-# under build/demo/.
-set -uo pipefail
+# Builds the installer and the package tool, lays out an old installation in C:\ParvelDemo of the
+# project's Wine prefix, makes the demo package C:\DEMO.TXE and starts the installer. With a
+# display (DISPLAY set) the operator picks the package and works the window. Without one the same
+# demo runs by itself on a virtual display, driven through the window's messages: it prints the
+# progress text and saves a screenshot of each stage under build/demo/.
+set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/wine.sh"
 cd "$PARVEL_ROOT"
 
-"$PARVEL_ROOT/scripts/setup.sh" || exit 1
-mkdir -p "$PARVEL_BUILD"
-# The 64-bit build runs on every machine; the 32-bit product only where the kernel runs 32-bit code.
-if ! parvel_can_run_i386; then
-    log "this kernel runs no 32-bit programs: the demo runs the 64-bit build of the same sources"
-fi
-bin="${PARVEL_WIN64_BUILD:-$PARVEL_BUILD/win64}"
-cmake --preset win64 -B "$bin" >"$PARVEL_BUILD/configure-win64.log" 2>&1 ||
-    { cat "$PARVEL_BUILD/configure-win64.log"; exit 1; }
-cmake --build "$bin" -j 2 --target parvel_setup txepack parvel_e2e_driver || exit 1
-parvel_prefix_ready || exit 1
+"$PARVEL_ROOT/scripts/setup.sh" || parvel_fail "setting up the machine (scripts/setup.sh)"
+mkdir -p "$PARVEL_LOGS"
+preset=win64
+bin="$PARVEL_BUILD/$preset"
+parvel_build "$preset" parvel_setup txepack parvel_e2e_driver
+parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
 
 setup_exe="$bin/setup/ParvelSetup.exe"
 drive_c="$WINEPREFIX/drive_c"
+shots="$PARVEL_BUILD/demo"
+driver=""
+cleanup() {
+    [ -z "$driver" ] || kill "$driver" 2>/dev/null || true
+    parvel_release_display
+    rm -f "$shots"/*.go
+}
+parvel_traps cleanup
+# The display comes first: every Wine program of the demo, the package tool too, must talk to
+# the wineserver of this display.
+headless=0
+[ -n "${DISPLAY:-}" ] || headless=1
+parvel_take_display || parvel_fail "starting the virtual display" "$PARVEL_LOGS/xvfb.log"
 
 # The programs as they were before the update: an old readme and settings, and three old safety
 # copies of the settings, of which the installation erases the two older than a week.
@@ -35,23 +43,21 @@ for days in 3 30 40; do
 done
 
 log "making the demo package C:\\DEMO.TXE"
-"$PARVEL_WINE" "$bin/txepack/txepack.exe" build "$(parvel_winpath demo/demo.manifest)" -o 'C:\DEMO.TXE' ||
-    exit 1
+rm -f "$drive_c/DEMO.TXE"
+parvel_logged "$PARVEL_LOGS/demo-txepack.log" "making the demo package with txepack" \
+    "$PARVEL_WINE" "$bin/txepack/txepack.exe" build "$(parvel_winpath demo/demo.manifest)" -o 'C:\DEMO.TXE'
 
-if [ -n "${DISPLAY:-}" ]; then
+if [ $headless -eq 0 ]; then
     log "starting the installer: choose C:\\DEMO.TXE in the file dialog"
-    "$PARVEL_WINE" "$setup_exe"
-    rc=$?
-    log "the installer ended; the demo files are in $demo_dir"
+    rc=0
+    "$PARVEL_WINE" "$setup_exe" || rc=$?
+    log "the installer ended (exit code $rc); the demo files are in $demo_dir"
     exit $rc
 fi
 
 # No display: the same demo on a virtual display, steered by the end-to-end driver.
-shots="$PARVEL_BUILD/demo"
 rm -rf "$shots"
 mkdir -p "$shots"
-parvel_start_xvfb || exit 1
-trap parvel_stop_xvfb EXIT
 stage_dir="$(parvel_winpath "$shots")"
 cat >"$shots/demo-script.txt" <<SCRIPT
 start "$(parvel_winpath "$setup_exe")"
@@ -80,23 +86,22 @@ driver=$!
 # At each stage the driver waits until its picture is taken.
 for stage in 1-package-read 2-plan-german 3-progress 4-result; do
     while ! grep -q "STAGE $stage" "$driver_log" 2>/dev/null; do
-        kill -0 $driver 2>/dev/null || break 2
+        kill -0 "$driver" 2>/dev/null || break 2
         sleep 0.1
     done
     import -window root "$shots/$stage.png"
     touch "$shots/$stage.go"
 done
-wait $driver
-rc=$?
-rm -f "$shots"/*.go
+rc=0
+wait "$driver" || rc=$?
+driver=""
 echo
 echo "Progress of the installation as the window showed it:"
-sed -n '/^ -------------- /,/^message: /p' "$driver_log" | tr -d '\r' | grep -v -e '^STAGE ' -e '^message: '
+sed -n '/^ -------------- /,/^message: /p' "$driver_log" | tr -d '\r' | grep -v '^STAGE ' | sed 's/^message: //' || true
 echo
 if [ $rc -ne 0 ]; then
     tr -d '\r' <"$driver_log"
-    log "the demo failed (driver exit code $rc)"
-    exit 1
+    parvel_fail "the demo's installer run (driver exit code $rc)" "$driver_log"
 fi
 log "screenshots of each stage: $(ls "$shots"/*.png | tr '\n' ' ')"
 log "installed files: $(cd "$demo_dir" && find . -type f | sort | tr '\n' ' ')"

@@ -6,7 +6,7 @@
 #   TARGET   read_package_fuzzer (default) or unpack_in_place_fuzzer
 # The corpus grows in $PARVEL_BUILD/fuzz-corpus/TARGET; crashes land in $PARVEL_BUILD/fuzz-crashes.
 # Copy each crash of the reader into fuzz/regressions/: the package tests read every file there.
-set -uo pipefail
+set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 cd "$PARVEL_ROOT"
 
@@ -17,21 +17,21 @@ corpus=$PARVEL_BUILD/fuzz-corpus/$target
 crashes=$PARVEL_BUILD/fuzz-crashes
 mkdir -p "$corpus" "$crashes"
 
-cmake --preset fuzz -B "$build_dir" >"$PARVEL_BUILD/configure-fuzz.log" 2>&1 ||
-    { cat "$PARVEL_BUILD/configure-fuzz.log"; exit 1; }
-cmake --build "$build_dir" --target "$target" -j 2 || exit 1
+parvel_logged "$PARVEL_LOGS/configure-fuzz.log" "configuring preset fuzz" cmake --preset fuzz -B "$build_dir"
+parvel_logged "$PARVEL_LOGS/build-fuzz.log" "building $target" cmake --build "$build_dir" --target "$target" -j "$PARVEL_JOBS"
 # The seed packages also serve the in-place target as contents of every kind and size.
-cp -n fuzz/seeds/* "$corpus"/ 2>/dev/null
+cp -n fuzz/seeds/* "$corpus"/ 2>/dev/null || true
 if [ "$target" = read_package_fuzzer ]; then
-    cp -n fuzz/regressions/* "$corpus"/ 2>/dev/null
+    cp -n fuzz/regressions/* "$corpus"/ 2>/dev/null || true
 fi
 
-log "fuzzing $target for $seconds s"
+log "fuzzing $target for $seconds s (log: $PARVEL_BUILD/fuzz-last.log)"
+status=0
 "$build_dir/fuzz/$target" "$corpus" \
     -max_total_time="$seconds" -timeout=10 -max_len=16384 -print_final_stats=1 \
     -artifact_prefix="$crashes/$target-" 2>&1 | tee "$PARVEL_BUILD/fuzz-last.log" |
-    grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|ERROR|stat::number_of_executed_units|Test unit written'
-status=${PIPESTATUS[0]}
+    { grep -E '^#[0-9]+[[:space:]]+(INITED|DONE)|ERROR|stat::number_of_executed_units|Test unit written' || true; } ||
+    status=$?
 found=$(find "$crashes" -type f -name "$target-*" | wc -l)
 log "fuzzer exit status $status; $found file(s) of $target in $crashes"
-[ "$status" -eq 0 ] && [ "$found" -eq 0 ]
+[ "$status" -eq 0 ] && [ "$found" -eq 0 ] || parvel_fail "the fuzzer found $found input(s) or stopped with $status" "$PARVEL_BUILD/fuzz-last.log"

@@ -3,29 +3,49 @@ source "$(dirname "${BASH_SOURCE[0]}")/common.sh"
 
 PARVEL_PREFIX_REG="$PARVEL_ROOT/scripts/wine-prefix.reg"
 
-# Makes the prefix once and reuses it. A prefix that a crashed or killed run left half made is
-# made anew; a changed registry file is applied again. flock keeps parallel callers apart.
+# True where 32-bit programs run: natively, or through the qemu route that scripts/setup.sh
+# registers where the kernel runs no 32-bit code.
+parvel_can_run_i386() {
+    [ -x "$PARVEL_WINE32" ] && "$PARVEL_WINE32" --version >/dev/null 2>&1
+}
+
+# Makes the prefix once and reuses it. A prefix that a crashed or killed run left half made, or
+# one made before 32-bit programs could run (its 32-bit half empty), is made anew; a changed
+# registry file is applied again. flock keeps parallel callers apart.
 parvel_prefix_ready() {
-    mkdir -p "$PARVEL_BUILD"
+    mkdir -p "$PARVEL_BUILD" "$PARVEL_LOGS"
     (
         flock 9
         local marker="$WINEPREFIX/.parvel-ready"
         local want
         want=$(sha1sum "$PARVEL_PREFIX_REG" | cut -d' ' -f1)
-        if [ -f "$marker" ] && [ -f "$WINEPREFIX/system.reg" ] && [ "$(cat "$marker")" = "$want" ]; then
+        local whole=1
+        [ -f "$marker" ] && [ -f "$WINEPREFIX/system.reg" ] || whole=0
+        if parvel_can_run_i386 && [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+            whole=0
+        fi
+        if [ $whole -eq 1 ] && [ "$(cat "$marker")" = "$want" ]; then
             exit 0
         fi
-        if [ ! -f "$marker" ] || [ ! -f "$WINEPREFIX/system.reg" ]; then
-            log "creating Wine prefix $WINEPREFIX"
+        if [ $whole -eq 0 ]; then
+            log "creating Wine prefix $WINEPREFIX (about a minute where 32-bit programs run through qemu)"
             "$WINESERVER" -k >/dev/null 2>&1 || true
+            "$WINESERVER" -w >/dev/null 2>&1 || true
             rm -rf "$WINEPREFIX"
             mkdir -p "$WINEPREFIX"
-            DISPLAY= "$PARVEL_WINE" wineboot -u >/dev/null 2>&1 || true
+            # No display: wineboot's server must end before any program opens a window.
+            DISPLAY= "$PARVEL_WINE" wineboot -u >"$PARVEL_LOGS/wineboot.log" 2>&1 || true
             "$WINESERVER" -w
+            [ -f "$WINEPREFIX/system.reg" ] || { log "wineboot made no prefix (log: $PARVEL_LOGS/wineboot.log)"; exit 1; }
+            if parvel_can_run_i386 && [ ! -f "$WINEPREFIX/drive_c/windows/syswow64/kernel32.dll" ]; then
+                log "the prefix got no 32-bit half (log: $PARVEL_LOGS/wineboot.log)"
+                exit 1
+            fi
             # This Wine build does not find its own fonts: put them where Windows keeps fonts.
             cp -f /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/" 2>/dev/null || true
         fi
-        DISPLAY= "$PARVEL_WINE" regedit /S "$(parvel_winpath "$PARVEL_PREFIX_REG")" >/dev/null 2>&1
+        DISPLAY= "$PARVEL_WINE" regedit /S "$(parvel_winpath "$PARVEL_PREFIX_REG")" >"$PARVEL_LOGS/regedit.log" 2>&1 ||
+            { log "the registry settings could not be applied (log: $PARVEL_LOGS/regedit.log)"; exit 1; }
         "$WINESERVER" -w
         echo "$want" >"$marker"
     ) 9>"$PARVEL_BUILD/.wine-prefix.lock"
@@ -38,22 +58,24 @@ parvel_winpath() {
     printf 'Z:%s' "${p//\//\\}"
 }
 
-# Starts Xvfb on a free display of its own choosing and exports DISPLAY; PARVEL_XVFB_PID names it.
+# Starts Xvfb on a free display of its own choosing and exports DISPLAY; PARVEL_XVFB_PID names
+# it. A display that does not come up within 20 s is killed.
 parvel_start_xvfb() {
     local fifo
     fifo=$(mktemp -u)
     mkfifo "$fifo"
-    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+    Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$fifo" >"$PARVEL_LOGS/xvfb.log" 2>&1 &
     PARVEL_XVFB_PID=$!
-    local num
+    export PARVEL_XVFB_PID
+    local num=""
     read -r -t 20 num <"$fifo" || true
     rm -f "$fifo"
-    if [ -z "${num:-}" ]; then
-        log "Xvfb did not start"
+    if [ -z "$num" ]; then
+        parvel_stop_xvfb
+        log "the virtual display did not come up within 20 s (log: $PARVEL_LOGS/xvfb.log)"
         return 1
     fi
     export DISPLAY=":$num"
-    export PARVEL_XVFB_PID
 }
 
 parvel_stop_xvfb() {
@@ -70,7 +92,28 @@ parvel_stop_wine() {
     "$WINESERVER" -w >/dev/null 2>&1 || true
 }
 
-# True where this kernel runs 32-bit programs, so that the 32-bit build can run under Wine too.
-parvel_can_run_i386() {
-    [ -x /usr/lib/wine/wine ] && /usr/lib/wine/wine --version >/dev/null 2>&1
+# parvel_take_display [virtual]: this script alone shows Wine windows from the prefix until it
+# ends. A wineserver keeps the display it was started with, so none started for another display
+# may be reused: whatever runs in the prefix is ended first. With "virtual" (or without DISPLAY)
+# a virtual display of its own is started. parvel_release_display undoes both.
+parvel_take_display() {
+    mkdir -p "$PARVEL_BUILD" "$PARVEL_LOGS"
+    exec {PARVEL_DISPLAY_LOCK}>"$PARVEL_BUILD/.wine-display.lock"
+    if ! flock -n "$PARVEL_DISPLAY_LOCK"; then
+        log "waiting for another run of this prefix to end"
+        flock "$PARVEL_DISPLAY_LOCK"
+    fi
+    parvel_stop_wine
+    if [ "${1:-}" = virtual ] || [ -z "${DISPLAY:-}" ]; then
+        parvel_start_xvfb
+    fi
+}
+
+parvel_release_display() {
+    parvel_stop_wine
+    parvel_stop_xvfb
+    if [ -n "${PARVEL_DISPLAY_LOCK:-}" ]; then
+        exec {PARVEL_DISPLAY_LOCK}>&-
+        PARVEL_DISPLAY_LOCK=
+    fi
 }

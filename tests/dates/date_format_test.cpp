@@ -55,16 +55,17 @@ TEST_F(DateFormat, DerivesOrderFromShortFormat) {
     }
 }
 
-TEST_F(DateFormat, HostInitGivesTheFixedForm) {
+// Windows reads the regional settings instead (date_format_win_test). Not a skipped test there:
+// GoogleTest reports a skip through OutputDebugString, whose exception the 32-bit runs under qemu
+// cannot dispatch.
 #ifndef _WIN32
+TEST_F(DateFormat, HostInitGivesTheFixedForm) {
     Date_Format = {u'/', {'2', '1', '3'}};
     Init_Date_Format();
     EXPECT_EQ(Date_Format.Separator, u'.');
     EXPECT_EQ(Order_Of(Date_Format), "123");
-#else
-    GTEST_SKIP() << "Windows reads the regional settings (date_format_win_test)";
-#endif
 }
+#endif
 
 TEST(EncodeDate, CountsDaysSinceThirtiethOfDecember1899) {
     struct Case {

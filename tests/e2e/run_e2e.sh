@@ -6,7 +6,7 @@
 # Usage: run_e2e.sh SETUP_EXE DRIVER_EXE TXEPACK_EXE DRIVE_LETTER [SCENARIO...]
 # Without scenarios every scenario runs. PARVEL_E2E_JOBS scenarios run at once (default 3: they
 # mostly wait on the installer's one-second pauses).
-set -uo pipefail
+set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/lib/wine.sh"
 source "$here/scenarios.sh"
@@ -29,17 +29,17 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/parvel-e2e.XXXXXX")
 own_display=0
 cleanup() {
     local m
-    for m in $(awk -v w="$work/" 'index($2, w) == 1 {print $2}' /proc/mounts); do umount "$m" 2>/dev/null; done
+    for m in $(awk -v w="$work/" 'index($2, w) == 1 {print $2}' /proc/mounts); do umount "$m" 2>/dev/null || true; done
     rm -f "$WINEPREFIX/dosdevices/$drive:"
     [ -n "${KEEP_E2E_WORK:-}" ] || rm -rf "$work"
-    [ $own_display -eq 1 ] && parvel_stop_xvfb
+    [ $own_display -eq 0 ] || parvel_release_display
 }
-trap cleanup EXIT
+parvel_traps cleanup
 
-parvel_prefix_ready || exit 1
+parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
 if [ -z "${DISPLAY:-}" ]; then
-    parvel_start_xvfb || exit 1
     own_display=1
+    parvel_take_display virtual || parvel_fail "starting the virtual display" "$PARVEL_LOGS/xvfb.log"
 fi
 # One server for the whole run, so that each program start costs little.
 "$WINESERVER" -p 20 >/dev/null 2>&1 || true
@@ -117,6 +117,7 @@ run_scenario() {
     mkdir -p "$work/$name"
     local start=$SECONDS
     fail_count=0
+    local rc=0
     (
         set +e
         "scenario_$name" "$name"
@@ -124,8 +125,7 @@ run_scenario() {
         [ $rc -eq 0 ] && [ $fail_count -eq 0 ] && exit 0
         [ $rc -eq 77 ] && exit 77
         exit 1
-    ) >"$work/$name.log" 2>&1
-    local rc=$?
+    ) >"$work/$name.log" 2>&1 || rc=$?
     local took=$((SECONDS - start))
     case $rc in
     0) echo "PASS $name (${took}s)" ;;
@@ -155,12 +155,13 @@ for name in "${wanted[@]}"; do
         sleep 0.2
     done
     (
-        run_scenario "$name" >"$results/$name.out"
-        echo $? >"$results/$name.rc"
+        rc=0
+        run_scenario "$name" >"$results/$name.out" || rc=$?
+        echo $rc >"$results/$name.rc"
     ) &
     pids+=($!)
 done
-for pid in "${pids[@]}"; do wait "$pid"; done
+for pid in "${pids[@]}"; do wait "$pid" || true; done
 
 failed=0
 for name in "${wanted[@]}"; do
