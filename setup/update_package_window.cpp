@@ -21,15 +21,30 @@ void Show_Header() {
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }
 
-} // namespace
-
-bool Read_Package() {
+// The package file: the one named on the command line, else the operator's choice; false when
+// the operator cancelled the dialog.
+bool Choose_Package_File(std::u16string& Path) {
+    if (!Package_Argument.empty()) {
+        Path = Package_Argument;
+        return true;
+    }
     TOpenDialog& dialog = *Form1->OpenDialog1;
     dialog.Set_Filter(u"E-Mail-Datei (*.TXE)|*.TXE");
     dialog.Set_FilterIndex(1);
     dialog.Set_InitialDir(u"c:\\");
     if (!dialog.Execute()) return false;
-    std::unique_ptr<TByte_Source> source = Open_Package_File(dialog.FileName());
+    Path = dialog.FileName();
+    return true;
+}
+
+} // namespace
+
+std::u16string Package_Argument;
+
+bool Read_Package() {
+    std::u16string path;
+    if (!Choose_Package_File(path)) return false;
+    std::unique_ptr<TByte_Source> source = Open_Package_File(path);
     if (!source) {
         Show_Message(std::u16string(Cannot_Open_Text));
         return false;

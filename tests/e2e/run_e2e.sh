@@ -66,11 +66,16 @@ make_package() {
     }
 }
 
-# drive DIR SCRIPT_TEXT: runs the driver on the script; the exe line comes first by itself.
+# drive DIR SCRIPT_TEXT [ARGUMENTS]: runs the driver on the script; the exe line comes first by
+# itself, with ARGUMENTS (quotation marks allowed) on the installer's command line.
 drive() {
-    local dir="$1"
+    local dir="$1" arguments="${3:-}"
     {
-        printf 'start "%s"\n' "$(parvel_winpath "$setup_exe")"
+        if [ -n "$arguments" ]; then
+            printf 'start "%s" "%s"\n' "$(parvel_winpath "$setup_exe")" "${arguments//\"/\{Q\}}"
+        else
+            printf 'start "%s"\n' "$(parvel_winpath "$setup_exe")"
+        fi
         printf '%s\n' "$2"
     } >"$work/$dir/script.txt"
     # Into a file, not a pipe: Wine's helper processes inherit the output and keep a pipe open.

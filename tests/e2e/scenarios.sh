@@ -4,7 +4,7 @@
 
 ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package dorne server_three server_four server_five
     server_wrap checksum damaged_block read_only held_open disk_full copy_disk_full copy_failed_no
-    copy_failed_yes)
+    copy_failed_yes argument_spaces argument_missing argument_checksum)
 
 SUCCESS='Installation successful !'
 FAILURE='Installation not successful !!!{CR}{LF}Please clear reason of the error and try again !'
@@ -439,4 +439,41 @@ scenario_copy_disk_full() {
     expect_content "$d/app/PROG.Exe" "old prog"
     expect_listing "$d/data" DATA.Ini
     umount "$work/$d/data"
+}
+
+# The package named on the command line, in a folder with spaces: no file-open dialog, the plan
+# at once, and the installation as from the dialog.
+scenario_argument_spaces() {
+    local d=$1 P
+    P=$(win "$d")
+    small_package "$d" || return 1
+    mkdir -p "$work/$d/Path With Spaces"
+    mv "$work/$d/small.TXE" "$work/$d/Path With Spaces/U.TXE"
+    drive "$d" "main
+text 101 \"SMALL\"
+contains 107 \"   - Rename of {Q}$P\\app\\A.Exe{Q}\"
+click 105
+message \"$SUCCESS\"
+exit 0" "\"$P\\Path With Spaces\\U.TXE\"" || return 1
+    expect_content "$d/app/A.Exe" "new a"
+    expect_listing "$d/app" A.Exe "A_up_to_$(dated 0).Exe"
+}
+
+# A named package that cannot be opened or read ends as it does when chosen in the dialog.
+scenario_argument_missing() {
+    local P
+    P=$(win "$1")
+    drive "$1" "message \"Kann Datei nicht öffnen\"
+exit 0" "$P\\NONE.TXE"
+}
+
+scenario_argument_checksum() {
+    local d=$1 P sums
+    P=$(win "$d")
+    damaged_package "$d" || return 1
+    sums=($(damage_first_data_line "$work/$d/damaged.TXE" 0))
+    drive "$d" "text 101 \"DAMAGED\"
+message \"Checksummenfehler in Zeile 1Soll: ${sums[0]} Ist: ${sums[1]}{CR}{LF}Datei kann nicht konvertiert werden !\"
+exit 0" "$P\\damaged.TXE" || return 1
+    expect_listing "$d/app" PROG.Exe
 }

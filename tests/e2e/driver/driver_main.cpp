@@ -4,7 +4,8 @@
 //
 // Usage: parvel_e2e_driver SCRIPT_FILE
 // Commands (one per line):
-//   start EXE                        start the program (working directory: the exe's folder)
+//   start EXE [ARGUMENTS]            start the program (working directory: the exe's folder), with
+//                                    ARGUMENTS appended to its command line as they stand
 //   timeout SECONDS                  deadline of every following wait (default 30)
 //   open PATH | cancel_open          answer the file-open dialog
 //   main                             wait until the main window is visible
@@ -126,7 +127,7 @@ class Driver {
     std::optional<Failure> Execute(const Words& W) {
         const std::wstring& c = W[0];
         auto need = [&](size_t n) { return W.size() >= n + 1; };
-        if (c == L"start" && need(1)) return Start(W[1]);
+        if (c == L"start" && need(1)) return Start(W[1], need(2) ? W[2] : L"");
         if (c == L"timeout" && need(1)) {
             timeout_ms_ = static_cast<DWORD>(_wtoi(W[1].c_str())) * 1000;
             return std::nullopt;
@@ -197,9 +198,10 @@ class Driver {
         return failure;
     }
 
-    std::optional<Failure> Start(const std::wstring& Exe) {
+    std::optional<Failure> Start(const std::wstring& Exe, const std::wstring& Arguments) {
         std::wstring folder = Exe.substr(0, Exe.find_last_of(L"\\/") + 1);
         std::wstring command = L"\"" + Exe + L"\"";
+        if (!Arguments.empty()) command += L" " + Arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
         PROCESS_INFORMATION info{};
