@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Builds the installer and the package tool, lays out an old installation in C:\ParvelDemo of the
-# project's Wine prefix, makes the demo package C:\DEMO.TXE and starts the installer. With a
-# display (DISPLAY set) the operator picks the package and works the window. Without one the same
-# demo runs by itself on a virtual display, driven through the window's messages: it prints the
-# progress text and saves a screenshot of each stage under build/demo/.
+# Builds the installer (the shipped 32-bit exe) and the package tool, lays out an old installation
+# in C:\ParvelDemo of the project's Wine prefix, makes the demo package C:\DEMO.TXE and starts the
+# installer with it on its command line. With a display (DISPLAY set) the operator works the
+# window. Without one the same demo runs by itself on a virtual display, driven through the
+# window's messages: it prints the progress text and saves a screenshot of each stage under
+# build/demo/.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/wine.sh"
 cd "$PARVEL_ROOT"
 
 "$PARVEL_ROOT/scripts/setup.sh" || parvel_fail "setting up the machine (scripts/setup.sh)"
 mkdir -p "$PARVEL_LOGS"
-preset=win64
+parvel_can_run_i386 || parvel_fail "32-bit programs do not run here (scripts/setup.sh routes them through qemu)"
+# The 32-bit exe is started with the package on its command line: under qemu the common
+# file-open dialog fails to start more often than not.
+preset=win32
 bin="$PARVEL_BUILD/$preset"
 parvel_build "$preset" parvel_setup txepack parvel_e2e_driver
 parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
@@ -45,12 +49,12 @@ done
 log "making the demo package C:\\DEMO.TXE"
 rm -f "$drive_c/DEMO.TXE"
 parvel_logged "$PARVEL_LOGS/demo-txepack.log" "making the demo package with txepack" \
-    "$PARVEL_WINE" "$bin/txepack/txepack.exe" build "$(parvel_winpath demo/demo.manifest)" -o 'C:\DEMO.TXE'
+    "$PARVEL_WINE32" "$bin/txepack/txepack.exe" build "$(parvel_winpath demo/demo.manifest)" -o 'C:\DEMO.TXE'
 
 if [ $headless -eq 0 ]; then
-    log "starting the installer: choose C:\\DEMO.TXE in the file dialog"
+    log "starting the installer with C:\\DEMO.TXE"
     rc=0
-    "$PARVEL_WINE" "$setup_exe" || rc=$?
+    "$PARVEL_WINE32" "$setup_exe" 'C:\DEMO.TXE' || rc=$?
     log "the installer ended (exit code $rc); the demo files are in $demo_dir"
     exit $rc
 fi
@@ -60,8 +64,7 @@ rm -rf "$shots"
 mkdir -p "$shots"
 stage_dir="$(parvel_winpath "$shots")"
 cat >"$shots/demo-script.txt" <<SCRIPT
-start "$(parvel_winpath "$setup_exe")"
-open "C:\\DEMO.TXE"
+start "$(parvel_winpath "$setup_exe")" "C:\\DEMO.TXE"
 main
 text 101 "PARVEL DEMO"
 contains 107 " 3. Erasing of no longer used files:"
@@ -80,7 +83,7 @@ exit 0
 SCRIPT
 log "no display: running the demo on a virtual display"
 driver_log="$shots/driver.log"
-"$PARVEL_WINE" "$bin/tests/e2e/parvel_e2e_driver.exe" "$(parvel_winpath "$shots/demo-script.txt")" \
+"$PARVEL_WINE32" "$bin/tests/e2e/parvel_e2e_driver.exe" "$(parvel_winpath "$shots/demo-script.txt")" \
     >"$driver_log" 2>&1 &
 driver=$!
 # At each stage the driver waits until its picture is taken.

@@ -4,7 +4,7 @@
 # screenshots of the window, and leave the demo folder updated.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-source "$here/../../scripts/lib/common.sh"
+source "$here/../../scripts/lib/wine.sh"
 
 failures=0
 fail() {
@@ -63,6 +63,36 @@ for days in 30 40; do
     old="MESSWERT_bis_$(date -d "-$days days" +%d_%m_%Y).Ini"
     [ ! -e "$demo_dir/$old" ] || fail "the old safety copy $old is still there"
 done
+
+# With a display the demo opens the window for the operator and waits for it: seen on a display
+# of this check's own, then closed as an operator would (Alt+F4); the demo must then end by itself.
+operator_out="$PARVEL_LOGS/demo-operator.log"
+demo_pid=""
+finish() {
+    [ -z "$demo_pid" ] || kill "$demo_pid" 2>/dev/null || true
+    [ -z "$demo_pid" ] || wait "$demo_pid" 2>/dev/null || true
+    parvel_stop_xvfb
+}
+parvel_traps finish
+parvel_start_xvfb || parvel_fail "starting the operator's display" "$PARVEL_LOGS/xvfb.log"
+bash "$PARVEL_ROOT/scripts/demo.sh" >"$operator_out" 2>&1 &
+demo_pid=$!
+window=$(timeout 180 xdotool search --sync --onlyvisible --name '^Parvel Setup' 2>/dev/null | head -n 1 || true)
+if [ -z "$window" ]; then
+    fail "with a display, no installer window appeared (output: $operator_out)"
+else
+    xdotool windowfocus --sync "$window" key alt+F4 || true
+    for _ in $(seq 1 300); do
+        kill -0 "$demo_pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    if kill -0 "$demo_pid" 2>/dev/null; then
+        fail "with a display, the demo did not end when its window was closed (output: $operator_out)"
+    else
+        wait "$demo_pid" || fail "with a display, the demo failed (output: $operator_out)"
+    fi
+    demo_pid=""
+fi
 
 if [ $failures -ne 0 ]; then
     echo "demo: $failures check(s) failed (output: $out)"

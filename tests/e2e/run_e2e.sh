@@ -67,16 +67,33 @@ make_package() {
 }
 
 # drive DIR SCRIPT_TEXT [ARGUMENTS]: runs the driver on the script; the exe line comes first by
-# itself, with ARGUMENTS (quotation marks allowed) on the installer's command line.
+# itself, with ARGUMENTS (quotation marks allowed) on the installer's command line. With
+# PARVEL_E2E_PACKAGE_ON_COMMAND_LINE=1 the script's first "open PATH" names the package on the
+# command line instead, and the lines before it run before the start.
 drive() {
-    local dir="$1" arguments="${3:-}"
+    local dir="$1" arguments="${3:-}" before="" after="$2"
+    if [ "${PARVEL_E2E_PACKAGE_ON_COMMAND_LINE:-}" = 1 ] && [ -z "$arguments" ]; then
+        local line seen=0 lines=""
+        while IFS= read -r line; do
+            if [ $seen -eq 0 ] && [[ $line =~ ^open\ \"(.*)\"$ ]]; then
+                arguments="\"${BASH_REMATCH[1]}\""
+                before="$lines"
+                lines=""
+                seen=1
+                continue
+            fi
+            lines+="$line"$'\n'
+        done <<<"$2"
+        [ $seen -eq 0 ] || after="$lines"
+    fi
     {
+        printf '%s' "$before"
         if [ -n "$arguments" ]; then
             printf 'start "%s" "%s"\n' "$(parvel_winpath "$setup_exe")" "${arguments//\"/\{Q\}}"
         else
             printf 'start "%s"\n' "$(parvel_winpath "$setup_exe")"
         fi
-        printf '%s\n' "$2"
+        printf '%s\n' "$after"
     } >"$work/$dir/script.txt"
     # Into a file, not a pipe: Wine's helper processes inherit the output and keep a pipe open.
     "$PARVEL_WINE" "$driver_exe" "$(win "$dir/script.txt")" >"$work/$dir/driver.log" 2>&1
@@ -97,6 +114,13 @@ expect_content() {
         check_failed "$1 is missing"
     elif [ "$(cat "$work/$1")" != "$2" ]; then
         check_failed "$1 holds \"$(head -c 80 "$work/$1")\", expected \"$2\""
+    fi
+}
+# needs_file_dialog: ends a scenario as skipped where packages come on the command line.
+needs_file_dialog() {
+    if [ "${PARVEL_E2E_PACKAGE_ON_COMMAND_LINE:-}" = 1 ]; then
+        echo "works the file-open dialog, which this run leaves out"
+        return 77
     fi
 }
 expect_missing() { [ ! -e "$work/$1" ] || check_failed "$1 exists"; }

@@ -123,6 +123,7 @@ exit 0" || return 1
 
 # No file chosen: the program ends without a message.
 scenario_cancel_open() {
+    needs_file_dialog || return
     drive "$1" "cancel_open
 exit 0"
 }
