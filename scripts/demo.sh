@@ -17,7 +17,6 @@ parvel_can_run_i386 || parvel_fail "32-bit programs do not run here (scripts/set
 preset=win32
 bin="$PARVEL_BUILD/$preset"
 parvel_build "$preset" parvel_setup txepack parvel_e2e_driver
-parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
 
 setup_exe="$bin/setup/ParvelSetup.exe"
 drive_c="$WINEPREFIX/drive_c"
@@ -29,6 +28,7 @@ cleanup() {
     rm -f "$shots"/*.go
 }
 parvel_traps cleanup
+parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
 # The display comes first: every Wine program of the demo, the package tool too, must talk to
 # the wineserver of this display.
 headless=0

@@ -66,7 +66,7 @@ parvel_build() {
 parvel_traps() {
     # shellcheck disable=SC2064
     trap "$1" EXIT
-    trap 'exit 130' INT
-    trap 'exit 143' TERM
-    trap 'exit 129' HUP
+    trap 'log "interrupted"; exit 130' INT
+    trap 'log "terminated"; exit 143' TERM
+    trap 'log "hung up"; exit 129' HUP
 }

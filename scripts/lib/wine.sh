@@ -15,6 +15,10 @@ parvel_can_run_i386() {
 parvel_prefix_ready() {
     mkdir -p "$PARVEL_BUILD" "$PARVEL_LOGS"
     (
+        # An interrupted wineboot or regedit must not leave its server behind.
+        trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
+        trap 'exit 130' INT
+        trap 'exit 143' TERM
         flock 9
         local marker="$WINEPREFIX/.parvel-ready"
         local want
@@ -100,8 +104,11 @@ parvel_take_display() {
     mkdir -p "$PARVEL_BUILD" "$PARVEL_LOGS"
     exec {PARVEL_DISPLAY_LOCK}>"$PARVEL_BUILD/.wine-display.lock"
     if ! flock -n "$PARVEL_DISPLAY_LOCK"; then
-        log "waiting for another run of this prefix to end"
-        flock "$PARVEL_DISPLAY_LOCK"
+        log "waiting for another run in this prefix to end"
+        flock -w 900 "$PARVEL_DISPLAY_LOCK" || {
+            log "another run in this prefix held it for 15 minutes ($PARVEL_BUILD/.wine-display.lock)"
+            return 1
+        }
     fi
     parvel_stop_wine
     if [ "${1:-}" = virtual ] || [ -z "${DISPLAY:-}" ]; then
@@ -110,7 +117,9 @@ parvel_take_display() {
 }
 
 parvel_release_display() {
-    parvel_stop_wine
+    if [ -n "${PARVEL_DISPLAY_LOCK:-}" ]; then
+        parvel_stop_wine
+    fi
     parvel_stop_xvfb
     if [ -n "${PARVEL_DISPLAY_LOCK:-}" ]; then
         exec {PARVEL_DISPLAY_LOCK}>&-
