@@ -6,6 +6,11 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     server_wrap checksum damaged_block read_only held_open disk_full copy_disk_full copy_failed_no
     copy_failed_yes argument_spaces argument_missing argument_checksum)
 
+# The plan's last heading: once shown, the package has been read. A click that comes before (the
+# window can be visible before Wine activates it, and activation reads a package named on the
+# command line) would start an installation of nothing.
+PLAN_END=' 3. Erasing of no longer used files:'
+
 SUCCESS='Installation successful !'
 FAILURE='Installation not successful !!!{CR}{LF}Please clear reason of the error and try again !'
 
@@ -187,6 +192,7 @@ scenario_server_three() {
     server_package "$d" 0007 0008 || return 1
     drive "$d" "open \"$P\\server.TXE\"
 main
+contains 107 \"$PLAN_END\"
 click 105
 input_cancel \"RQ5-Server-Verzeichnis\" \"D:\\RQ5\\Server\\\"
 message \"OK - Abbruch\"
@@ -210,6 +216,7 @@ server_case() {
     server_package "$d" "${PRESENT[@]}" || return 1
     drive "$d" "open \"$P\\server.TXE\"
 main
+contains 107 \"$PLAN_END\"
 click 105
 input \"RQ5-Server-Verzeichnis\" \"D:\\RQ5\\Server\\\" \"$P\\Server\"
 contains 107 \"   - $P\\Server\\RQ_$new.Exe    -     OK !{CR}{LF}$report\"
@@ -310,6 +317,7 @@ unwritable_case() {
     local target_win="$P\\${target//\//\\}"
     drive "$d" "open \"$P\\unwritable.TXE\"
 main
+contains 107 \"$PLAN_END\"
 $before
 click 105
 message \"$message\"
@@ -394,6 +402,7 @@ copy_failure_case() {
     P=$(win "$d")
     drive "$d" "open \"$P\\copyfail.TXE\"
 main
+contains 107 \"$PLAN_END\"
 $before
 click 105
 contains 107 \"   - Copy of {Q}$P\\${data//\//\\}{Q} to {Q}\"
