@@ -44,7 +44,13 @@ run_suite() {
 }
 run_suite host
 run_suite win64
-run_suite win32
+# Under qemu the dialog suite's 32-bit runner crashes or hangs in its second modal run of a test
+# (qemu: "uncaught target signal 11"); it runs on the 64-bit build there.
+if parvel_i386_through_qemu; then
+    run_suite win32 -E '^dialogs_tests$'
+else
+    run_suite win32
+fi
 parvel_release_display
 
 # The README's first command as a user runs it, headless, with what the user would see checked.

@@ -9,6 +9,11 @@ parvel_can_run_i386() {
     [ -x "$PARVEL_WINE32" ] && "$PARVEL_WINE32" --version >/dev/null 2>&1
 }
 
+# True where 32-bit programs run through qemu (the binfmt_misc entry of scripts/setup.sh).
+parvel_i386_through_qemu() {
+    grep -qx enabled /proc/sys/fs/binfmt_misc/qemu-i386 2>/dev/null
+}
+
 # Makes the prefix once and reuses it. A prefix that a crashed or killed run left half made, or
 # one made before 32-bit programs could run (its 32-bit half empty), is made anew; a changed
 # registry file is applied again. flock keeps parallel callers apart.
