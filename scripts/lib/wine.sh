@@ -117,8 +117,12 @@ parvel_take_display() {
     fi
     parvel_stop_wine
     if [ "${1:-}" = virtual ] || [ -z "${DISPLAY:-}" ]; then
-        parvel_start_xvfb
+        parvel_start_xvfb || return 1
     fi
+    # The server, its services and the desktop of this display come up once, before any caller
+    # starts several programs at once (on a just-made prefix the first programs started together
+    # have been seen to end at once without a word).
+    "$PARVEL_WINE" cmd /c exit >/dev/null 2>&1 || true
 }
 
 parvel_release_display() {
