@@ -20,10 +20,6 @@ parvel_i386_through_qemu() {
 parvel_prefix_ready() {
     mkdir -p "$PARVEL_BUILD" "$PARVEL_LOGS"
     (
-        # An interrupted wineboot or regedit must not leave its server behind.
-        trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
-        trap 'exit 130' INT
-        trap 'exit 143' TERM
         flock 9
         local marker="$WINEPREFIX/.parvel-ready"
         local want
@@ -36,6 +32,11 @@ parvel_prefix_ready() {
         if [ $whole -eq 1 ] && [ "$(cat "$marker")" = "$want" ]; then
             exit 0
         fi
+        # An interrupted wineboot or regedit must not leave its server behind (nothing else runs
+        # in a prefix that is being made or changed).
+        trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
+        trap 'exit 130' INT
+        trap 'exit 143' TERM
         if [ $whole -eq 0 ]; then
             log "creating Wine prefix $WINEPREFIX (about a minute where 32-bit programs run through qemu)"
             "$WINESERVER" -k >/dev/null 2>&1 || true
@@ -57,6 +58,7 @@ parvel_prefix_ready() {
             { log "the registry settings could not be applied (log: $PARVEL_LOGS/regedit.log)"; exit 1; }
         "$WINESERVER" -w
         echo "$want" >"$marker"
+        trap - EXIT
     ) 9>"$PARVEL_BUILD/.wine-prefix.lock"
 }
 
@@ -119,10 +121,6 @@ parvel_take_display() {
     if [ "${1:-}" = virtual ] || [ -z "${DISPLAY:-}" ]; then
         parvel_start_xvfb || return 1
     fi
-    # The server, its services and the desktop of this display come up once, before any caller
-    # starts several programs at once (on a just-made prefix the first programs started together
-    # have been seen to end at once without a word).
-    "$PARVEL_WINE" cmd /c exit >/dev/null 2>&1 || true
 }
 
 parvel_release_display() {
