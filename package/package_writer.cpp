@@ -6,8 +6,6 @@
 #include "package/update_package.h"
 #include "tools/texts/number_text.h"
 
-#include <zlib.h>
-
 namespace {
 
 std::u16string Decimal(int64_t Value) {
@@ -152,62 +150,22 @@ TEncoded_Byte Encode_Data_Byte(uint8_t Data) {
     }
 }
 
-void Append_Block_Lines(std::span<const uint8_t> Compressed, std::string& Out) {
+void TBlock_Line_Encoder::Add(std::span<const uint8_t> Compressed, std::string& Out) {
     constexpr size_t Max_Data = Max_Body_Line_Length - Checksum_Digits;
-    std::string Line;
-    Line.reserve(Max_Body_Line_Length);
     for (uint8_t Data : Compressed) {
         const TEncoded_Byte Encoded = Encode_Data_Byte(Data);
         // An escape pair stays on one line.
         if (Line.size() + Encoded.Count > Max_Data) Append_Line(Line, Out);
         Line.append(reinterpret_cast<const char*>(Encoded.Bytes), Encoded.Count);
     }
+}
+
+void TBlock_Line_Encoder::Finish(std::string& Out) {
     if (!Line.empty()) Append_Line(Line, Out);
 }
 
-std::vector<uint8_t> Compress_Block(std::span<const uint8_t> Content) {
-    uLongf Length = compressBound(static_cast<uLong>(Content.size()));
-    std::vector<uint8_t> Compressed(Length);
-    compress2(Compressed.data(), &Length, Content.data(), static_cast<uLong>(Content.size()),
-              Z_BEST_COMPRESSION);
-    Compressed.resize(Length);
-    return Compressed;
-}
-
-bool Build_Package(const TPackage_Description& Description,
-                   const std::vector<std::span<const uint8_t>>& Contents, std::string& Package,
-                   std::u16string& Refusal, const TBuild_Progress& Progress) {
-    std::string Header;
-    if (!Build_Header_Line(Description, Header, Refusal)) return false;
-    if (Contents.size() != Description.Files.size()) {
-        Refusal = u"each target needs exactly one file";
-        return false;
-    }
-    // The reader holds the contents before a block, the block's compressed bytes and its content.
-    uint64_t Content_Before = 0;
-    for (const auto& Content : Contents)
-        Content_Before += Content.size();
-    if (Content_Before > static_cast<uint64_t>(Package_Buffer_Size)) {
-        Refusal = u"the files hold " + Decimal(static_cast<int64_t>(Content_Before)) +
-                  u" bytes; a package holds at most 25000000 bytes of content";
-        return false;
-    }
-    Content_Before = 0;
-    Package = Header + "\r\n";
-    const int File_Count = static_cast<int>(Contents.size());
-    for (int k = 0; k < File_Count; ++k) {
-        const std::vector<uint8_t> Compressed = Compress_Block(Contents[k]);
-        const uint64_t Needed = Content_Before + Contents[k].size() + Compressed.size();
-        if (Needed > static_cast<uint64_t>(Package_Buffer_Size)) {
-            Refusal = u"file " + Decimal(k + 1) + u" does not fit: the reader needs " +
-                      Decimal(static_cast<int64_t>(Needed)) +
-                      u" bytes of its 25000000 for the contents so far and this file's compressed bytes";
-            return false;
-        }
-        if (k > 0) Package += "+\r\n";
-        Append_Block_Lines(Compressed, Package);
-        Content_Before += Contents[k].size();
-        if (Progress) Progress(k + 1, File_Count);
-    }
-    return true;
+void Append_Block_Lines(std::span<const uint8_t> Compressed, std::string& Out) {
+    TBlock_Line_Encoder Encoder;
+    Encoder.Add(Compressed, Out);
+    Encoder.Finish(Out);
 }
