@@ -16,7 +16,10 @@ std::u16string File_Name_Of(std::u16string_view Target) {
 }
 
 std::string Quoted(const std::u16string& Text) {
-    return "\"" + Shown_Field(Text) + "\"";
+    std::string Result = "\"";
+    Result += Shown_Field(Text);
+    Result += '"';
+    return Result;
 }
 
 // Refuses the first pair of entries with the same key, then the first entry with a fault: a pair
@@ -47,7 +50,8 @@ bool Check_Build_Targets(const TPackage_Description& Description, std::string& E
     std::vector<TWindows_Name> Checked;
     for (const TPackage_Description::TFile& File : Description.Files) {
         Shown.push_back(File.Target);
-        Checked.push_back(Check_Windows_Path(Without_Hash(File.Target)));
+        // A first target with "#" proposes a directory; the installer chooses the file name.
+        Checked.push_back(Check_Windows_Path(Without_Hash(File.Target), File.Target.starts_with(u'#')));
     }
     return Check_Entries("target", "targets", Shown, Checked, Error);
 }

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-// Every target a full path that Windows can write, no two of them one file.
+// Every target a full path that Windows can write, no two of them one file. A first target with
+// "#" may name only the directory it proposes.
 bool Check_Build_Targets(const TPackage_Description& Description, std::string& Error);
 
 // The file name of each block's target (what follows its last "\", "/" or ":", without a leading

@@ -75,7 +75,7 @@ TWindows_Name Check_Windows_Name(std::u16string_view Name) {
     return {Name_Key(Name), Name_Fault(Name)};
 }
 
-TWindows_Name Check_Windows_Path(std::u16string_view Path) {
+TWindows_Name Check_Windows_Path(std::u16string_view Path, bool Directory_Allowed) {
     std::u16string Text(Path);
     for (char16_t& Ch : Text)
         if (Ch == u'/') Ch = u'\\';
@@ -112,8 +112,10 @@ TWindows_Name Check_Windows_Path(std::u16string_view Path) {
     const size_t Last = Text.find_last_of(u"\\:");
     const std::u16string_view File_Name =
         Last == std::u16string::npos ? std::u16string_view(Text) : std::u16string_view(Text).substr(Last + 1);
-    if (Fault.empty() && (File_Name.empty() || File_Name == u"." || File_Name == u".." || Components.empty()))
-        Fault = Quoted(Path) + u" names no file";
+    if (File_Name.empty() || File_Name == u"." || File_Name == u".." || Components.empty()) {
+        if (Directory_Allowed) return {{}, Fault};
+        if (Fault.empty()) Fault = Quoted(Path) + u" names no file";
+    }
     for (size_t k = 0; k < Components.size(); ++k) {
         if (k > 0) Key += u"\\";
         Key += Name_Key(Components[k]);

@@ -18,5 +18,6 @@ TWindows_Name Check_Windows_Name(std::u16string_view Name);
 
 // A path: "/" counts as "\", repeated separators, "." and ".." are resolved; a drive ("C:") or
 // a "\\" prefix may lead. The key is the whole path in the form Windows finds it; the fault names
-// the first component that Windows cannot take, or a path without a file name.
-TWindows_Name Check_Windows_Path(std::u16string_view Path);
+// the first component that Windows cannot take, or a path without a file name. With
+// Directory_Allowed a path may name a directory only ("C:\RQ5\"); its key is then empty.
+TWindows_Name Check_Windows_Path(std::u16string_view Path, bool Directory_Allowed = false);

@@ -72,6 +72,10 @@ TEST_F(Checked_Build, Replaces_The_Old_Package_Only_With_One_That_Reads_Back) {
     EXPECT_NE(Read_File(Output), "old package");
     EXPECT_FALSE(fs::exists(Temporary_Package_Path(Output)));
 
+    // A first target with "#" may propose a directory only.
+    Manifest.Description.Files[0].Target = u"#C:\\RQ\\";
+    ASSERT_TRUE(Build(Error)) << Error;
+
     // One worker or one per core: the same file.
     const std::string Parallel = Read_File(Output);
     Options.Workers = 1;

@@ -10,7 +10,13 @@ namespace {
 std::string Shown(const std::u16string& Text) {
     std::string Result;
     for (char16_t Ch : Text)
-        Result += Ch < 0x80 ? std::string(1, static_cast<char>(Ch)) : "<" + std::to_string(Ch) + ">";
+        if (Ch < 0x80) {
+            Result.push_back(static_cast<char>(Ch));
+        } else {
+            Result += '<';
+            Result += std::to_string(Ch);
+            Result += '>';
+        }
     return Result;
 }
 
@@ -130,6 +136,9 @@ TEST(Windows_Names, Paths_Are_Taken_As_Windows_Resolves_Them) {
         {u"C:\\RQ\\Hilfe\\rq5.hlp", ""},
         {u"RQ\\rel.txt", ""},
     };
+    EXPECT_EQ(Check_Windows_Path(u"C:\\RQ5\\", true).Fault, u"");
+    EXPECT_EQ(Check_Windows_Path(u"C:\\RQ5\\", true).Key, u"");
+    EXPECT_NE(Check_Windows_Path(u"C:\\NUL\\", true).Fault, u"");
     for (const auto& [Path, Fault] : Faults) {
         const std::string Found = Shown(Check_Windows_Path(Path).Fault);
         if (*Fault == '\0')
