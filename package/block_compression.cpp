@@ -80,11 +80,11 @@ bool Deflate(std::span<const uint8_t> Content, int Level, std::u16string& Error,
     return true;
 }
 
-// The most that the data lines of a stream of Compressed bytes can take: every byte escaped,
-// and a checksum and line end per line.
-size_t Lines_Bound(uint64_t Compressed) {
-    const uint64_t Encoded = 2 * Compressed;
-    return static_cast<size_t>(Encoded + (Encoded / 70 + 1) * 6);
+// Room for the data lines of a stream of Compressed bytes in the usual case: escapes for about 6
+// byte values in 256, a checksum and line end per line of up to 76 data bytes; the lines grow
+// further when a stream needs more.
+size_t Lines_Estimate(uint64_t Compressed) {
+    return static_cast<size_t>(Compressed + Compressed / 8 + 128);
 }
 
 } // namespace
@@ -99,9 +99,9 @@ bool Compress_Block(std::span<const uint8_t> Content, std::vector<uint8_t>& Stre
 
 bool Encode_Block(std::span<const uint8_t> Content, int Level, std::string& Lines, uint64_t& Compressed_Size,
                   std::u16string& Error) {
-    // Reserved, not touched: the lines grow without being copied, and only the pages written
-    // count towards the memory in use.
-    Lines.reserve(Lines.size() + Lines_Bound(compressBound(static_cast<uLong>(Content.size()))));
+    // Reserved, not touched: the lines rarely need to be copied while they grow, and only the pages
+    // written count towards the memory in use.
+    Lines.reserve(Lines.size() + Lines_Estimate(compressBound(static_cast<uLong>(Content.size()))));
     TBlock_Line_Encoder Encoder;
     Compressed_Size = 0;
     if (!Deflate(Content, Level, Error, [&](std::span<const uint8_t> Piece) {

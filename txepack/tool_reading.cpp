@@ -4,7 +4,9 @@
 
 TTool_Read Read_For_Tool(const std::filesystem::path& Path, TTool_Console& Console) {
     TTool_Read Result;
-    auto& [Package, Header, Buffer, Blocks, Failure_Text, Read] = Result;
+    std::optional<TUpdate_Package>& Header = Result.Header;
+    std::vector<TBlock_Sizes>& Blocks = Result.Blocks;
+    std::u16string& Failure_Text = Result.Failure_Text;
     auto Source = Open_Package_File(Path.u16string());
     if (!Source) {
         Failure_Text = Cannot_Open_Text;
@@ -21,7 +23,7 @@ TTool_Read Read_For_Tool(const std::filesystem::path& Path, TTool_Console& Conso
         Hooks.Progress = [&Console, Size](uint64_t Bytes_Read) {
             Console.Err << "\rreading " << (Bytes_Read * 100 / Size) << " %" << std::flush;
         };
-    Read = Read_Package_Source(*Source, Package, *Buffer, Hooks, Failure_Text);
+    Result.Read = Read_Package_Source(*Source, Result.Package, *Result.Buffer, Hooks, Failure_Text);
     if (Hooks.Progress) Console.Err << "\r            \r" << std::flush;
     return Result;
 }
