@@ -22,8 +22,8 @@ std::u16string Upper(std::u16string_view Text) {
 }
 
 // CON, PRN, AUX, NUL, COM0 to COM9, LPT0 to LPT9 (also with the superscript digits 1 to 3) open
-// the device whatever extension follows and whatever spaces stand before it; CONIN$ and CONOUT$
-// are the console's own names.
+// the device, also with spaces or any extension after them ("NUL .txt"); CONIN$ and CONOUT$ are
+// the console's own names.
 bool Is_Device_Name(std::u16string_view Name) {
     std::u16string_view Base = Name.substr(0, Name.find(u'.'));
     while (!Base.empty() && Base.back() == u' ')
