@@ -1,4 +1,5 @@
 // Building a whole package: the blocks are compressed on several threads and written in order.
+#include "package/decimal_text.h"
 #include "package/package_writer.h"
 #include "package/update_package.h"
 
@@ -11,13 +12,6 @@
 #include <thread>
 
 namespace {
-
-std::u16string Decimal(int64_t Value) {
-    std::u16string Text;
-    for (char Ch : std::to_string(Value))
-        Text.push_back(static_cast<char16_t>(Ch));
-    return Text;
-}
 
 // One block, compressed and turned into its data lines.
 struct TEncoded_Block {
@@ -148,7 +142,7 @@ bool Write_Package(const TPackage_Description& Description, const TBlock_Content
     for (size_t k = 0; k < File_Count; ++k)
         Content_Before += Contents.Size(k);
     if (Content_Before > static_cast<uint64_t>(Package_Buffer_Size)) {
-        Refusal = u"the files hold " + Decimal(static_cast<int64_t>(Content_Before)) +
+        Refusal = u"the files hold " + Decimal_Text(static_cast<int64_t>(Content_Before)) +
                   u" bytes; a package holds at most 25000000 bytes of content";
         return false;
     }
@@ -164,13 +158,13 @@ bool Write_Package(const TPackage_Description& Description, const TBlock_Content
         const int File = static_cast<int>(k + 1);
         TEncoded_Block Block = Pipeline ? Pipeline->Take(k) : Encode_One(Contents, k, Options.Level);
         if (!Block.Ok) {
-            Refusal = u"file " + Decimal(File) + u": " + Block.Error;
+            Refusal = u"file " + Decimal_Text(File) + u": " + Block.Error;
             return false;
         }
         const uint64_t Needed = Content_Before + Block.Content_Size + Block.Compressed_Size;
         if (Needed > static_cast<uint64_t>(Package_Buffer_Size)) {
-            Refusal = u"file " + Decimal(File) + u" does not fit: the reader needs " +
-                      Decimal(static_cast<int64_t>(Needed)) +
+            Refusal = u"file " + Decimal_Text(File) + u" does not fit: the reader needs " +
+                      Decimal_Text(static_cast<int64_t>(Needed)) +
                       u" bytes of its 25000000 for the contents so far and this file's compressed bytes";
             return false;
         }

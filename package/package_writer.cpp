@@ -1,19 +1,13 @@
 #include "package/package_writer.h"
 
 #include "package/ansi_code_page.h"
+#include "package/decimal_text.h"
 #include "package/body_line.h"
 #include "package/header_line.h"
 #include "package/update_package.h"
 #include "tools/texts/number_text.h"
 
 namespace {
-
-std::u16string Decimal(int64_t Value) {
-    std::u16string Text;
-    for (char Ch : std::to_string(Value))
-        Text.push_back(static_cast<char16_t>(Ch));
-    return Text;
-}
 
 std::u16string Code_Point(char16_t Ch) {
     std::u16string Text = u"U+";
@@ -101,7 +95,7 @@ bool Build_Header_Line(const TPackage_Description& Description, std::string& Lin
         return false;
     }
     if (File_Count > static_cast<size_t>(Max_Package_Files)) {
-        Refusal = u"a package holds at most 10 files, not " + Decimal(static_cast<int64_t>(File_Count));
+        Refusal = u"a package holds at most 10 files, not " + Decimal_Text(static_cast<int64_t>(File_Count));
         return false;
     }
     std::string Plain;
@@ -109,15 +103,15 @@ bool Build_Header_Line(const TPackage_Description& Description, std::string& Lin
     if (!Append_Field(u"mode", std::u16string_view(&Description.Package_Mode, 1), false, Plain, Refusal))
         return false;
     if (!Append_Field(u"welcome", Description.Welcome_Text, false, Plain, Refusal)) return false;
-    if (!Append_Field(u"file count", Decimal(static_cast<int64_t>(File_Count)), false, Plain, Refusal))
+    if (!Append_Field(u"file count", Decimal_Text(static_cast<int64_t>(File_Count)), false, Plain, Refusal))
         return false;
     for (size_t k = 0; k < File_Count; ++k)
-        if (!Append_Field(u"name " + Decimal(static_cast<int64_t>(k + 1)), Description.Files[k].Name, false,
-                          Plain, Refusal))
+        if (!Append_Field(u"name " + Decimal_Text(static_cast<int64_t>(k + 1)), Description.Files[k].Name,
+                          false, Plain, Refusal))
             return false;
     for (size_t k = 0; k < File_Count; ++k) {
         const std::u16string& Target = Description.Files[k].Target;
-        const std::u16string Field_Name = u"target " + Decimal(static_cast<int64_t>(k + 1));
+        const std::u16string Field_Name = u"target " + Decimal_Text(static_cast<int64_t>(k + 1));
         if (Target.empty() || Target == u"#") {
             Refusal = Field_Name + u": empty target path";
             return false;
@@ -127,7 +121,7 @@ bool Build_Header_Line(const TPackage_Description& Description, std::string& Lin
     if (!Append_Path_List(u"rename", Description.Rename_Paths, Plain, Refusal)) return false;
     if (!Append_Path_List(u"copy", Description.Copy_Paths, Plain, Refusal)) return false;
     if (Plain.size() > Max_Header_Line_Length) {
-        Refusal = u"the header line is longer than " + Decimal(Max_Header_Line_Length) + u" bytes";
+        Refusal = u"the header line is longer than " + Decimal_Text(Max_Header_Line_Length) + u" bytes";
         return false;
     }
     Line = Scramble_Header(Plain);

@@ -2,6 +2,8 @@
 // fails leaves the old package as it was and no file behind.
 #include "txepack/package_file.h"
 
+#include "test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -14,16 +16,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-std::string Read_File(const fs::path& Path) {
-    std::ifstream File(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
-}
-
-void Write_File(const fs::path& Path, std::string_view Content) {
-    std::ofstream File(Path, std::ios::binary);
-    File.write(Content.data(), static_cast<std::streamsize>(Content.size()));
-}
 
 class Checked_Build : public ::testing::Test {
   public:

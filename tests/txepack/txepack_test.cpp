@@ -4,6 +4,8 @@
 #include "package/header_line.h"
 #include "txepack/txepack.h"
 
+#include "test_files.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -28,16 +30,6 @@ TRun Run_Tool(const std::vector<std::string>& Arguments) {
     TTool_Console Console{Out, Err, false};
     const int Code = Run_Txepack(Arguments, Console);
     return {Code, Out.str(), Err.str()};
-}
-
-std::string Read_File(const fs::path& Path) {
-    std::ifstream File(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
-}
-
-void Write_File(const fs::path& Path, std::string_view Content) {
-    std::ofstream File(Path, std::ios::binary);
-    File.write(Content.data(), static_cast<std::streamsize>(Content.size()));
 }
 
 // A data line with its checksum, as the writer would write it.
