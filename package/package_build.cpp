@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <system_error>
 #include <thread>
 
 namespace {
@@ -152,7 +153,12 @@ bool Write_Package(const TPackage_Description& Description, const TBlock_Content
     const int Workers = Build_Workers(Options, File_Count);
     // One worker: no thread at all, the blocks one after another on the caller's thread.
     std::unique_ptr<TBlock_Pipeline> Pipeline;
-    if (Workers > 1) Pipeline = std::make_unique<TBlock_Pipeline>(Contents, Options.Level, Workers);
+    // Where the system gives no threads, the same bytes come from the caller's thread alone.
+    try {
+        if (Workers > 1) Pipeline = std::make_unique<TBlock_Pipeline>(Contents, Options.Level, Workers);
+    } catch (const std::system_error&) {
+        Pipeline.reset();
+    }
     Content_Before = 0;
     for (size_t k = 0; k < File_Count; ++k) {
         const int File = static_cast<int>(k + 1);
