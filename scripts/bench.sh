@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (preset bench: optimised, no sanitizers) and runs them on a package near
 # the area's limit made of the system's programs and libraries. Prints the ratios against zlib
-# alone and the peak memory of one full read at the end.
+# alone and the peak memory of one full read and of one build at the end.
 # Usage: scripts/bench.sh [benchmark options, e.g. --benchmark_filter=Read]
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
