@@ -38,8 +38,6 @@ const std::u16string Already_Running_Text =
 
 TExit_Code Run_Window(const TCommand_Line& Line, TInstallation_Record& Record) {
     Application.Initialize();
-    // An error that no handler catches is shown, and the window stays open.
-    Application.OnException = Show_Message;
     auto Main_Window = std::make_unique<TForm1>();
     Form1 = Main_Window.get();
     auto Tools_Form = std::make_unique<TForm_Tools>();
@@ -48,8 +46,9 @@ TExit_Code Run_Window(const TCommand_Line& Line, TInstallation_Record& Record) {
     TWindow_Operator window_operator(*Form1, Line.Directory);
     TRecorded_Operator recorded(window_operator, Record);
     Reporting_Operator = &recorded;
+    // An error that no handler catches is shown (and recorded), and the window stays open.
+    Application.OnException = [&](const std::u16string& Text) { recorded.Show_Message(Text); };
     Form1->Package_Reader = [&] {
-        std::u16string path;
         TRead_Outcome outcome = Read_Package(
             *Form1, recorded, Line.Package, Line.Language,
             [&](const std::u16string& Path) { Record.Line(u"Package", Path); },
