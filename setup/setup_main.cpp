@@ -76,8 +76,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     record.Start(Local_Time_Text(), u"2.1");
     record.Line(u"Command line", command_line);
     record.Line(u"Mode", line.Silent ? u"silent" : u"window");
-    record.Line(u"Language",
-                line.Language ? std::u16string(1, line.Language) : u"as chosen in the window (E at start)");
+    record.Line(u"Language", line.Language ? std::u16string(1, line.Language)
+                             : line.Silent ? std::u16string(u"E")
+                                           : std::u16string(u"as chosen in the window (E at start)"));
 
     TExit_Code code = Exit_Failed;
     auto finish = [&](TExit_Code Code) {
