@@ -1,6 +1,7 @@
 #include "setup/files_in_use.h"
 
 #include "setup/installation_plan_names.h"
+#include "tools/files/file_helpers.h"
 #include "tools/texts/language_text.h"
 
 #include <windows.h>
@@ -9,24 +10,15 @@
 
 namespace {
 
-const wchar_t* Wide(const std::u16string& Text) {
-    return reinterpret_cast<const wchar_t*>(Text.c_str());
-}
-
-bool Same_Path(const std::u16string& A, const std::u16string& B) {
-    return CompareStringOrdinal(Wide(A), static_cast<int>(A.size()), Wide(B), static_cast<int>(B.size()),
-                                TRUE) == CSTR_EQUAL;
-}
-
 // The system's code of opening Path as asked; 0 when it opened or does not exist.
 uint32_t Opening_Fails(const std::u16string& Path, DWORD Access, DWORD Sharing) {
     // A read-only file cannot be replaced, whatever the opening says (an administrator's may open).
-    DWORD attributes = GetFileAttributesW(Wide(Path));
+    DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(Path.c_str()));
     if ((Access & GENERIC_WRITE) && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_READONLY))
         return ERROR_ACCESS_DENIED;
-    HANDLE file =
-        CreateFileW(Wide(Path), Access, Sharing, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(Path.c_str()), Access, Sharing, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file != INVALID_HANDLE_VALUE) {
         CloseHandle(file);
         return 0;
@@ -64,7 +56,7 @@ class TRestart_Manager {
         WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
         if (m_Start(&session, 0, key) != ERROR_SUCCESS) return {};
         std::u16string holders;
-        LPCWSTR files[] = {Wide(Path)};
+        LPCWSTR files[] = {reinterpret_cast<const wchar_t*>(Path.c_str())};
         if (m_Register(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
             RM_PROCESS_INFO found[16];
             UINT needed = 0, count = 16;

@@ -22,12 +22,6 @@ int32_t Version_Of(const std::u16string& Name, const std::u16string& Mask) {
     return Read_Int(std::u16string_view(Name).substr(star, Version_Digits));
 }
 
-bool Same_Path(const std::u16string& A, const std::u16string& B) {
-    return CompareStringOrdinal(reinterpret_cast<const wchar_t*>(A.c_str()), static_cast<int>(A.size()),
-                                reinterpret_cast<const wchar_t*>(B.c_str()), static_cast<int>(B.size()),
-                                TRUE) == CSTR_EQUAL;
-}
-
 bool Names_Single_Program(std::u16string Proposal) {
     std::transform(Proposal.begin(), Proposal.end(), Proposal.begin(),
                    [](char16_t c) { return static_cast<char16_t>(std::towupper(c)); });
