@@ -6,7 +6,7 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     server_wrap checksum damaged_block read_only held_open disk_full copy_disk_full copy_failed_no
     copy_failed_yes argument_spaces argument_missing argument_checksum held_open_no silent_full silent_german
     silent_server silent_damaged silent_held silent_running two_records unwritable_record bad_switches
-    window_record)
+    window_record window_running window_dir_proposal silent_safety_error)
 
 SUCCESS='Installation successful !'
 FAILURE='Installation not successful !!!{CR}{LF}Please clear reason of the error and try again !'
@@ -729,4 +729,56 @@ exit 0" "/LOG=$P\\rec.log /LANG=D $P\\small.TXE" || return 1
     expect_record "$d/rec.log" "Mode: window" "Package: $P\\small.TXE" "Title: SMALL" \
         "Start Installation: language D" "Renamed: $P\\app\\A.Exe  -  OK" \
         "Message: Installation erfolgreich abgeschlossen !" "Result: installed" "Exit code: 0"
+}
+
+# The window run while another installation holds Global\ParvelSetup: the message, code 6, no
+# file-open dialog.
+scenario_window_running() {
+    local d=$1
+    LOCK=default drive "$d" "hold_mutex \"Global\\ParvelSetup\"
+message \"Another installation is running. Please wait until it has ended.{CR}{LF}Eine andere Installation läuft bereits. Bitte warten Sie, bis sie beendet ist.\"
+exit 6
+release_mutex \"Global\\ParvelSetup\""
+}
+
+# /DIR in the window is the proposal of the directory question; the operator still answers.
+scenario_window_dir_proposal() {
+    local d=$1 P
+    P=$(win "$d")
+    server_package "$d" 0007 || return 1
+    drive "$d" "main
+click 105
+input \"RQ5-Server-Verzeichnis\" \"$P\\Server\" \"$P\\Server\"
+message \"$SUCCESS\"
+exit 0" "/DIR=$P\\Server $P\\server.TXE" || return 1
+    expect_listing "$d/Server" RQ_0007.Exe RQ_0008.Exe
+}
+
+# A safety copy that fails (a full disk) in an unattended run, one case a line: NAME SWITCH
+# EXIT_CODE PROG_AFTERWARDS ("-": no switch, STOP by default).
+scenario_silent_safety_error() {
+    local d=$1 P name switch code after
+    P=$(win "$d")
+    while read -r name switch code after; do
+        [ -z "$name" ] && continue
+        [ "$switch" = - ] && switch=
+        if ! mount_small_disk "$d/$name/data" 200; then
+            echo "a tmpfs cannot be mounted here (needs root): the full disk is not tested"
+            return 77
+        fi
+        head -c 120000 /dev/urandom >"$work/$d/$name/data/DATA.Ini"
+        copy_failure_package "$d/$name" data/DATA.Ini || return 1
+        silent "$d/$name" "$code" "/SILENT $switch /LOG=$P\\$name\\rec.log $P\\$name\\copyfail.TXE" || return 1
+        expect_content "$d/$name/app/PROG.Exe" "$after"
+        expect_listing "$d/$name/data" DATA.Ini
+        expect_record "$d/$name/rec.log" "Copied: $P\\$name\\data\\DATA.Ini  -  failed, system error 112" \
+            "Exit code: $code"
+        umount "$work/$d/$name/data"
+    done <<CASES
+default - 3 old prog
+stop /ONSAFETYERROR=STOP 3 old prog
+continue /onsafetyerror=Continue 0 new prog
+CASES
+    expect_record "$d/default/rec.log" "Answer: No (default of /ONSAFETYERROR: STOP)"
+    expect_record "$d/continue/rec.log" "Answer: Yes (switch /ONSAFETYERROR)"
 }
