@@ -81,15 +81,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                                            : std::u16string(u"as chosen in the window (E at start)"));
 
     TExit_Code code = Exit_Failed;
-    auto finish = [&](TExit_Code Code) {
-        record.Finish(Exit_Code_Text(Code), Code);
+    auto finish = [&](TExit_Code Code, const char16_t* Result = nullptr) {
+        record.Finish(Result ? Result : Exit_Code_Text(Code), Code);
         return static_cast<int>(Code);
     };
     if (!line.Error.empty() || line.Help) {
         std::u16string text = line.Error.empty() ? Usage_Text() : line.Error + u"\r\n\r\n" + Usage_Text();
         record.Line(line.Error.empty() ? u"Usage" : u"Usage error", text);
         if (!line.Silent) Show_Message(text);
-        return finish(line.Error.empty() ? Exit_Installed : Exit_Usage);
+        return line.Error.empty() ? finish(Exit_Installed, u"the usage was shown") : finish(Exit_Usage);
     }
     TInstallation_Lock lock;
     if (!lock.Held()) {

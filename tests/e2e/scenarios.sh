@@ -712,7 +712,8 @@ CASES
     expect_content "$d/prg/DORNE.Exe" "old dorne"
     expect_record "$d/rec.log" "Usage error: /SILENT needs a package." "Exit code: 4"
     drive "$d" "message_contains \"/ONSAFETYERROR  go on (CONTINUE) or stop (STOP, the default) after failed safety copies\"
-exit 0" "/?" || return 1
+exit 0" "/? /LOG=$P\\help.log" || return 1
+    expect_record "$d/help.log" "Result: the usage was shown" "Exit code: 0"
 }
 
 # The window run writes its record too: the operator's answers and the result.
