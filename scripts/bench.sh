@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Builds the benchmarks (preset bench: optimised, no sanitizers) and runs them on a package near
 # the area's limit made of the system's programs and libraries. Prints the ratios against zlib
-# alone and the peak memory of one full read and of one build at the end.
+# alone and the peak memory of one full read and of one build at the end; then times an unattended
+# installation of the same package under Wine against Wine's "cmd /c copy" of its files
+# (scripts/bench_install.sh).
 # Usage: scripts/bench.sh [benchmark options, e.g. --benchmark_filter=Read]
 set -uo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
@@ -11,4 +13,6 @@ build_dir=${PARVEL_BENCH_BUILD:-$PARVEL_BUILD/bench}
 cmake --preset bench -B "$build_dir" >"$PARVEL_BUILD/configure-bench.log" 2>&1 ||
     { cat "$PARVEL_BUILD/configure-bench.log"; exit 1; }
 cmake --build "$build_dir" --target package_bench -j 2 || exit 1
-"$build_dir/bench/package_bench" --benchmark_color=false "$@"
+"$build_dir/bench/package_bench" --benchmark_color=false "$@" || exit 1
+# The installer under Wine: an unattended installation against Wine's copy of the same files.
+bash "$PARVEL_ROOT/scripts/bench_install.sh"
