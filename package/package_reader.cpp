@@ -1,5 +1,6 @@
 // Reading a package: the header line, then the body line by line straight from the source, so
 // that nothing but the fixed area grows with the package.
+#include "package/decimal_text.h"
 #include "package/body_line.h"
 #include "package/header_line.h"
 #include "package/unpack_block.h"
@@ -13,13 +14,6 @@ namespace {
 
 constexpr size_t Chunk_Size = 64 * 1024;
 const std::u16string Cannot_Convert = u"\r\nDatei kann nicht konvertiert werden !";
-
-std::u16string Decimal(int64_t Value) {
-    std::u16string Text;
-    for (char Ch : std::to_string(Value))
-        Text.push_back(static_cast<char16_t>(Ch));
-    return Text;
-}
 
 // True when one of the eight bytes of Word is an escape byte ("A" or "B"): the bitwise test for a
 // zero byte after XOR with each escape repeated.
@@ -247,7 +241,7 @@ class TPackage_Reader {
             return Fail(u"Das Paket enth\u00e4lt mehr als 10 Dateien" + Cannot_Convert);
         if (Block > Header_File_Count)
             return Fail(u"Das Paket enth\u00e4lt mehr Dateien als Zieldateien (" +
-                        Decimal(Header_File_Count) + u")" + Cannot_Convert);
+                        Decimal_Text(Header_File_Count) + u")" + Cannot_Convert);
 
         // The compressed bytes move to the end of the area; the content is inflated from the
         // block start towards them and never passes the bytes not yet consumed.
@@ -259,8 +253,8 @@ class TPackage_Reader {
             Unpack_Block(Input, Compressed_Length, Output, Package_Buffer_Size - Block_Start + 1);
         if (Outcome.Status == TUnpack_Status::No_Room) return Fail(Area_Exceeded_Text());
         if (Outcome.Status == TUnpack_Status::Damaged)
-            return Fail(u"Block " + Decimal(Block) + u" kann nicht entpackt werden: " + Outcome.Error_Text +
-                        Cannot_Convert);
+            return Fail(u"Block " + Decimal_Text(Block) + u" kann nicht entpackt werden: " +
+                        Outcome.Error_Text + Cannot_Convert);
 
         // Also an empty file is recorded, so that blocks and target names stay in step.
         Package.Block_Length[Block] = Outcome.Output_Length;

@@ -1,21 +1,13 @@
 #include "package/package_writer.h"
 
 #include "package/ansi_code_page.h"
+#include "package/decimal_text.h"
 #include "package/body_line.h"
 #include "package/header_line.h"
 #include "package/update_package.h"
 #include "tools/texts/number_text.h"
 
-#include <zlib.h>
-
 namespace {
-
-std::u16string Decimal(int64_t Value) {
-    std::u16string Text;
-    for (char Ch : std::to_string(Value))
-        Text.push_back(static_cast<char16_t>(Ch));
-    return Text;
-}
 
 std::u16string Code_Point(char16_t Ch) {
     std::u16string Text = u"U+";
@@ -103,7 +95,7 @@ bool Build_Header_Line(const TPackage_Description& Description, std::string& Lin
         return false;
     }
     if (File_Count > static_cast<size_t>(Max_Package_Files)) {
-        Refusal = u"a package holds at most 10 files, not " + Decimal(static_cast<int64_t>(File_Count));
+        Refusal = u"a package holds at most 10 files, not " + Decimal_Text(static_cast<int64_t>(File_Count));
         return false;
     }
     std::string Plain;
@@ -111,15 +103,15 @@ bool Build_Header_Line(const TPackage_Description& Description, std::string& Lin
     if (!Append_Field(u"mode", std::u16string_view(&Description.Package_Mode, 1), false, Plain, Refusal))
         return false;
     if (!Append_Field(u"welcome", Description.Welcome_Text, false, Plain, Refusal)) return false;
-    if (!Append_Field(u"file count", Decimal(static_cast<int64_t>(File_Count)), false, Plain, Refusal))
+    if (!Append_Field(u"file count", Decimal_Text(static_cast<int64_t>(File_Count)), false, Plain, Refusal))
         return false;
     for (size_t k = 0; k < File_Count; ++k)
-        if (!Append_Field(u"name " + Decimal(static_cast<int64_t>(k + 1)), Description.Files[k].Name, false,
-                          Plain, Refusal))
+        if (!Append_Field(u"name " + Decimal_Text(static_cast<int64_t>(k + 1)), Description.Files[k].Name,
+                          false, Plain, Refusal))
             return false;
     for (size_t k = 0; k < File_Count; ++k) {
         const std::u16string& Target = Description.Files[k].Target;
-        const std::u16string Field_Name = u"target " + Decimal(static_cast<int64_t>(k + 1));
+        const std::u16string Field_Name = u"target " + Decimal_Text(static_cast<int64_t>(k + 1));
         if (Target.empty() || Target == u"#") {
             Refusal = Field_Name + u": empty target path";
             return false;
@@ -129,7 +121,7 @@ bool Build_Header_Line(const TPackage_Description& Description, std::string& Lin
     if (!Append_Path_List(u"rename", Description.Rename_Paths, Plain, Refusal)) return false;
     if (!Append_Path_List(u"copy", Description.Copy_Paths, Plain, Refusal)) return false;
     if (Plain.size() > Max_Header_Line_Length) {
-        Refusal = u"the header line is longer than " + Decimal(Max_Header_Line_Length) + u" bytes";
+        Refusal = u"the header line is longer than " + Decimal_Text(Max_Header_Line_Length) + u" bytes";
         return false;
     }
     Line = Scramble_Header(Plain);
@@ -152,62 +144,22 @@ TEncoded_Byte Encode_Data_Byte(uint8_t Data) {
     }
 }
 
-void Append_Block_Lines(std::span<const uint8_t> Compressed, std::string& Out) {
+void TBlock_Line_Encoder::Add(std::span<const uint8_t> Compressed, std::string& Out) {
     constexpr size_t Max_Data = Max_Body_Line_Length - Checksum_Digits;
-    std::string Line;
-    Line.reserve(Max_Body_Line_Length);
     for (uint8_t Data : Compressed) {
         const TEncoded_Byte Encoded = Encode_Data_Byte(Data);
         // An escape pair stays on one line.
         if (Line.size() + Encoded.Count > Max_Data) Append_Line(Line, Out);
         Line.append(reinterpret_cast<const char*>(Encoded.Bytes), Encoded.Count);
     }
+}
+
+void TBlock_Line_Encoder::Finish(std::string& Out) {
     if (!Line.empty()) Append_Line(Line, Out);
 }
 
-std::vector<uint8_t> Compress_Block(std::span<const uint8_t> Content) {
-    uLongf Length = compressBound(static_cast<uLong>(Content.size()));
-    std::vector<uint8_t> Compressed(Length);
-    compress2(Compressed.data(), &Length, Content.data(), static_cast<uLong>(Content.size()),
-              Z_BEST_COMPRESSION);
-    Compressed.resize(Length);
-    return Compressed;
-}
-
-bool Build_Package(const TPackage_Description& Description,
-                   const std::vector<std::span<const uint8_t>>& Contents, std::string& Package,
-                   std::u16string& Refusal, const TBuild_Progress& Progress) {
-    std::string Header;
-    if (!Build_Header_Line(Description, Header, Refusal)) return false;
-    if (Contents.size() != Description.Files.size()) {
-        Refusal = u"each target needs exactly one file";
-        return false;
-    }
-    // The reader holds the contents before a block, the block's compressed bytes and its content.
-    uint64_t Content_Before = 0;
-    for (const auto& Content : Contents)
-        Content_Before += Content.size();
-    if (Content_Before > static_cast<uint64_t>(Package_Buffer_Size)) {
-        Refusal = u"the files hold " + Decimal(static_cast<int64_t>(Content_Before)) +
-                  u" bytes; a package holds at most 25000000 bytes of content";
-        return false;
-    }
-    Content_Before = 0;
-    Package = Header + "\r\n";
-    const int File_Count = static_cast<int>(Contents.size());
-    for (int k = 0; k < File_Count; ++k) {
-        const std::vector<uint8_t> Compressed = Compress_Block(Contents[k]);
-        const uint64_t Needed = Content_Before + Contents[k].size() + Compressed.size();
-        if (Needed > static_cast<uint64_t>(Package_Buffer_Size)) {
-            Refusal = u"file " + Decimal(k + 1) + u" does not fit: the reader needs " +
-                      Decimal(static_cast<int64_t>(Needed)) +
-                      u" bytes of its 25000000 for the contents so far and this file's compressed bytes";
-            return false;
-        }
-        if (k > 0) Package += "+\r\n";
-        Append_Block_Lines(Compressed, Package);
-        Content_Before += Contents[k].size();
-        if (Progress) Progress(k + 1, File_Count);
-    }
-    return true;
+void Append_Block_Lines(std::span<const uint8_t> Compressed, std::string& Out) {
+    TBlock_Line_Encoder Encoder;
+    Encoder.Add(Compressed, Out);
+    Encoder.Finish(Out);
 }

@@ -1,7 +1,7 @@
 #include "package/update_package.h"
 
 TUpdate_Package Update_Package;
-TPackage_Buffer Package_Buffer;
+TPackage_Buffer Package_Buffer{TPackage_Buffer::Deferred{}};
 
 int32_t Block_Start(const TUpdate_Package& Package, int Block) {
     int32_t Start = 1;

@@ -41,6 +41,14 @@ struct TUpdate_Package {
 class TPackage_Buffer {
   public:
     TPackage_Buffer() : Area(new uint8_t[Package_Buffer_Size]) {}
+    // Without memory until Allocate: for a global, whose failing allocation would end the
+    // program before it could say why.
+    struct Deferred {};
+    explicit TPackage_Buffer(Deferred) {}
+    // Reserves the area once; throws std::bad_alloc when there is not enough memory.
+    void Allocate() {
+        if (!Area) Area.reset(new uint8_t[Package_Buffer_Size]);
+    }
     TPackage_Buffer(const TPackage_Buffer&) = delete;
     TPackage_Buffer& operator=(const TPackage_Buffer&) = delete;
 
@@ -54,7 +62,7 @@ class TPackage_Buffer {
     std::unique_ptr<uint8_t[]> Area;
 };
 
-// The installer's globals, for the whole run.
+// The installer's globals, for the whole run; the area is allocated at the program's start.
 extern TUpdate_Package Update_Package;
 extern TPackage_Buffer Package_Buffer;
 

@@ -5,7 +5,6 @@
 #include "tools/dialogs/date_format.h"
 #include "tools/files/file_helpers.h"
 #include "tools/texts/language_text.h"
-#include "tools/texts/message_dialogs.h"
 #include "tools/texts/number_text.h"
 
 #include <windows.h>
@@ -111,69 +110,79 @@ uint32_t Copy_File_Checked(const std::u16string& Path, const std::u16string& Cop
     return code;
 }
 
-TReplace_Outcome Replace_File_Contents(const std::u16string& Path, const uint8_t* Data, size_t Length) {
+TReplace_Outcome Replace_File_Contents(const std::u16string& Path, const uint8_t* Data, size_t Length,
+                                       uint32_t& Code) {
+    Code = 0;
     // A read-only target refuses to be replaced, as it refuses to be opened for writing.
     DWORD attributes = GetFileAttributesW(Wide(Path));
     if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)))
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+        Code = ERROR_ACCESS_DENIED;
         return TReplace_Outcome::Open_Failed;
+    }
     wchar_t new_name[MAX_PATH];
-    if (!GetTempFileNameW(Wide(Folder_Of(Path)), L"pvl", 0, new_name)) return TReplace_Outcome::Open_Failed;
+    if (!GetTempFileNameW(Wide(Folder_Of(Path)), L"pvl", 0, new_name)) {
+        Code = Failure_Code(ERROR_OPEN_FAILED);
+        return TReplace_Outcome::Open_Failed;
+    }
     File_Handle file(
         CreateFileW(new_name, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) {
+        Code = Failure_Code(ERROR_OPEN_FAILED);
         DeleteFileW(new_name);
         return TReplace_Outcome::Open_Failed;
     }
     bool written = Write_All(file.Get(), Data, Length) && FlushFileBuffers(file.Get());
-    written = file.Close() && written;
+    if (!written) Code = Failure_Code(ERROR_DISK_FULL);
+    if (!file.Close() && written) {
+        Code = Failure_Code(ERROR_WRITE_FAULT);
+        written = false;
+    }
     if (!written) {
         DeleteFileW(new_name);
         return TReplace_Outcome::Write_Failed;
     }
     if (!MoveFileExW(new_name, Wide(Path), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        Code = Failure_Code(ERROR_ACCESS_DENIED);
         DeleteFileW(new_name);
         return TReplace_Outcome::Open_Failed;
     }
     return TReplace_Outcome::Written;
 }
 
-void Report_Open_Error(const std::u16string& Path) {
+void Report_Open_Error(const std::u16string& Path, TOperator& Operator) {
     // Only the fixed parts are language texts: a "~" in the path (PROGRA~1) must not split it.
-    Show_Message(Language_Text(u"Impossible to open the file ~Datei ") + Path +
-                 Language_Text(u" for writing !!~ kann nicht ge\u00f6ffnet werden !!"));
+    Operator.Show_Message(Language_Text(u"Impossible to open the file ~Datei ") + Path +
+                          Language_Text(u" for writing !!~ kann nicht ge\u00f6ffnet werden !!"));
 }
 
-void Report_Write_Error(const std::u16string& Path) {
-    Show_Message(Language_Text(u"Error during writing the file ~Fehler beim Schreiben der Datei ") + Path +
-                 u" !!");
+void Report_Write_Error(const std::u16string& Path, TOperator& Operator) {
+    Operator.Show_Message(Language_Text(u"Error during writing the file ~Fehler beim Schreiben der Datei ") +
+                          Path + u" !!");
 }
 
-bool Write_Block_File(const std::u16string& Path, int32_t Position, int32_t Length) {
+bool Write_Block_File(const std::u16string& Path, int32_t Position, int32_t Length, TOperator& Operator) {
     Force_Path(Directory_Part(Path));
     if (Path.empty()) {
-        Report_Open_Error(Path);
+        Report_Open_Error(Path, Operator);
+        Operator.File_Done(TFile_Action::Written, Path, ERROR_INVALID_NAME);
         return false;
     }
     if (Position < 1 || Length < 0 || Length > Package_Buffer_Size - (Position - 1)) {
-        Report_Write_Error(Path);
+        Report_Write_Error(Path, Operator);
+        Operator.File_Done(TFile_Action::Written, Path, ERROR_INVALID_DATA);
         return false;
     }
-    switch (
-        Replace_File_Contents(Path, Package_Buffer.Data() + (Position - 1), static_cast<size_t>(Length))) {
-    case TReplace_Outcome::Written:
-        return true;
-    case TReplace_Outcome::Open_Failed:
-        Report_Open_Error(Path);
-        return false;
-    case TReplace_Outcome::Write_Failed:
-        Report_Write_Error(Path);
-        return false;
-    }
-    return false;
+    uint32_t code = 0;
+    TReplace_Outcome outcome = Replace_File_Contents(Path, Package_Buffer.Data() + (Position - 1),
+                                                     static_cast<size_t>(Length), code);
+    if (outcome == TReplace_Outcome::Open_Failed) Report_Open_Error(Path, Operator);
+    if (outcome == TReplace_Outcome::Write_Failed) Report_Write_Error(Path, Operator);
+    Operator.File_Done(TFile_Action::Written, Path, code);
+    return outcome == TReplace_Outcome::Written;
 }
 
-std::u16string Erase_Old_Safety_Copies(const std::u16string& List) {
+std::u16string Erase_Old_Safety_Copies(const std::u16string& List, TOperator& Operator) {
     std::u16string report;
     double now = Now_Date_Time();
     For_Each_List_Item(List, [&](const std::u16string& Path) {
@@ -198,7 +207,9 @@ std::u16string Erase_Old_Safety_Copies(const std::u16string& List) {
             }
             if (candidate == names.size()) continue;
             report += u"\r\n" + directory + names[candidate];
-            DeleteFileW(Wide(directory + names[candidate]));
+            std::u16string erased = directory + names[candidate];
+            Operator.File_Done(TFile_Action::Erased, erased,
+                               DeleteFileW(Wide(erased)) ? 0 : Failure_Code(ERROR_ACCESS_DENIED));
             names.erase(names.begin() + static_cast<std::ptrdiff_t>(candidate));
         }
     });

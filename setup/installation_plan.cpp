@@ -19,7 +19,8 @@ uint32_t Take_Safety_Copy(const std::u16string& Path, const std::u16string& Copy
 
 } // namespace
 
-std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool Execute) {
+std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool Execute,
+                                  TOperator* Operator) {
     std::u16string result;
     For_Each_List_Item(List, [&](const std::u16string& Path) {
         Force_Path(Directory_Part(Path));
@@ -37,6 +38,10 @@ std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool 
                 if (!silent) result += Language_Text(u"  -  File already exist~  -  Datei bereits vorhanden");
             } else {
                 uint32_t code = Take_Safety_Copy(Path, copy_name, Rename);
+                // Code 2: the file is not there, so nothing was saved.
+                if (Operator && code != 2)
+                    Operator->File_Done(Rename ? TFile_Action::Saved_By_Rename : TFile_Action::Saved_By_Copy,
+                                        Path, code);
                 // Code 2: the file is not there, so there was nothing to save.
                 bool saved = code == 0 || code == 2;
                 if (!silent && saved) result += u"    -      OK !";

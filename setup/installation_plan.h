@@ -2,6 +2,8 @@
 // language, and the taking of the safety copies that the plan announces.
 #pragma once
 
+#include "setup/operator.h"
+
 #include <string>
 
 // Set when a safety copy or a file write failed; cleared when an installation starts.
@@ -9,14 +11,10 @@ extern bool Install_Error;
 
 // The plan or progress lines of one "^"-separated save list. Execute false only describes;
 // Execute true also renames (Rename) or copies each existing file to its safety-copy name and
-// writes the outcome into its line. Items containing ".xy" are processed but never shown.
-std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool Execute);
+// writes the outcome into its line and tells Operator (may be null) of each file saved. Items
+// containing ".xy" are processed but never shown.
+std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool Execute,
+                                  TOperator* Operator = nullptr);
 
 // The whole plan of Update_Package in the current language.
 std::u16string Plan_Text();
-
-// Shows the welcome line in Label3 and builds the plan (window side).
-void Show_Package_Texts();
-
-// Puts the plan into Memo1 and fits the memo, the buttons and the window to it (window side).
-void Build_Plan_Text();

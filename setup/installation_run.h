@@ -2,14 +2,13 @@
 // with its progress shown step by step.
 #pragma once
 
+#include "setup/operator.h"
+
 #include <string>
 
 // The progress of the running installation; grows step by step.
 extern std::u16string Progress_Text;
 
-// Runs the three steps of the plan; true when no error remained.
-bool Run_Installation();
-
-// Puts Progress_Text into Memo1, paints it at once and keeps it in view for one second while
-// the window stays painted (window side).
-void Show_Progress();
+// Runs the three steps of the plan, showing the progress to Operator after each step and asking
+// it whether to go on after failed safety copies; true when no error remained.
+bool Run_Installation(TOperator& Operator);

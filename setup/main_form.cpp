@@ -1,8 +1,8 @@
 #include "setup/main_form.h"
 
-#include "setup/installation_plan.h"
-#include "setup/update_package_window.h"
 #include "tools/texts/language_text.h"
+
+#include <algorithm>
 
 TForm1* Form1 = nullptr;
 bool First_Activation = true;
@@ -25,6 +25,10 @@ enum : int {
     Button3_Id,
     Memo1_Id,
 };
+
+constexpr int Memo_Line_Height = 13;
+constexpr int Memo_Frame_Height = 11;
+constexpr int Gap = 5;
 } // namespace
 
 TForm1::TForm1() : TForm(u"TForm1") {
@@ -89,15 +93,40 @@ TForm1::TForm1() : TForm(u"TForm1") {
 void TForm1::FormActivate() {
     if (!First_Activation) return;
     First_Activation = false;
-    if (Read_Package())
+    TRead_Outcome outcome = Package_Reader ? Package_Reader() : TRead_Outcome::Read;
+    if (outcome == TRead_Outcome::Read) {
         Restore();
-    else
-        Close();
+        return;
+    }
+    Exit_Code = outcome == TRead_Outcome::Cancelled ? Exit_Cancelled : Exit_Not_Read;
+    Close();
 }
 
 void TForm1::ComboBox1Change() {
     Current_Language = ComboBox1->ItemIndex() == 1 ? u'D' : u'E';
     Build_Plan_Text();
+}
+
+void TForm1::Button2Click() {
+    Current_Language = ComboBox1->ItemIndex() == 1 ? u'D' : u'E';
+    if (Start_Installation) Start_Installation();
+}
+
+void TForm1::Show_Package_Texts(const std::u16string& Welcome_Text) {
+    Label3->Set_Caption(Language_Text(Welcome_Text));
+    Center_Label(*Label3);
+    Build_Plan_Text();
+}
+
+void TForm1::Build_Plan_Text() {
+    std::u16string plan = Plan_Source ? Plan_Source() : u"-";
+    int lines = 1 + static_cast<int>(std::count(plan.begin(), plan.end(), u'\r'));
+    Memo1->Set_Height(lines * Memo_Line_Height + Memo_Frame_Height);
+    Memo1->Set_Text(plan);
+    Button2->Set_Top(Memo1->Top() + Memo1->Height() + Gap);
+    Button3->Set_Top(Button2->Top() + Button2->Height() + Gap);
+    int frame = Height() - ClientHeight();
+    Set_Height(Button3->Top() + Button3->Height() + frame + Gap);
 }
 
 void TForm1::Button3Click() {

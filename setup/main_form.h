@@ -1,7 +1,14 @@
 // The main window of the installer: title, language box, plan memo and the two buttons.
 #pragma once
 
+#include "setup/exit_codes.h"
 #include "winui/winui.h"
+
+#include <functional>
+#include <string>
+
+// How the reading of the package at the first activation ended.
+enum class TRead_Outcome { Read, Cancelled, Failed };
 
 class TForm1 : public TForm {
   public:
@@ -19,9 +26,23 @@ class TForm1 : public TForm {
 
     void FormActivate();
     void ComboBox1Change();
-    // "Start Installation"; its body belongs to the installation.
+    // "Start Installation": chooses the language and runs Start_Installation.
     void Button2Click();
     void Button3Click();
+
+    // Shows the welcome line in Label3 and builds the plan.
+    void Show_Package_Texts(const std::u16string& Welcome_Text);
+    // Puts Plan_Source's plan into Memo1 and fits the memo, the buttons and the window to it.
+    void Build_Plan_Text();
+
+    // What the handlers do beyond the window itself: the installer gives its reading, plan and
+    // installation, a test its own. An empty one does nothing.
+    std::function<TRead_Outcome()> Package_Reader;
+    std::function<std::u16string()> Plan_Source;
+    std::function<void()> Start_Installation;
+
+    // The program's exit code when the window closes; an operator who closes it has cancelled.
+    TExit_Code Exit_Code = Exit_Cancelled;
 };
 
 extern TForm1* Form1;

@@ -1,9 +1,13 @@
 #include "setup/target_directory.h"
 
+#include "package/update_package.h"
 #include "tools/files/file_helpers.h"
 #include "tools/texts/number_text.h"
 
 #include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
 
 bool Target_Prompt = false;
 
@@ -18,10 +22,10 @@ int32_t Version_Of(const std::u16string& Name, const std::u16string& Mask) {
     return Read_Int(std::u16string_view(Name).substr(star, Version_Digits));
 }
 
-bool Same_Path(const std::u16string& A, const std::u16string& B) {
-    return CompareStringOrdinal(reinterpret_cast<const wchar_t*>(A.c_str()), static_cast<int>(A.size()),
-                                reinterpret_cast<const wchar_t*>(B.c_str()), static_cast<int>(B.size()),
-                                TRUE) == CSTR_EQUAL;
+bool Names_Single_Program(std::u16string Proposal) {
+    std::transform(Proposal.begin(), Proposal.end(), Proposal.begin(),
+                   [](char16_t c) { return static_cast<char16_t>(std::towupper(c)); });
+    return Proposal.find(u"DORNE") != std::u16string::npos;
 }
 
 struct Version_Candidate {
@@ -55,7 +59,7 @@ std::u16string Next_Version_Number(const std::u16string& Directory, const std::u
 }
 
 std::u16string Remove_Old_Versions(const std::u16string& Directory, const std::u16string& Mask,
-                                   const std::u16string& Keep) {
+                                   const std::u16string& Keep, TOperator& Operator) {
     std::u16string report;
     int count = 0;
     Version_Candidate lowest, second;
@@ -75,10 +79,42 @@ std::u16string Remove_Old_Versions(const std::u16string& Directory, const std::u
     auto remove = [&](const Version_Candidate& candidate) {
         if (candidate.Name.empty()) return;
         std::u16string path = Directory + candidate.Name;
-        DeleteFileW(reinterpret_cast<const wchar_t*>(path.c_str()));
+        bool deleted = DeleteFileW(reinterpret_cast<const wchar_t*>(path.c_str()));
+        Operator.File_Done(TFile_Action::Erased, path, deleted ? 0 : GetLastError());
         report += u"\r\n" + path;
     };
     if (count > 3) remove(lowest);
     if (count > 4) remove(second);
     return report;
+}
+
+TAnswer Settle_First_Target(TOperator& Operator, std::u16string& Directory) {
+    std::u16string& first_target = Update_Package.Target_Files[1];
+    const std::u16string server_mask(Server_Mask);
+    for (;;) {
+        std::u16string entry = Target_Proposal(first_target);
+        bool single_program = Names_Single_Program(entry);
+        TDirectory_Question question =
+            single_program
+                ? TDirectory_Question{u"Dorne4-Verzeichnis",
+                                      u"Vollst\u00e4ndige Pfadangabe zum Dorne4-Verzeichnis:", 30}
+                : TDirectory_Question{u"RQ5-Server-Verzeichnis",
+                                      u"Vollst\u00e4ndige Pfadangabe zum RQ5-Server-Verzeichnis:", 60};
+        TAnswer answer = Operator.Ask_Directory(question, entry);
+        if (answer == TAnswer::Unanswerable) return answer;
+        if (answer != TAnswer::Yes) {
+            Operator.Show_Message(u"OK - Abbruch");
+            return TAnswer::Cancel;
+        }
+        Directory = Directory_Of(entry);
+        if (single_program) {
+            first_target = Directory + u"DORNE.Exe";
+            return TAnswer::Yes;
+        }
+        if (File_Exists(Directory + u"RQ*.Exe")) {
+            first_target = Directory + u"RQ_" + Next_Version_Number(Directory, server_mask) + u".Exe";
+            return TAnswer::Yes;
+        }
+        Operator.Show_Message(u"Pfad zur RQ5-Server-Verzeichnis nicht korrekt !");
+    }
 }

@@ -2,6 +2,8 @@
 // confirms, the next number of a server program, and the removal of surplus old versions.
 #pragma once
 
+#include "setup/operator.h"
+
 #include <string>
 
 // Set when the first target was marked "#"; stays set for the rest of the run.
@@ -21,6 +23,14 @@ std::u16string Next_Version_Number(const std::u16string& Directory, const std::u
 
 // Deletes the lowest-numbered entry when more than three exist, the second-lowest as well when
 // more than four do; the file Keep (the one just installed) is never deleted. One report line
-// (with its line break in front) per deleted name.
+// (with its line break in front) per deleted name; Operator hears of each deletion.
 std::u16string Remove_Old_Versions(const std::u16string& Directory, const std::u16string& Mask,
-                                   const std::u16string& Keep);
+                                   const std::u16string& Keep, TOperator& Operator);
+
+// The search mask of the numbered server programs.
+inline constexpr std::u16string_view Server_Mask = u"RQ_*.Exe";
+
+// Asks Operator for the directory of the first target (marked "#") until it confirms a usable
+// one, and makes the first target the final path there. Yes: Directory holds the directory;
+// Cancel: "OK - Abbruch" was shown and nothing changed; Unanswerable: nobody could answer.
+TAnswer Settle_First_Target(TOperator& Operator, std::u16string& Directory);

@@ -3,49 +3,82 @@
 #include "package/package_writer.h"
 #include "package/update_package.h"
 #include "txepack/manifest.h"
+#include "txepack/package_file.h"
+#include "txepack/target_names.h"
+#include "txepack/tool_reading.h"
 #include "txepack/utf8_text.h"
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <optional>
-#include <set>
 #include <system_error>
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const char* const Main_Help =
-    "Usage: txepack COMMAND ...\n"
-    "Builds and checks update packages (*.TXE) for Parvel Setup.\n"
-    "\n"
-    "  txepack build MANIFEST -o PACKAGE   write a package from a manifest\n"
-    "  txepack list PACKAGE                show the header and the blocks\n"
-    "  txepack verify PACKAGE              read the package as the installer does\n"
-    "  txepack extract PACKAGE DIR         write each file into DIR\n"
-    "\n"
-    "txepack COMMAND --help tells more. Exit codes: 0 done, 1 failed, 2 usage error.\n";
+const char* const Main_Help = "Usage: txepack COMMAND ...\n"
+                              "Builds and checks update packages (*.TXE) for Parvel Setup.\n"
+                              "\n"
+                              "  txepack build MANIFEST -o PACKAGE   write a package from a manifest\n"
+                              "  txepack list PACKAGE                show the header and the blocks\n"
+                              "  txepack verify PACKAGE              read the package as the installer does\n"
+                              "  txepack extract PACKAGE DIR         write each file into DIR\n"
+                              "\n"
+                              "Options:\n"
+                              "  -h, --help   this text; after a command, the command's own\n"
+                              "\n"
+                              "Exit codes: 0 done, 1 failed (with a message), 2 usage error.\n";
 
 const char* const Build_Help =
     "Usage: txepack build MANIFEST -o PACKAGE\n"
     "Writes the package described by MANIFEST (see txepack/README.md): the scrambled header, one\n"
-    "zlib block per file at the best compression, checksummed lines of at most 80 characters.\n"
-    "Refuses what the format cannot carry; an existing PACKAGE is replaced only on success.\n";
+    "zlib block per file at the best compression (the files compressed in parallel, one thread per\n"
+    "core), checksummed lines of at most 80 characters. Refuses what the format cannot carry and\n"
+    "targets that Windows would write onto one file or cannot write (device names such as CON or\n"
+    "NUL.txt, forbidden characters, trailing dots or spaces). The package is written beside PACKAGE\n"
+    "first, read back as the installer reads it and compared with every source file; only then it\n"
+    "replaces PACKAGE. Otherwise PACKAGE stays as it was.\n"
+    "\n"
+    "Options:\n"
+    "  -o PACKAGE   the package file to write (required)\n"
+    "  -h, --help   this text\n"
+    "\n"
+    "Exit codes: 0 written and checked, 1 failed (with a message), 2 usage error.\n";
 
-const char* const List_Help = "Usage: txepack list PACKAGE\n"
-                              "Shows the header fields as the installer sees them and, for each block, its\n"
-                              "compressed and inflated size.\n";
+const char* const List_Help =
+    "Usage: txepack list PACKAGE\n"
+    "Shows the header fields as the installer sees them and, for each block, its\n"
+    "compressed and inflated size.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   this text\n"
+    "\n"
+    "Exit codes: 0 the package reads completely, 1 it does not (what was read is shown,\n"
+    "then the installer's message), 2 usage error.\n";
 
 const char* const Verify_Help =
     "Usage: txepack verify PACKAGE\n"
-    "Reads PACKAGE exactly as the installer does. Exits 0 when it would install,\n"
-    "otherwise 1 with the installer's own message.\n";
+    "Reads PACKAGE exactly as the installer does. The last line of the output is the summary\n"
+    "  files=N bytes=N result=ok       (or result=failed, after the installer's message)\n"
+    "counting the files and their bytes read.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   this text\n"
+    "\n"
+    "Exit codes: 0 the installer would install it, 1 it would not, 2 usage error.\n";
 
 const char* const Extract_Help =
     "Usage: txepack extract PACKAGE DIR\n"
     "Writes each block into DIR under the file name of its target (the name only,\n"
-    "never a directory of the target). DIR is made when it is missing.\n";
+    "never a directory of the target). DIR is made when it is missing. Names that\n"
+    "Windows cannot write, and two names that are one file on Windows (\"A.txt\"\n"
+    "and \"a.TXT\", \"\xC3\x84.txt\" and \"\xC3\xA4.txt\"), are refused before anything is written.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help   this text\n"
+    "\n"
+    "Exit codes: 0 every file written, 1 failed (with a message), 2 usage error.\n";
 
 fs::path Path_Of(const std::string& Utf8) {
     std::u16string Text;
@@ -136,80 +169,20 @@ int Build(const std::vector<std::string>& Arguments, TTool_Console& Console) {
     if (!Parse_Manifest(Manifest_Text, Manifest_Path.parent_path(), Manifest, Error))
         return Failure(Console, Manifest_Name + ": " + Error);
 
-    // Sizes first, so that too much content is refused before anything is read.
-    uintmax_t Total = 0;
-    for (const fs::path& Source : Manifest.Sources) {
-        std::error_code Code;
-        const uintmax_t Size = fs::file_size(Source, Code);
-        if (Code) return Failure(Console, "cannot read " + Shown(Source) + ": " + Code.message());
-        Total += Size;
-    }
-    if (Total > static_cast<uintmax_t>(Package_Buffer_Size))
-        return Failure(Console, "the files hold " + std::to_string(Total) +
-                                    " bytes; a package holds at most 25000000 bytes of content");
-
-    std::vector<std::vector<uint8_t>> Contents(Manifest.Sources.size());
-    for (size_t k = 0; k < Contents.size(); ++k)
-        if (!Read_Whole_File(Manifest.Sources[k], Contents[k]))
-            return Failure(Console, "cannot read " + Shown(Manifest.Sources[k]));
-    const std::vector<std::span<const uint8_t>> Spans(Contents.begin(), Contents.end());
-
-    TBuild_Progress Progress;
+    TBuild_Options Options;
     if (Console.Show_Progress)
-        Progress = [&Console](int File, int File_Count) {
+        Options.Progress = [&Console](int File, int File_Count) {
             Console.Err << "\rcompressed file " << File << " of " << File_Count << std::flush;
         };
-    std::string Package;
-    std::u16string Refusal;
-    const bool Built = Build_Package(Manifest.Description, Spans, Package, Refusal, Progress);
+    TBuilt_Package Built;
+    const bool Written =
+        Write_Checked_Package(Manifest, Path_Of(Package_Name), Options, Console, Built, Error);
     if (Console.Show_Progress) Console.Err << "\r" << std::string(40, ' ') << "\r" << std::flush;
-    if (!Built) return Failure(Console, "cannot build the package: " + Text_To_Utf8(Refusal));
-    if (!Write_File_Safely(Path_Of(Package_Name), Package, Error)) return Failure(Console, Error);
-    Console.Out << "wrote " << Package_Name << ": " << Contents.size() << " files, " << Total
-                << " bytes of content, " << Package.size() << " bytes of package\n";
+    if (!Written) return Failure(Console, Error);
+    Console.Out << "wrote " << Package_Name << ": " << Built.Files << " files, " << Built.Content_Bytes
+                << " bytes of content, " << Built.Package_Bytes
+                << " bytes of package, read back and compared\n";
     return Exit_Ok;
-}
-
-struct TBlock_Sizes {
-    int32_t Compressed = 0;
-    int32_t Inflated = 0;
-};
-
-// What one reading of a package left: the record, the header as first read, the area, the block
-// sizes, and whether the reading succeeded (otherwise the installer's message in Failure_Text).
-struct TTool_Read {
-    TUpdate_Package Package;
-    std::optional<TUpdate_Package> Header;
-    std::unique_ptr<TPackage_Buffer> Buffer = std::make_unique<TPackage_Buffer>();
-    std::vector<TBlock_Sizes> Blocks;
-    std::u16string Failure_Text;
-    bool Read = false;
-};
-
-// Reads a package as the installer does.
-TTool_Read Read_For_Tool(const std::string& Package_Name, TTool_Console& Console) {
-    TTool_Read Result;
-    auto& [Package, Header, Buffer, Blocks, Failure_Text, Read] = Result;
-    const fs::path Path = Path_Of(Package_Name);
-    auto Source = Open_Package_File(Path.u16string());
-    if (!Source) {
-        Failure_Text = Cannot_Open_Text;
-        return Result;
-    }
-    std::error_code Code;
-    const uintmax_t Size = fs::file_size(Path, Code);
-    TReading_Hooks Hooks;
-    Hooks.Header_Read = [&Header](const TUpdate_Package& Read) { Header = Read; };
-    Hooks.Block_Closed = [&Blocks](int, int32_t Compressed, int32_t Inflated) {
-        Blocks.push_back({Compressed, Inflated});
-    };
-    if (Console.Show_Progress && !Code && Size > 0)
-        Hooks.Progress = [&Console, Size](uint64_t Bytes_Read) {
-            Console.Err << "\rreading " << (Bytes_Read * 100 / Size) << " %" << std::flush;
-        };
-    Read = Read_Package_Source(*Source, Package, *Buffer, Hooks, Failure_Text);
-    if (Hooks.Progress) Console.Err << "\r            \r" << std::flush;
-    return Result;
 }
 
 int Single_Package_Argument(const std::vector<std::string>& Arguments, TTool_Console& Console,
@@ -220,17 +193,10 @@ int Single_Package_Argument(const std::vector<std::string>& Arguments, TTool_Con
     return Exit_Ok;
 }
 
-// A header field for the terminal: control characters from a package must not steer it.
-std::string Shown_Field(std::u16string Text) {
-    for (char16_t& Ch : Text)
-        if (Ch < 0x20 || (Ch >= 0x7F && Ch < 0xA0)) Ch = u'?';
-    return Text_To_Utf8(Text);
-}
-
 int List(const std::vector<std::string>& Arguments, TTool_Console& Console) {
     std::string Package_Name;
     if (int Code = Single_Package_Argument(Arguments, Console, List_Help, Package_Name)) return Code;
-    TTool_Read Result = Read_For_Tool(Package_Name, Console);
+    TTool_Read Result = Read_For_Tool(Path_Of(Package_Name), Console);
     const auto& [Package, Header, Buffer, Blocks, Failure_Text, Read] = Result;
     // Without a header there is nothing to show but the reason.
     if (!Header) return Failure(Console, Text_To_Utf8(Failure_Text));
@@ -256,63 +222,35 @@ int List(const std::vector<std::string>& Arguments, TTool_Console& Console) {
 int Verify(const std::vector<std::string>& Arguments, TTool_Console& Console) {
     std::string Package_Name;
     if (int Code = Single_Package_Argument(Arguments, Console, Verify_Help, Package_Name)) return Code;
-    TTool_Read Result = Read_For_Tool(Package_Name, Console);
+    TTool_Read Result = Read_For_Tool(Path_Of(Package_Name), Console);
     const auto& [Package, Header, Buffer, Blocks, Failure_Text, Read] = Result;
-    if (!Read) return Failure(Console, Text_To_Utf8(Failure_Text));
+    if (!Read) Console.Err << "txepack: " << Text_To_Utf8(Failure_Text) << "\n" << std::flush;
     int64_t Total = 0;
     for (const TBlock_Sizes& Block : Blocks)
         Total += Block.Inflated;
-    Console.Out << Package_Name << ": ok, " << Blocks.size() << " files, " << Total << " bytes\n";
-    return Exit_Ok;
-}
-
-// The target's file name only: what follows its last "\", "/" or ":", without a leading "#".
-// Empty when nothing usable remains.
-std::u16string Extract_Name(std::u16string_view Target) {
-    const size_t Cut = Target.find_last_of(u"\\/:");
-    std::u16string_view Name = Cut == std::u16string_view::npos ? Target : Target.substr(Cut + 1);
-    if (Name.starts_with(u'#')) Name.remove_prefix(1);
-    if (Name.empty() || Name == u"." || Name == u"..") return {};
-    for (char16_t Ch : Name)
-        if (Ch < 0x20 || std::u16string_view(u"<>:\"/\\|?*").find(Ch) != std::u16string_view::npos) return {};
-    if (Name.ends_with(u'.') || Name.ends_with(u' ')) return {};
-    return std::u16string(Name);
-}
-
-std::u16string Folded(std::u16string Name) {
-    for (char16_t& Ch : Name)
-        if (Ch >= u'A' && Ch <= u'Z') Ch = static_cast<char16_t>(Ch - u'A' + u'a');
-    return Name;
+    // One line for release scripts, the last of the output.
+    Console.Out << "files=" << Blocks.size() << " bytes=" << Total << " result=" << (Read ? "ok" : "failed")
+                << "\n";
+    return Read ? Exit_Ok : Exit_Failure;
 }
 
 int Extract(const std::vector<std::string>& Arguments, TTool_Console& Console) {
     if (Arguments.size() != 2 || Arguments[0].starts_with("-") || Arguments[1].starts_with("-"))
         return Usage_Error(Console, "expected PACKAGE and DIR", Extract_Help);
-    TTool_Read Result = Read_For_Tool(Arguments[0], Console);
+    TTool_Read Result = Read_For_Tool(Path_Of(Arguments[0]), Console);
     const auto& [Package, Header, Buffer, Blocks, Failure_Text, Read] = Result;
     if (!Read) return Failure(Console, Text_To_Utf8(Failure_Text));
 
     // Every name is checked before the first file is written.
     std::vector<std::u16string> Names;
-    std::set<std::u16string> Seen;
-    for (int k = 1; k <= Package.File_Count; ++k) {
-        const std::u16string Name = Extract_Name(Package.Target_Files[k]);
-        if (Name.empty())
-            return Failure(Console, "block " + std::to_string(k) + ": the target \"" +
-                                        Shown_Field(Package.Target_Files[k]) +
-                                        "\" gives no usable file name");
-        if (!Seen.insert(Folded(Name)).second)
-            return Failure(Console, "block " + std::to_string(k) + ": the file name \"" + Text_To_Utf8(Name) +
-                                        "\" is used by an earlier block");
-        Names.push_back(Name);
-    }
+    std::string Error;
+    if (!Extract_Names(Package, Names, Error)) return Failure(Console, Error);
     const fs::path Directory = Path_Of(Arguments[1]);
     std::error_code Code;
     fs::create_directories(Directory, Code);
     if (Code) return Failure(Console, "cannot make " + Arguments[1] + ": " + Code.message());
     for (int k = 1; k <= Package.File_Count; ++k) {
         const auto Content = Block_Content(Package, *Buffer, k);
-        std::string Error;
         const std::string_view Bytes(reinterpret_cast<const char*>(Content.data()), Content.size());
         if (!Write_File_Safely(Directory / fs::path(Names[k - 1]), Bytes, Error))
             return Failure(Console, Error);

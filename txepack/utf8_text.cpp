@@ -70,3 +70,9 @@ std::string Text_To_Utf8(std::u16string_view Text) {
     }
     return Utf8;
 }
+
+std::string Shown_Field(std::u16string Text) {
+    for (char16_t& Ch : Text)
+        if (Ch < 0x20 || (Ch >= 0x7F && Ch < 0xA0)) Ch = u'?';
+    return Text_To_Utf8(Text);
+}

@@ -96,7 +96,11 @@ drive() {
         printf '%s\n' "$after"
     } >"$work/$dir/script.txt"
     # Into a file, not a pipe: Wine's helper processes inherit the output and keep a pipe open.
-    "$PARVEL_WINE" "$driver_exe" "$(win "$dir/script.txt")" >"$work/$dir/driver.log" 2>&1
+    # Each scenario's installer takes a lock of its own (LOCK=default: the real one), so that
+    # scenarios can run at once.
+    local lock="Global\\ParvelSetup-${dir//\//_}"
+    [ "${LOCK:-}" = default ] && lock=
+    PARVEL_SETUP_LOCK="$lock" "$PARVEL_WINE" "$driver_exe" "$(win "$dir/script.txt")" >"$work/$dir/driver.log" 2>&1
     local rc=$?
     tr -d '\r' <"$work/$dir/driver.log"
     [ "$rc" -eq 0 ] || echo "driver exit code $rc"
@@ -115,6 +119,18 @@ expect_content() {
     elif [ "$(cat "$work/$1")" != "$2" ]; then
         check_failed "$1 holds \"$(head -c 80 "$work/$1")\", expected \"$2\""
     fi
+}
+# expect_record FILE LINES...: each line stands in the record FILE (CR LF lines) as given.
+expect_record() {
+    local file="$work/$1" line
+    shift
+    if [ ! -f "$file" ]; then
+        check_failed "the record ${file#$work/} is missing"
+        return
+    fi
+    for line in "$@"; do
+        tr -d '\r' <"$file" | grep -Fxq -- "$line" || check_failed "the record lacks \"$line\""
+    done
 }
 # needs_file_dialog: ends a scenario as skipped where packages come on the command line.
 needs_file_dialog() {

@@ -4,7 +4,9 @@
 
 ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package dorne server_three server_four server_five
     server_wrap checksum damaged_block read_only held_open disk_full copy_disk_full copy_failed_no
-    copy_failed_yes argument_spaces argument_missing argument_checksum)
+    copy_failed_yes argument_spaces argument_missing argument_checksum held_open_no silent_full silent_german
+    silent_server silent_damaged silent_held silent_running two_records unwritable_record bad_switches
+    window_record window_running window_dir_proposal silent_safety_error)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -109,7 +111,7 @@ select 104 0
 contains 107 \"   - Rename of {Q}$P\\app\\A.Exe{Q} to {Q}$P\\app\\A_up_to_$T.Exe{Q}\"
 text 103 \"Welcome line\"
 click 106
-exit 0" || return 1
+exit 2" || return 1
     expect_content "$d/app/A.Exe" "old a"
     expect_listing "$d/app" A.Exe
 }
@@ -122,7 +124,7 @@ scenario_exit_before_install() {
 main
 plan_layout
 click 106
-exit 0" || return 1
+exit 2" || return 1
     expect_listing "$d/app" A.Exe
 }
 
@@ -130,7 +132,7 @@ exit 0" || return 1
 scenario_cancel_open() {
     needs_file_dialog || return
     drive "$1" "cancel_open
-exit 0"
+exit 2"
 }
 
 # A package file that cannot be opened (another program holds it): the message, then the end.
@@ -141,7 +143,7 @@ scenario_unreadable_package() {
     drive "$d" "hold \"$P\\small.TXE\"
 open \"$P\\small.TXE\"
 message \"Kann Datei nicht öffnen\"
-exit 0
+exit 1
 release \"$P\\small.TXE\"" || return 1
     expect_listing "$d/app" A.Exe
 }
@@ -291,7 +293,7 @@ scenario_checksum() {
     drive "$d" "open \"$P\\damaged.TXE\"
 text 101 \"DAMAGED\"
 message \"Checksummenfehler in Zeile 1Soll: ${sums[0]} Ist: ${sums[1]}{CR}{LF}Datei kann nicht konvertiert werden !\"
-exit 0" || return 1
+exit 1" || return 1
     expect_content "$d/app/PROG.Exe" "old prog"
     expect_listing "$d/app" PROG.Exe
 }
@@ -304,7 +306,7 @@ scenario_damaged_block() {
     drive "$d" "open \"$P\\damaged.TXE\"
 text 101 \"DAMAGED\"
 message_contains \"Block 1 kann nicht entpackt werden\"
-exit 0" || return 1
+exit 1" || return 1
     expect_content "$d/app/PROG.Exe" "old prog"
     expect_listing "$d/app" PROG.Exe
 }
@@ -325,7 +327,7 @@ contains 107 \"   - $target_win    -     ERROR !!!!{CR}{LF}   - $P\\app\\NEXT.Ex
 lacks 107 \" 3. \"
 message \"$FAILURE\"
 $after
-exit 0"
+exit 3"
 }
 
 unwritable_package() {
@@ -344,10 +346,16 @@ scenario_read_only() {
     chmod a-w "$work/$d/app/PROG.Exe"
     put "$d/src/prog.bin" "new prog"
     unwritable_package "$d" app/PROG.Exe || return 1
-    unwritable_case "$d" app/PROG.Exe "Impossible to open the file $P\\app\\PROG.Exe for writing !!" || return 1
+    drive "$d" "open \"$P\\unwritable.TXE\"
+main
+click 105
+message \"$IN_USE{CR}{LF}$P\\app\\PROG.Exe  -  cannot be written (access denied){CR}{LF}$CHECK_AGAIN\" 7
+text 101 \"UNWRITABLE\"
+lacks 107 \"Installation in progress\"
+click 106
+exit 2" || return 1
     expect_content "$d/app/PROG.Exe" "old prog"
-    expect_content "$d/app/NEXT.Exe" "new next"
-    expect_listing "$d/app" PROG.Exe NEXT.Exe
+    expect_listing "$d/app" PROG.Exe
 }
 
 # Another program keeps the target open without sharing it (the driver holds it).
@@ -357,9 +365,20 @@ scenario_held_open() {
     put "$d/app/PROG.Exe" "old prog"
     put "$d/src/prog.bin" "new prog"
     unwritable_package "$d" app/PROG.Exe || return 1
-    unwritable_case "$d" app/PROG.Exe "Impossible to open the file $P\\app\\PROG.Exe for writing !!" \
-        "hold \"$P\\app\\PROG.Exe\"" "release \"$P\\app\\PROG.Exe\"" || return 1
-    expect_content "$d/app/PROG.Exe" "old prog"
+    drive "$d" "open \"$P\\unwritable.TXE\"
+main
+hold \"$P\\app\\PROG.Exe\"
+click 105
+message_contains \"$P\\app\\PROG.Exe  -  in use by another program\" 7
+lacks 107 \"Installation in progress\"
+click 105
+message_contains \"$P\\app\\PROG.Exe  -  in use by another program\" 0
+release \"$P\\app\\PROG.Exe\"
+message_contains \"$IN_USE\" 6
+contains 107 \"   - $P\\app\\PROG.Exe    -     OK !{CR}{LF}   - $P\\app\\NEXT.Exe    -     OK !\"
+message \"$SUCCESS\"
+exit 0" || return 1
+    expect_content "$d/app/PROG.Exe" "new prog"
     expect_content "$d/app/NEXT.Exe" "new next"
     expect_listing "$d/app" PROG.Exe NEXT.Exe
 }
@@ -395,11 +414,14 @@ copy = $P\\${data//\//\\}"
 }
 
 QUESTION='Errors occured during the creation of safety copies !{CR}{LF} Go on ?'
+IN_USE='These files are in use or cannot be written:'
+CHECK_AGAIN='Close these programs and check again ?'
 
 # copy_failure_case DIR DATA_REL CODE ANSWER RESULT [BEFORE] [AFTER]
 copy_failure_case() {
-    local d=$1 data=$2 code=$3 answer=$4 result=$5 before=${6:-} after=${7:-} P
+    local d=$1 data=$2 code=$3 answer=$4 result=$5 before=${6:-} after=${7:-} P code_at_end=0
     P=$(win "$d")
+    [ "$result" = "$FAILURE" ] && code_at_end=3
     drive "$d" "open \"$P\\copyfail.TXE\"
 main
 contains 107 \"$PLAN_END\"
@@ -410,7 +432,7 @@ contains 107 \"  -  Error No.: $code{CR}{LF}\"
 message \"$QUESTION\" $answer
 message \"$result\"
 $after
-exit 0"
+exit $code_at_end"
 }
 
 scenario_copy_failed_no() {
@@ -418,8 +440,14 @@ scenario_copy_failed_no() {
     P=$(win "$d")
     put "$d/data/DATA.Ini" "data"
     copy_failure_package "$d" data/DATA.Ini || return 1
-    copy_failure_case "$d" data/DATA.Ini 32 7 "$FAILURE" "hold \"$P\\data\\DATA.Ini\"" \
-        "release \"$P\\data\\DATA.Ini\"" || return 1
+    drive "$d" "open \"$P\\copyfail.TXE\"
+main
+hold \"$P\\data\\DATA.Ini\"
+click 105
+message_contains \"$P\\data\\DATA.Ini  -  in use by another program\" 7
+click 106
+exit 2
+release \"$P\\data\\DATA.Ini\"" || return 1
     expect_content "$d/app/PROG.Exe" "old prog"
     expect_listing "$d/data" DATA.Ini
 }
@@ -427,12 +455,16 @@ scenario_copy_failed_no() {
 scenario_copy_failed_yes() {
     local d=$1 P
     P=$(win "$d")
-    put "$d/data/DATA.Ini" "data"
+    if ! mount_small_disk "$d/data" 200; then
+        echo "a tmpfs cannot be mounted here (needs root): the full disk is not tested"
+        return 77
+    fi
+    head -c 120000 /dev/urandom >"$work/$d/data/DATA.Ini"
     copy_failure_package "$d" data/DATA.Ini || return 1
-    copy_failure_case "$d" data/DATA.Ini 32 6 "$SUCCESS" "hold \"$P\\data\\DATA.Ini\"" \
-        "release \"$P\\data\\DATA.Ini\"" || return 1
+    copy_failure_case "$d" data/DATA.Ini 112 6 "$SUCCESS" || return 1
     expect_content "$d/app/PROG.Exe" "new prog"
     expect_listing "$d/data" DATA.Ini
+    umount "$work/$d/data"
 }
 
 # A copy that fills the disk half way is reported with the system's code and removed.
@@ -474,7 +506,7 @@ scenario_argument_missing() {
     local P
     P=$(win "$1")
     drive "$1" "message \"Kann Datei nicht öffnen\"
-exit 0" "$P\\NONE.TXE"
+exit 1" "$P\\NONE.TXE"
 }
 
 scenario_argument_checksum() {
@@ -484,6 +516,282 @@ scenario_argument_checksum() {
     sums=($(damage_first_data_line "$work/$d/damaged.TXE" 0))
     drive "$d" "text 101 \"DAMAGED\"
 message \"Checksummenfehler in Zeile 1Soll: ${sums[0]} Ist: ${sums[1]}{CR}{LF}Datei kann nicht konvertiert werden !\"
-exit 0" "$P\\damaged.TXE" || return 1
+exit 1" "$P\\damaged.TXE" || return 1
     expect_listing "$d/app" PROG.Exe
+}
+
+# The window run with a target held open: "No" changes nothing and the window stays.
+scenario_held_open_no() {
+    local d=$1 P
+    P=$(win "$d")
+    put "$d/app/PROG.Exe" "old prog"
+    put "$d/src/prog.bin" "new prog"
+    unwritable_package "$d" app/PROG.Exe || return 1
+    drive "$d" "open \"$P\\unwritable.TXE\"
+main
+hold \"$P\\app\\PROG.Exe\"
+click 105
+message_contains \"$IN_USE{CR}{LF}$P\\app\\PROG.Exe  -  in use by another program\" 7
+release \"$P\\app\\PROG.Exe\"
+text 101 \"UNWRITABLE\"
+lacks 107 \"Installation in progress\"
+click 106
+exit 2" || return 1
+    expect_content "$d/app/PROG.Exe" "old prog"
+    expect_listing "$d/app" PROG.Exe
+}
+
+# silent DIR CODE ARGUMENTS: an unattended run that must end with CODE and show no window.
+silent() {
+    drive "$1" "exit $2" "$3"
+}
+
+# A package that saves by renaming and by copying, writes into a new directory and erases old
+# copies, for the unattended runs.
+silent_package() {
+    local d=$1 P n
+    P=$(win "$d")
+    put "$d/prg/DORNE.Exe" "old dorne"
+    put "$d/prg/HELP.Txt" "old help"
+    for n in 10 20 30; do put "$d/prg/HELP_up_to_$(dated $n).Txt" copy; done
+    for n in 10 20 30; do put "$d/prg/HELP_bis_$(dated $n).Txt" copy; done
+    put "$d/src/dorne.bin" "new dorne"
+    put "$d/src/help.bin" "new help"
+    put "$d/src/new.bin" "new dll"
+    make_package "$d" full "title = SILENT FULL
+mode = U
+file = $P\\prg\\DORNE.Exe | dorne.bin
+file = $P\\prg\\HELP.Txt | help.bin
+file = $P\\prg\\sub\\NEW.Dll | new.bin
+rename = $P\\prg\\DORNE.Exe
+copy = $P\\prg\\HELP.Txt"
+}
+
+scenario_silent_full() {
+    local d=$1 P T
+    P=$(win "$d")
+    T=$(dated 0)
+    silent_package "$d" || return 1
+    silent "$d" 0 "/silent /log=$P\\rec.log \"$P\\full.TXE\"" || return 1
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+    expect_content "$d/prg/DORNE_up_to_$T.Exe" "old dorne"
+    expect_content "$d/prg/HELP.Txt" "new help"
+    expect_content "$d/prg/HELP_up_to_$T.Txt" "old help"
+    expect_content "$d/prg/sub/NEW.Dll" "new dll"
+    expect_missing "$d/prg/HELP_up_to_$(dated 30).Txt"
+    expect_record "$d/rec.log" "Mode: silent" "Package: $P\\full.TXE" "Title: SILENT FULL" \
+        "Progress:  -------------- Installation in progress ------------------" \
+        "Progress:    - Rename of \"$P\\prg\\DORNE.Exe\" to \"$P\\prg\\DORNE_up_to_$T.Exe\"    -      OK !" \
+        "Renamed: $P\\prg\\DORNE.Exe  -  OK" "Copied: $P\\prg\\HELP.Txt  -  OK" \
+        "Written: $P\\prg\\DORNE.Exe  -  OK" "Written: $P\\prg\\HELP.Txt  -  OK" \
+        "Written: $P\\prg\\sub\\NEW.Dll  -  OK" \
+        "Progress:    - $P\\prg\\sub\\NEW.Dll    -     OK !" \
+        "Erased: $P\\prg\\HELP_up_to_$(dated 30).Txt  -  OK" "Erased: $P\\prg\\HELP_up_to_$(dated 20).Txt  -  OK" \
+        "Message: Installation successful !" "Result: installed" "Exit code: 0"
+}
+
+# /LANG=D: the progress, the safety copies' names and the result in German.
+scenario_silent_german() {
+    local d=$1 P T
+    P=$(win "$d")
+    T=$(dated 0)
+    silent_package "$d" || return 1
+    silent "$d" 0 "$P\\full.TXE /LANG=d /SILENT /LOG=$P\\rec.log" || return 1
+    expect_content "$d/prg/DORNE_bis_$T.Exe" "old dorne"
+    expect_content "$d/prg/HELP_bis_$T.Txt" "old help"
+    expect_missing "$d/prg/HELP_bis_$(dated 30).Txt"
+    expect_content "$d/prg/HELP_up_to_$(dated 30).Txt" "copy"
+    expect_record "$d/rec.log" "Language: D" "Progress:  -------------- Installation läuft ------------------" \
+        "Progress:  1. Erstellen von Sicherheitskopien" \
+        "Message: Installation erfolgreich abgeschlossen !" "Exit code: 0"
+}
+
+# The server kind unattended, one case a line: NAME EXIT_CODE DIR LEFT... (DIR "-": no /DIR; "@"
+# stands for the case's folder). Numbering and pruning as in the window run; without /DIR or
+# with a refused one nothing changes.
+scenario_silent_server() {
+    local d=$1 P name code dir left
+    P=$(win "$d")
+    while read -r name code dir left; do
+        [ -z "$name" ] && continue
+        if [ "$dir" = - ]; then dir=; else dir="/DIR=${dir//@/$P\\$name}"; fi
+        server_package "$d/$name" 0007 0008 0009 || return 1
+        silent "$d/$name" "$code" "/SILENT /LOG=$P\\$name\\rec.log $dir $P\\$name\\server.TXE" || return 1
+        expect_listing "$d/$name/Server" $left
+        expect_record "$d/$name/rec.log" "Exit code: $code"
+    done <<CASES
+with_dir 0 @\\Server RQ_0008.Exe RQ_0009.Exe RQ_0010.Exe
+with_file_name 0 @\\Server\\RQ_0008.Exe RQ_0008.Exe RQ_0009.Exe RQ_0010.Exe
+without_dir 4 - RQ_0007.Exe RQ_0008.Exe RQ_0009.Exe
+refused_dir 4 @\\Other RQ_0007.Exe RQ_0008.Exe RQ_0009.Exe
+CASES
+    expect_content "$d/with_dir/Server/RQ_0010.Exe" "new server"
+    expect_record "$d/with_dir/rec.log" "Answer: Yes \"$P\\with_dir\\Server\" (switch /DIR)" \
+        "Erased: $P\\with_dir\\Server\\RQ_0007.Exe  -  OK"
+    expect_record "$d/without_dir/rec.log" "Answer: none (unattended, no /DIR)"
+    expect_record "$d/refused_dir/rec.log" "Message: Pfad zur RQ5-Server-Verzeichnis nicht korrekt !" \
+        "Answer: none (unattended, /DIR was refused)"
+}
+
+scenario_silent_damaged() {
+    local d=$1 P sums
+    P=$(win "$d")
+    damaged_package "$d" || return 1
+    sums=($(damage_first_data_line "$work/$d/damaged.TXE" 0))
+    silent "$d" 1 "/SILENT /LOG=$P\\rec.log $P\\damaged.TXE" || return 1
+    expect_listing "$d/app" PROG.Exe
+    expect_record "$d/rec.log" "Title: DAMAGED" "Message: Checksummenfehler in Zeile 1Soll: ${sums[0]} Ist: ${sums[1]}" \
+        "         Datei kann nicht konvertiert werden !" "Result: the package could not be read" "Exit code: 1"
+}
+
+# A target held open by another process: code 5, no safety copy taken, nothing written.
+scenario_silent_held() {
+    local d=$1 P
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    drive "$d" "hold \"$P\\prg\\HELP.Txt\"
+exit 5
+release \"$P\\prg\\HELP.Txt\"" "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "old dorne"
+    expect_missing "$d/prg/DORNE_up_to_$(dated 0).Exe"
+    expect_missing "$d/prg/sub"
+    expect_record "$d/rec.log" "Question: These files are in use or cannot be written:" \
+        "          $P\\prg\\HELP.Txt  -  in use by another program" "Answer: none (unattended)" \
+        "Result: files in use" "Exit code: 5"
+}
+
+# Another installation holds Global\ParvelSetup: code 6, nothing read or changed.
+scenario_silent_running() {
+    local d=$1 P before
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    before=$(ls -A "$work/$d/prg")
+    LOCK=default drive "$d" "hold_mutex \"Global\\ParvelSetup\"
+exit 6
+release_mutex \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "old dorne"
+    [ "$(ls -A "$work/$d/prg")" = "$before" ] || check_failed "the program folder changed"
+    expect_record "$d/rec.log" "Result: another installation is running" "Exit code: 6"
+}
+
+# Two runs append two blocks to one record.
+scenario_two_records() {
+    local d=$1 P
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    silent "$d" 0 "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return 1
+    silent "$d" 4 "/SILENT /LOG=$P\\rec.log /BOGUS" || return 1
+    [ "$(grep -c '^==== Parvel Setup 2.1, ' "$work/$d/rec.log")" = 2 ] || check_failed "the record holds not two blocks"
+    [ "$(grep -c '^Exit code: ' "$work/$d/rec.log")" = 2 ] || check_failed "the record holds not two ends"
+    expect_record "$d/rec.log" "Exit code: 0" "Exit code: 4"
+}
+
+# A record that cannot be written changes nothing.
+scenario_unwritable_record() {
+    local d=$1 P
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    silent "$d" 0 "/SILENT /LOG=$P\\missing\\folder\\rec.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+    expect_missing "$d/missing"
+}
+
+# Wrong command lines, one a line (NAME SHOWN ARGUMENTS, "@" for the folder): the usage text
+# (in a box unless silent), code 4, nothing read.
+scenario_bad_switches() {
+    local d=$1 P name args shown
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    while read -r name shown args; do
+        [ -z "$name" ] && continue
+        args=${args//@/$P}
+        if [ "$shown" = box ]; then
+            drive "$d" "message_contains \"ParvelSetup.exe [PACKAGE] [/SILENT]\"
+exit 4" "$args" || return 1
+        else
+            silent "$d" 4 "$args" || return 1
+        fi
+    done <<CASES
+bogus box /BOGUS
+bogus_silent none /SILENT /BOGUS @\\full.TXE
+bad_language none /SILENT /LANG=X @\\full.TXE
+no_package none /SILENT /LOG=@\\rec.log
+two_packages box @\\full.TXE @\\other.TXE
+no_value none /SILENT /DIR= @\\full.TXE
+CASES
+    expect_content "$d/prg/DORNE.Exe" "old dorne"
+    expect_record "$d/rec.log" "Usage error: /SILENT needs a package." "Exit code: 4"
+    drive "$d" "message_contains \"/ONSAFETYERROR  go on (CONTINUE) or stop (STOP, the default) after failed safety copies\"
+exit 0" "/? /LOG=$P\\help.log" || return 1
+    expect_record "$d/help.log" "Result: the usage was shown" "Exit code: 0"
+}
+
+# The window run writes its record too: the operator's answers and the result.
+scenario_window_record() {
+    local d=$1 P
+    P=$(win "$d")
+    small_package "$d" || return 1
+    drive "$d" "main
+contains 107 \"$PLAN_END\"
+select 104 1
+click 105
+message \"Installation erfolgreich abgeschlossen !\"
+exit 0" "/LOG=$P\\rec.log /LANG=D $P\\small.TXE" || return 1
+    expect_content "$d/app/A.Exe" "new a"
+    expect_record "$d/rec.log" "Mode: window" "Package: $P\\small.TXE" "Title: SMALL" \
+        "Start Installation: language D" "Renamed: $P\\app\\A.Exe  -  OK" \
+        "Message: Installation erfolgreich abgeschlossen !" "Result: installed" "Exit code: 0"
+}
+
+# The window run while another installation holds Global\ParvelSetup: the message, code 6, no
+# file-open dialog.
+scenario_window_running() {
+    local d=$1
+    LOCK=default drive "$d" "hold_mutex \"Global\\ParvelSetup\"
+message \"Another installation is running. Please wait until it has ended.{CR}{LF}Eine andere Installation läuft bereits. Bitte warten Sie, bis sie beendet ist.\"
+exit 6
+release_mutex \"Global\\ParvelSetup\""
+}
+
+# /DIR in the window is the proposal of the directory question; the operator still answers.
+scenario_window_dir_proposal() {
+    local d=$1 P
+    P=$(win "$d")
+    server_package "$d" 0007 || return 1
+    drive "$d" "main
+contains 107 \"$PLAN_END\"
+click 105
+input \"RQ5-Server-Verzeichnis\" \"$P\\Server\" \"$P\\Server\"
+message \"$SUCCESS\"
+exit 0" "/DIR=$P\\Server $P\\server.TXE" || return 1
+    expect_listing "$d/Server" RQ_0007.Exe RQ_0008.Exe
+}
+
+# A safety copy that fails (a full disk) in an unattended run, one case a line: NAME SWITCH
+# EXIT_CODE PROG_AFTERWARDS ("-": no switch, STOP by default).
+scenario_silent_safety_error() {
+    local d=$1 P name switch code after
+    P=$(win "$d")
+    while read -r name switch code after; do
+        [ -z "$name" ] && continue
+        [ "$switch" = - ] && switch=
+        if ! mount_small_disk "$d/$name/data" 200; then
+            echo "a tmpfs cannot be mounted here (needs root): the full disk is not tested"
+            return 77
+        fi
+        head -c 120000 /dev/urandom >"$work/$d/$name/data/DATA.Ini"
+        copy_failure_package "$d/$name" data/DATA.Ini || return 1
+        silent "$d/$name" "$code" "/SILENT $switch /LOG=$P\\$name\\rec.log $P\\$name\\copyfail.TXE" || return 1
+        expect_content "$d/$name/app/PROG.Exe" "$after"
+        expect_listing "$d/$name/data" DATA.Ini
+        expect_record "$d/$name/rec.log" "Copied: $P\\$name\\data\\DATA.Ini  -  failed, system error 112" \
+            "Exit code: $code"
+        umount "$work/$d/$name/data"
+    done <<CASES
+default - 3 old prog
+stop /ONSAFETYERROR=STOP 3 old prog
+continue /onsafetyerror=Continue 0 new prog
+CASES
+    expect_record "$d/default/rec.log" "Answer: No (default of /ONSAFETYERROR: STOP)"
+    expect_record "$d/continue/rec.log" "Answer: Yes (switch /ONSAFETYERROR)"
 }

@@ -2,7 +2,7 @@
 #include "package/update_package.h"
 #include "setup/copy_and_exchange.h"
 #include "setup/installation_plan_names.h"
-#include "tests/installation/fakes.h"
+#include "setup/recording_operator.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"
 
@@ -16,10 +16,12 @@ namespace {
 class Exchange : public ::testing::Test {
   protected:
     void SetUp() override {
-        fakes::Reset();
+        Operator = TRecording_Operator{};
+        Package_Buffer.Allocate();
         Current_Language = u'E';
     }
     Temp_Folder folder;
+    TRecording_Operator Operator;
 };
 
 void Put_Into_Buffer(int32_t Position, const std::string& Bytes) {
@@ -32,12 +34,12 @@ TEST_F(Exchange, WritesEachBlockFromItsPositionAndMakesTheDirectory) {
     Put_Into_Buffer(1001, second);
     Write_File(folder / u"ONE.Exe", "the old program, longer than nothing");
 
-    EXPECT_TRUE(Write_Block_File(folder / u"ONE.Exe", 1, 1000));
-    EXPECT_TRUE(Write_Block_File(folder / u"NEW\\DEEP\\TWO.Dll", 1001, 500));
+    EXPECT_TRUE(Write_Block_File(folder / u"ONE.Exe", 1, 1000, Operator));
+    EXPECT_TRUE(Write_Block_File(folder / u"NEW\\DEEP\\TWO.Dll", 1001, 500, Operator));
 
     EXPECT_EQ(Read_File(folder / u"ONE.Exe"), first);
     EXPECT_EQ(Read_File(folder / u"NEW\\DEEP\\TWO.Dll"), second);
-    EXPECT_TRUE(fakes::Messages.empty());
+    EXPECT_TRUE(Operator.Messages.empty());
     // Nothing but the targets remains: the new files took the old ones' places.
     EXPECT_EQ(Names_In(folder.Path()), (std::vector<std::u16string>{u"NEW", u"ONE.Exe"}));
 }
@@ -55,14 +57,14 @@ TEST_F(Exchange, AnUnwritableTargetKeepsTheOldFileAndLeavesNoNewOne) {
         if (c.Read_Only) SetFileAttributesW(Wide(target), FILE_ATTRIBUTE_READONLY);
         HANDLE held = c.Held ? CreateFileW(Wide(target), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
                              : INVALID_HANDLE_VALUE;
-        fakes::Reset();
+        Operator = TRecording_Operator{};
 
-        EXPECT_FALSE(Write_Block_File(target, 1, 11)) << c.What;
+        EXPECT_FALSE(Write_Block_File(target, 1, 11, Operator)) << c.What;
 
         if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
         EXPECT_EQ(Read_File(target), "old program") << c.What;
         EXPECT_EQ(Names_In(target_folder.Path()), std::vector<std::u16string>{u"PROG.Exe"}) << c.What;
-        EXPECT_EQ(fakes::Messages,
+        EXPECT_EQ(Operator.Messages,
                   std::vector<std::u16string>{u"Impossible to open the file " + target + u" for writing !!"})
             << c.What;
     }
@@ -70,21 +72,21 @@ TEST_F(Exchange, AnUnwritableTargetKeepsTheOldFileAndLeavesNoNewOne) {
 
 TEST_F(Exchange, ReportsInTheCurrentLanguageAndKeepsATildeInThePath) {
     Current_Language = u'D';
-    Report_Open_Error(u"C:\\PROGRA~1\\X.Exe");
-    Report_Write_Error(u"C:\\PROGRA~1\\X.Exe");
+    Report_Open_Error(u"C:\\PROGRA~1\\X.Exe", Operator);
+    Report_Write_Error(u"C:\\PROGRA~1\\X.Exe", Operator);
     Current_Language = u'E';
-    Report_Write_Error(u"C:\\X.Exe");
-    EXPECT_EQ(fakes::Messages, (std::vector<std::u16string>{
-                                   u"Datei C:\\PROGRA~1\\X.Exe kann nicht ge\u00f6ffnet werden !!",
-                                   u"Fehler beim Schreiben der Datei C:\\PROGRA~1\\X.Exe !!",
-                                   u"Error during writing the file C:\\X.Exe !!",
-                               }));
+    Report_Write_Error(u"C:\\X.Exe", Operator);
+    EXPECT_EQ(Operator.Messages, (std::vector<std::u16string>{
+                                     u"Datei C:\\PROGRA~1\\X.Exe kann nicht ge\u00f6ffnet werden !!",
+                                     u"Fehler beim Schreiben der Datei C:\\PROGRA~1\\X.Exe !!",
+                                     u"Error during writing the file C:\\X.Exe !!",
+                                 }));
 }
 
 TEST_F(Exchange, ABlockBeyondTheBufferIsRefusedWithoutWriting) {
-    EXPECT_FALSE(Write_Block_File(folder / u"X.Exe", Package_Buffer_Size, 2));
+    EXPECT_FALSE(Write_Block_File(folder / u"X.Exe", Package_Buffer_Size, 2, Operator));
     EXPECT_FALSE(Exists(folder / u"X.Exe"));
-    EXPECT_EQ(fakes::Messages.size(), 1u);
+    EXPECT_EQ(Operator.Messages.size(), 1u);
 }
 
 TEST_F(Exchange, ACheckedCopyHasTheWholeContent) {
@@ -128,7 +130,7 @@ TEST_F(Exchange, ErasesOldCopiesButKeepsTheTwoNewestAndThoseOfTheLastWeek) {
         Write_File(target_folder / u"PROG.Exe", "program");
         std::vector<std::u16string> names = Make_Dated_Copies(target_folder, c.Days);
 
-        std::u16string report = Erase_Old_Safety_Copies(target_folder / u"PROG.Exe^");
+        std::u16string report = Erase_Old_Safety_Copies(target_folder / u"PROG.Exe^", Operator);
 
         std::u16string expected_report;
         std::vector<std::u16string> expected_left = names;
@@ -153,7 +155,8 @@ TEST_F(Exchange, LeavesCopiesOfTheOtherLanguageAndUnreadableNamesAlone) {
     Write_File(folder / u"PROG_up_to_01_13_2020.Exe", "copy");
     std::vector<std::u16string> english = Make_Dated_Copies(folder, {100});
     // English: three names, one round, and only the readable one can go.
-    EXPECT_EQ(Narrow(Erase_Old_Safety_Copies(folder / u"PROG.Exe")), Narrow(u"\r\n" + folder / english[0]));
+    EXPECT_EQ(Narrow(Erase_Old_Safety_Copies(folder / u"PROG.Exe", Operator)),
+              Narrow(u"\r\n" + folder / english[0]));
     EXPECT_TRUE(Exists(folder / german[0]) && Exists(folder / german[1]) && Exists(folder / german[2]));
     EXPECT_TRUE(Exists(folder / u"PROG_up_to_someday.Exe"));
 }
@@ -165,7 +168,7 @@ TEST_F(Exchange, ErasesCopiesOfNamesWithoutADotAndInDottedDirectories) {
     for (const std::u16string& file : {dotted + u"README", dotted + u"DORNE.Exe"}) {
         for (int days : {10, 20, 30})
             Write_File(Safety_Copy_Name(file, Days_Ago(days)), "copy");
-        std::u16string report = Erase_Old_Safety_Copies(file);
+        std::u16string report = Erase_Old_Safety_Copies(file, Operator);
         EXPECT_EQ(Narrow(report), Narrow(u"\r\n" + Safety_Copy_Name(file, Days_Ago(30))));
     }
 }

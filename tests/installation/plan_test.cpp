@@ -2,7 +2,7 @@
 #include "package/update_package.h"
 #include "setup/installation_plan.h"
 #include "setup/installation_plan_names.h"
-#include "tests/installation/fakes.h"
+#include "setup/recording_operator.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"
 
@@ -17,11 +17,12 @@ std::u16string Today() {
 class Plan : public ::testing::Test {
   protected:
     void SetUp() override {
-        fakes::Reset();
+        Operator = TRecording_Operator{};
         Update_Package = TUpdate_Package{};
         Install_Error = false;
     }
     Temp_Folder folder;
+    TRecording_Operator Operator;
 };
 
 TEST_F(Plan, ListsCopiesAndFilesInEnglishAndGerman) {

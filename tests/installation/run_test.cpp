@@ -3,7 +3,7 @@
 #include "setup/installation_plan.h"
 #include "setup/installation_plan_names.h"
 #include "setup/installation_run.h"
-#include "tests/installation/fakes.h"
+#include "setup/recording_operator.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"
 
@@ -16,7 +16,8 @@ namespace {
 class Run : public ::testing::Test {
   protected:
     void SetUp() override {
-        fakes::Reset();
+        Operator = TRecording_Operator{};
+        Package_Buffer.Allocate();
         Update_Package = TUpdate_Package{};
         Current_Language = u'E';
         today = Safety_Copy_Date_Text(Local_Today());
@@ -37,6 +38,7 @@ class Run : public ::testing::Test {
 
     Temp_Folder folder;
     std::u16string today;
+    TRecording_Operator Operator;
 };
 
 const std::u16string English_Heading = u" -------------- Installation in progress ------------------\r\n\r\n"
@@ -51,7 +53,7 @@ TEST_F(Run, SavesExchangesAndErasesWithProgressAfterEachStep) {
     Update_Package.Copy_List = folder / u"DATA.Ini";
     Package({folder / u"DORNE.Exe", folder / u"HELP.Txt"}, {"new dorne", "help"});
 
-    EXPECT_TRUE(Run_Installation());
+    EXPECT_TRUE(Run_Installation(Operator));
 
     const std::u16string saved = English_Heading + u"   - Rename of \"" + folder / u"DORNE.Exe\" to \"" +
                                  folder / u"DORNE_up_to_" + today + u".Exe\"    -      OK !\r\n";
@@ -65,9 +67,9 @@ TEST_F(Run, SavesExchangesAndErasesWithProgressAfterEachStep) {
                                   Safety_Copy_Name(folder / u"DORNE.Exe", Days_Ago(40));
     const std::vector<std::u16string> expected{English_Heading, saved,  copied, exchange,
                                                first,           second, erased};
-    ASSERT_EQ(fakes::Progress_Shown.size(), expected.size());
+    ASSERT_EQ(Operator.Progress_Shown.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i)
-        EXPECT_EQ(Narrow(fakes::Progress_Shown[i]), Narrow(expected[i])) << "step " << i;
+        EXPECT_EQ(Narrow(Operator.Progress_Shown[i]), Narrow(expected[i])) << "step " << i;
 
     EXPECT_EQ(Read_File(folder / u"DORNE.Exe"), "new dorne");
     EXPECT_EQ(Read_File(folder / u"DORNE_up_to_" + today + u".Exe"), "old dorne");
@@ -75,7 +77,7 @@ TEST_F(Run, SavesExchangesAndErasesWithProgressAfterEachStep) {
     EXPECT_EQ(Read_File(folder / u"HELP.Txt"), "help");
     EXPECT_FALSE(Exists(Safety_Copy_Name(folder / u"DORNE.Exe", Days_Ago(40))));
     EXPECT_TRUE(Exists(Safety_Copy_Name(folder / u"DORNE.Exe", Days_Ago(30))));
-    EXPECT_TRUE(fakes::Questions.empty());
+    EXPECT_TRUE(Operator.Questions.empty());
 }
 
 TEST_F(Run, WithoutModeUTakesNoCopiesButStillErases) {
@@ -85,9 +87,9 @@ TEST_F(Run, WithoutModeUTakesNoCopiesButStillErases) {
     Update_Package.Rename_List = folder / u"A.Exe";
     Package({folder / u"A.Exe"}, {"new"});
 
-    EXPECT_TRUE(Run_Installation());
+    EXPECT_TRUE(Run_Installation(Operator));
 
-    EXPECT_EQ(Narrow(fakes::Progress_Shown.back()),
+    EXPECT_EQ(Narrow(Operator.Progress_Shown.back()),
               Narrow(u" -------------- Installation l\u00e4uft ------------------\r\n\r\n"
                      u" 1. Erstellen von Sicherheitskopien\r\n\r\n"
                      u"\r\n 2. Austauschen der folgenden Programmdateien durch neuere Versionen:\r\n\r\n"
@@ -102,9 +104,9 @@ TEST_F(Run, AFileThatCannotBeWrittenFailsTheRunButTheOthersAreWritten) {
     SetFileAttributesW(Wide(folder / u"ONE.Exe"), FILE_ATTRIBUTE_READONLY);
     Package({folder / u"ONE.Exe", folder / u"TWO.Exe", folder / u"THREE.Exe"}, {"1", "2", "3"});
 
-    EXPECT_FALSE(Run_Installation());
+    EXPECT_FALSE(Run_Installation(Operator));
 
-    const std::u16string& progress = fakes::Progress_Shown.back();
+    const std::u16string& progress = Operator.Progress_Shown.back();
     EXPECT_NE(progress.find(u"   - " + folder / u"ONE.Exe    -     ERROR !!!!\r\n" + u"   - " +
                             folder / u"TWO.Exe    -     OK !\r\n" + u"   - " +
                             folder / u"THREE.Exe    -     OK !\r\n"),
@@ -113,7 +115,7 @@ TEST_F(Run, AFileThatCannotBeWrittenFailsTheRunButTheOthersAreWritten) {
     EXPECT_EQ(progress.find(u" 3. "), std::u16string::npos);
     EXPECT_EQ(Read_File(folder / u"ONE.Exe"), "old one");
     EXPECT_EQ(Read_File(folder / u"THREE.Exe"), "3");
-    EXPECT_EQ(fakes::Messages.size(), 1u);
+    EXPECT_EQ(Operator.Messages.size(), 1u);
 }
 
 TEST_F(Run, AFailedSafetyCopyAsksAndNoStopsBeforeAnythingIsWritten) {
@@ -124,18 +126,18 @@ TEST_F(Run, AFailedSafetyCopyAsksAndNoStopsBeforeAnythingIsWritten) {
             CreateFileW(Wide(target / u"PROG.Exe"), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
         Update_Package.Copy_List = target / u"PROG.Exe";
         Package({target / u"NEW.Exe"}, {"new"});
-        fakes::Reset();
-        fakes::Confirmation_Answer = go_on;
+        Operator = TRecording_Operator{};
+        Operator.Default_Answer = go_on ? TAnswer::Yes : TAnswer::No;
 
-        EXPECT_EQ(Run_Installation(), go_on);
+        EXPECT_EQ(Run_Installation(Operator), go_on);
 
         CloseHandle(held);
-        EXPECT_EQ(fakes::Questions,
+        EXPECT_EQ(Operator.Questions,
                   std::vector<std::u16string>{u"Errors occured during the creation of safety "
                                               u"copies !\r\n Go on ?"});
         EXPECT_EQ(Exists(target / u"NEW.Exe"), go_on);
         EXPECT_EQ(Read_File(target / u"PROG.Exe"), "old");
-        EXPECT_EQ(fakes::Progress_Shown.back().find(u" 2. ") != std::u16string::npos, go_on);
+        EXPECT_EQ(Operator.Progress_Shown.back().find(u" 2. ") != std::u16string::npos, go_on);
     }
 }
 

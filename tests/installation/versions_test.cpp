@@ -1,4 +1,5 @@
 // The numbered server programs: the next number and the removal of surplus old versions.
+#include "setup/recording_operator.h"
 #include "setup/target_directory.h"
 #include "tests/installation/temp_folder.h"
 
@@ -47,8 +48,10 @@ TEST(Remove_Old_Versions, KeepsThreeAndNeverTheOneJustInstalled) {
     };
     for (const Case& c : cases) {
         Temp_Folder folder;
+        TRecording_Operator Operator;
         Make_Programs(folder, c.Present);
-        std::u16string report = Remove_Old_Versions(folder.Path(), u"RQ_*.Exe", folder / c.Installed);
+        std::u16string report =
+            Remove_Old_Versions(folder.Path(), u"RQ_*.Exe", folder / c.Installed, Operator);
         std::u16string expected_report;
         for (const std::u16string& name : c.Removed)
             expected_report += u"\r\n" + folder / name;

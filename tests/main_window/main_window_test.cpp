@@ -1,10 +1,8 @@
 // The main window on a real display: every control as designed, the first activation, the
-// language switch, the exit button and the centring of labels. The installation's handlers are
-// replaced by small fakes that record their calls.
+// language switch, the exit button and the centring of labels. The window is given small
+// stand-ins for the reading, the plan and the installation that record their calls.
 #include "gui_test_support.h"
-#include "setup/installation_plan.h"
 #include "setup/main_form.h"
-#include "setup/update_package_window.h"
 #include "tools/texts/language_text.h"
 
 #include <gtest/gtest.h>
@@ -18,31 +16,24 @@ int Button2_Clicks = 0;
 } // namespace
 
 // What the reader shows once a header is read: title, colour, English, welcome line and plan.
-bool Read_Package() {
+TRead_Outcome Read_Package() {
     ++Read_Package_Calls;
-    if (!Read_Package_Result) return false;
+    if (!Read_Package_Result) return TRead_Outcome::Failed;
     Form1->Label1->Set_Caption(u"RQ-SETUP");
     Center_Label(*Form1->Label1);
     Form1->ComboBox1->Set_ItemIndex(0);
     Form1->Set_Color(Package_Color);
     Current_Language = u'E';
-    Form1->Label3->Set_Caption(Language_Text(u"Welcome for the update of the program for the rq system~"
-                                             u"Willkommen zum Update des Programms zum Präzisionsmeßsystem"));
-    Center_Label(*Form1->Label3);
-    Build_Plan_Text();
-    return true;
+    Form1->Show_Package_Texts(u"Welcome for the update of the program for the rq system~"
+                              u"Willkommen zum Update des Programms zum Präzisionsmeßsystem");
+    return TRead_Outcome::Read;
 }
 
-void Build_Plan_Text() {
-    Form1->Memo1->Set_Text(
-        Language_Text(u" 1. Creating safety copies\r\n 2. Exchanging program files\r\n"
-                      u" 3. Erasing of no longer used files~"
-                      u" 1. Erstellen von Sicherheitskopien\r\n 2. Austauschen der Programmdateien\r\n"
-                      u" 3. Nicht mehr benötigte Dateien löschen"));
-}
-
-void TForm1::Button2Click() {
-    ++Button2_Clicks;
+std::u16string Plan() {
+    return Language_Text(u" 1. Creating safety copies\r\n 2. Exchanging program files\r\n"
+                         u" 3. Erasing of no longer used files~"
+                         u" 1. Erstellen von Sicherheitskopien\r\n 2. Austauschen der Programmdateien\r\n"
+                         u" 3. Nicht mehr benötigte Dateien löschen");
 }
 
 namespace {
@@ -56,6 +47,9 @@ class MainWindowTest : public ::testing::Test {
         First_Activation = true;
         Current_Language = u'D';
         Window = std::make_unique<TForm1>();
+        Window->Package_Reader = Read_Package;
+        Window->Plan_Source = Plan;
+        Window->Start_Installation = [] { ++Button2_Clicks; };
     }
     void TearDown() override {
         Window.reset();
@@ -189,6 +183,7 @@ TEST_F(MainWindowTest, FailedReadingClosesTheWindowAndEndsTheProgram) {
     Read_Package_Result = false;
     Show_And_Activate();
     EXPECT_FALSE(Window->Visible());
+    EXPECT_EQ(Window->Exit_Code, Exit_Not_Read);
     MSG Message{};
     EXPECT_TRUE(PeekMessageW(&Message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }
@@ -220,6 +215,7 @@ TEST_F(MainWindowTest, ButtonsRunTheirHandlers) {
     EXPECT_EQ(Button2_Clicks, 1);
     SendMessageW(Window->Button3->Handle(), BM_CLICK, 0, 0);
     EXPECT_FALSE(Window->Visible());
+    EXPECT_EQ(Window->Exit_Code, Exit_Cancelled);
     MSG Message{};
     EXPECT_TRUE(PeekMessageW(&Message, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
 }

@@ -91,7 +91,7 @@ TEST(Unpack, Never_Passes_The_Input_Not_Yet_Consumed) {
         for (char Ch : "line " + std::to_string(k % 977) + " of a rather repetitive text\r\n")
             Text.push_back(static_cast<uint8_t>(Ch));
     for (const std::vector<uint8_t>& Content : {Random_Bytes(50'000, 12), Text}) {
-        const std::vector<uint8_t> Stream = Compress_Block(Content);
+        const std::vector<uint8_t> Stream = Compressed(Content);
         for (const size_t Spare : {size_t(0), size_t(1000)}) {
             std::vector<uint8_t> Room(Content.size() + Stream.size() + Spare);
             std::copy(Stream.begin(), Stream.end(), Room.end() - static_cast<ptrdiff_t>(Stream.size()));

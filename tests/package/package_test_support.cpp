@@ -2,6 +2,8 @@
 
 #include "tools/texts/number_text.h"
 
+#include <gtest/gtest.h>
+
 #include <random>
 
 TPackage_Buffer& Test_Buffer() {
@@ -46,4 +48,11 @@ std::vector<uint8_t> Random_Bytes(size_t Count, uint32_t Seed) {
     for (uint8_t& B : Bytes)
         B = static_cast<uint8_t>(Generator());
     return Bytes;
+}
+
+std::vector<uint8_t> Compressed(std::span<const uint8_t> Content) {
+    std::vector<uint8_t> Stream;
+    std::u16string Error;
+    if (!Compress_Block(Content, Stream, Error)) ADD_FAILURE() << "zlib failed";
+    return Stream;
 }

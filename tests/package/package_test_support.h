@@ -33,3 +33,6 @@ std::string Encoded(std::span<const uint8_t> Data);
 std::span<const uint8_t> Bytes_Of(std::string_view Text);
 
 std::vector<uint8_t> Random_Bytes(size_t Count, uint32_t Seed);
+
+// One file compressed as the writer compresses it.
+std::vector<uint8_t> Compressed(std::span<const uint8_t> Content);

@@ -11,7 +11,7 @@ const std::string Plain_Header = "Title,U,Welcome,1,Name,C:\\T\\a.exe,,";
 const std::vector<uint8_t> Content = {'h', 'e', 'l', 'l', 'o', 0, 'A', 'B', '\r', '\n'};
 
 std::string Stream_Of(const std::vector<uint8_t>& Data) {
-    return Encoded(Compress_Block(Data));
+    return Encoded(Compressed(Data));
 }
 
 std::string To_Text(const std::u16string& Text) {
@@ -171,7 +171,7 @@ TEST(Reader, Any_Writer_Following_The_Format_Is_Read) {
     // Every byte escaped, by "A" and "B" in turn (the other where the pair would break the line),
     // all on one long line with a bare line feed.
     const std::vector<uint8_t> Data = Random_Bytes(20'000, 21);
-    const std::vector<uint8_t> Stream = Compress_Block(Data);
+    const std::vector<uint8_t> Stream = Compressed(Data);
     std::string Line;
     for (size_t k = 0; k < Stream.size(); ++k) {
         bool By_A = k % 2 == 0;

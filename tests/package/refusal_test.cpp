@@ -11,7 +11,7 @@ const std::u16string Area_Exceeded =
 
 std::string Block_Lines(const std::vector<uint8_t>& Content) {
     std::string Lines;
-    Append_Block_Lines(Compress_Block(Content), Lines);
+    Append_Block_Lines(Compressed(Content), Lines);
     return Lines;
 }
 
@@ -38,7 +38,7 @@ struct TReader_Refusal {
 };
 
 std::string Stream_Lines_Changed(const std::function<void(std::vector<uint8_t>&)>& Change) {
-    std::vector<uint8_t> Stream = Compress_Block(std::vector<uint8_t>(3000, 'q'));
+    std::vector<uint8_t> Stream = Compressed(std::vector<uint8_t>(3000, 'q'));
     Change(Stream);
     std::string Lines;
     Append_Block_Lines(Stream, Lines);

@@ -1,20 +1,38 @@
-# Builds, verifies and lists a package with the Windows build of txepack under Wine.
+# Builds, verifies and lists a package with the Windows build of txepack under Wine, then has a
+# build refused that would write two targets onto one file.
 # -DEMULATOR=... -DTXEPACK=... -DDATA=... -DWORK=...
 file(MAKE_DIRECTORY ${WORK})
-foreach(step build verify list)
-    if(step STREQUAL build)
-        set(arguments build ${DATA}/wine.manifest -o ${WORK}/wine.txe)
-    else()
-        set(arguments ${step} ${WORK}/wine.txe)
-    endif()
-    execute_process(COMMAND ${EMULATOR} ${TXEPACK} ${arguments}
+function(run_txepack step expected_result)
+    execute_process(COMMAND ${EMULATOR} ${TXEPACK} ${ARGN}
                     RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE errors)
     message(STATUS "txepack ${step}: ${result}\n${output}${errors}")
-    if(NOT result EQUAL 0)
-        message(FATAL_ERROR "txepack ${step} failed under Wine")
+    if(NOT result EQUAL expected_result)
+        message(FATAL_ERROR "txepack ${step} ended with ${result} under Wine, not ${expected_result}")
     endif()
-endforeach()
+    set(output "${output}" PARENT_SCOPE)
+    set(errors "${errors}" PARENT_SCOPE)
+endfunction()
+
+run_txepack(build 0 build ${DATA}/wine.manifest -o ${WORK}/wine.txe)
+run_txepack(verify 0 verify ${WORK}/wine.txe)
+string(REGEX MATCH "files=1 bytes=[0-9]+ result=ok\r?\n$" summary "${output}")
+if(NOT summary)
+    message(FATAL_ERROR "verify's last line is not its summary")
+endif()
+run_txepack(list 0 list ${WORK}/wine.txe)
 string(FIND "${output}" "Wine-Test für Parvel" title_at)
 if(title_at LESS 0)
     message(FATAL_ERROR "the title did not come back through the ANSI code page")
+endif()
+
+file(READ ${WORK}/wine.txe before HEX)
+run_txepack(refused-build 1 build ${DATA}/one_file.manifest -o ${WORK}/wine.txe)
+string(FIND "${errors}" "targets 1 and 3: \"C:\\RQ5\\Größe.txt\" and \"c:/RQ5/größe.txt.\" are one file on Windows"
+       message_at)
+if(message_at LESS 0)
+    message(FATAL_ERROR "the refusal does not name both targets")
+endif()
+file(READ ${WORK}/wine.txe after HEX)
+if(NOT before STREQUAL after OR EXISTS ${WORK}/wine.txe.part)
+    message(FATAL_ERROR "a refused build changed the package or left its temporary file")
 endif()

@@ -1,6 +1,10 @@
 // The tool's commands run in process: what they write, what they refuse and their exit codes.
+#include "package/ansi_code_page.h"
+#include "package/body_line.h"
 #include "package/header_line.h"
 #include "txepack/txepack.h"
+
+#include "test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <cstdio>
 #include <sstream>
 
 namespace fs = std::filesystem;
@@ -27,14 +32,18 @@ TRun Run_Tool(const std::vector<std::string>& Arguments) {
     return {Code, Out.str(), Err.str()};
 }
 
-std::string Read_File(const fs::path& Path) {
-    std::ifstream File(Path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
+// A data line with its checksum, as the writer would write it.
+std::string Data_Line_For(std::string_view Encoded) {
+    char Digits[5];
+    std::snprintf(Digits, sizeof Digits, "%04X", static_cast<unsigned>(Line_Checksum(Encoded)));
+    return std::string(Encoded) + Digits + "\r\n";
 }
 
-void Write_File(const fs::path& Path, std::string_view Content) {
-    std::ofstream File(Path, std::ios::binary);
-    File.write(Content.data(), static_cast<std::streamsize>(Content.size()));
+// A header text in the code page the reader takes it in.
+std::string Ansi(std::u16string_view Text) {
+    std::string Bytes;
+    EXPECT_TRUE(Text_To_Ansi(Text, Bytes));
+    return Bytes;
 }
 
 class Txepack : public ::testing::Test {
@@ -96,7 +105,9 @@ TEST_F(Txepack, Build_List_Verify_And_Extract_Agree) {
 
     const TRun Verified = Run_Tool({"verify", Path("p.txe")});
     EXPECT_EQ(Verified.Exit_Code, Exit_Ok) << Verified.Err;
-    EXPECT_NE(Verified.Out.find("ok, 3 files, 517 bytes"), std::string::npos) << Verified.Out;
+    EXPECT_TRUE(Verified.Out.ends_with("\nfiles=3 bytes=517 result=ok\n") ||
+                Verified.Out == "files=3 bytes=517 result=ok\n")
+        << Verified.Out;
 
     const TRun Extracted = Run_Tool({"extract", Path("p.txe"), Path("out")});
     ASSERT_EQ(Extracted.Exit_Code, Exit_Ok) << Extracted.Err;
@@ -130,12 +141,21 @@ TEST_F(Txepack, Usage_Errors_Exit_With_2_And_Help_With_0) {
         EXPECT_EQ(Result.Exit_Code, Exit_Usage) << testing::PrintToString(Arguments);
         EXPECT_NE(Result.Err.find("Usage: txepack"), std::string::npos);
     }
+    // Every help names the options and the exit codes.
     for (const char* Command : {"build", "list", "verify", "extract"}) {
         const TRun Help = Run_Tool({Command, "--help"});
         EXPECT_EQ(Help.Exit_Code, Exit_Ok) << Command;
         EXPECT_EQ(Help.Out.rfind(std::string("Usage: txepack ") + Command, 0), 0u) << Command;
+        EXPECT_NE(Help.Out.find("Options:\n"), std::string::npos) << Command;
+        EXPECT_NE(Help.Out.find("\n  -h, --help   this text"), std::string::npos) << Command;
+        EXPECT_NE(Help.Out.find("Exit codes: 0 "), std::string::npos) << Command;
+        EXPECT_NE(Help.Out.find(", 2 usage error.\n"), std::string::npos) << Command;
     }
-    EXPECT_EQ(Run_Tool({"--help"}).Exit_Code, Exit_Ok);
+    EXPECT_NE(Run_Tool({"build", "-h"}).Out.find("  -o PACKAGE"), std::string::npos);
+    const TRun Main_Help = Run_Tool({"--help"});
+    EXPECT_EQ(Main_Help.Exit_Code, Exit_Ok);
+    EXPECT_NE(Main_Help.Out.find("Exit codes: 0 done, 1 failed (with a message), 2 usage error."),
+              std::string::npos);
 }
 
 TEST_F(Txepack, A_Refused_Build_Leaves_The_Old_Package_Alone) {
@@ -182,6 +202,18 @@ TEST_F(Txepack, Verify_Gives_The_Installers_Message) {
     EXPECT_EQ(Result.Exit_Code, Exit_Failure);
     EXPECT_NE(Result.Err.find("Checksummenfehler in Zeile 1Soll: "), std::string::npos) << Result.Err;
     EXPECT_NE(Result.Err.find("\r\nDatei kann nicht konvertiert werden !"), std::string::npos);
+    EXPECT_EQ(Result.Out, "files=0 bytes=0 result=failed\n");
+
+    // A damaged last block: the blocks before it are counted.
+    Package = Read_File(Work / "p.txe");
+    Package[Second_Line] = static_cast<char>(Package[Second_Line] == 'x' ? 'y' : 'x');
+    const size_t Last_Plus = Package.rfind("+\r\n");
+    Package.resize(Last_Plus + 3);
+    Package += Data_Line_For("x");
+    Write_File(Work / "p.txe", Package);
+    const TRun Damaged = Run_Tool({"verify", Path("p.txe")});
+    EXPECT_EQ(Damaged.Exit_Code, Exit_Failure);
+    EXPECT_EQ(Damaged.Out, "files=2 bytes=517 result=failed\n");
 
     const TRun Missing = Run_Tool({"verify", Path("none.txe")});
     EXPECT_EQ(Missing.Exit_Code, Exit_Failure);
@@ -220,11 +252,17 @@ TEST_F(Txepack, Extract_Keeps_Everything_Inside_Its_Directory) {
         const char* Message;
     };
     const std::vector<TCase> Refused = {
-        {{"C:\\RQ\\"}, "gives no usable file name"},
-        {{"C:\\RQ\\.."}, "gives no usable file name"},
-        {{"C:\\RQ\\a?b"}, "gives no usable file name"},
+        {{"C:\\RQ\\"}, "block 1: the target \"C:\\RQ\\\" gives no usable file name: no file name"},
+        {{"C:\\RQ\\.."}, "gives no usable file name: \"..\" is no file name"},
+        {{"C:\\a.txt", "C:\\RQ\\a?b"},
+         "block 2: the target \"C:\\RQ\\a?b\" gives no usable file name: \"a?b\" holds \"?\""},
+        {{"C:\\RQ\\NUL.txt"}, "\"NUL.txt\" is a device name on Windows"},
         {{"C:\\a\\same.txt", "C:\\b\\SAME.TXT"},
-         "block 2: the file name \"SAME.TXT\" is used by an earlier block"},
+         "blocks 1 and 2: \"same.txt\" and \"SAME.TXT\" are one file on Windows"},
+        {{"C:\\x.dat", Ansi(u"C:\\a\\\u00c4.txt"), Ansi(u"D:\\\u00e4.txt")},
+         "blocks 2 and 3: \"\xC3\x84.txt\" and \"\xC3\xA4.txt\" are one file on Windows"},
+        {{"C:\\a\\read.me", "C:\\b\\read.me. "},
+         "blocks 1 and 2: \"read.me\" and \"read.me. \" are one file"},
     };
     for (const TCase& Case : Refused) {
         Package_With_Targets(Case.Targets);

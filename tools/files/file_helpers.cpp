@@ -74,3 +74,9 @@ std::vector<TFound_Entry> Find_Entries(const std::u16string& Mask) {
     } while (search.Next());
     return entries;
 }
+
+bool Same_Path(const std::u16string& A, const std::u16string& B) {
+    return CompareStringOrdinal(reinterpret_cast<const wchar_t*>(A.c_str()), static_cast<int>(A.size()),
+                                reinterpret_cast<const wchar_t*>(B.c_str()), static_cast<int>(B.size()),
+                                TRUE) == CSTR_EQUAL;
+}

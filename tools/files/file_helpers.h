@@ -15,6 +15,9 @@ bool Force_Path(const std::u16string& Path);
 // True when a directory search for Name (a file, a directory or a mask) finds any entry.
 bool File_Exists(const std::u16string& Name);
 
+// True when A and B are the same path, letters compared without case as the file system does.
+bool Same_Path(const std::u16string& A, const std::u16string& B);
+
 struct TFound_Entry {
     std::u16string Name;
     uint32_t Attributes;

@@ -20,6 +20,7 @@
 //   input CAPTION PROPOSAL ENTRY     wait for the input dialog, check it, enter ENTRY, press OK
 //   input_cancel CAPTION PROPOSAL    ... and press Cancel
 //   hold PATH | release PATH         keep PATH open without sharing, as another program would
+//   hold_mutex NAME | release_mutex NAME  own the named mutex, as another installation would
 //   plan_layout                      the memo fits its lines, the buttons and the window follow it
 //   print ID                         write a control's text to stdout
 //   stage NAME DIR                   print "STAGE NAME", wait until DIR\NAME.go exists
@@ -149,6 +150,8 @@ class Driver {
         if (c == L"input_cancel" && need(2)) return Answer_Input(W[1], W[2], nullptr);
         if (c == L"hold" && need(1)) return Hold(W[1]);
         if (c == L"release" && need(1)) return Release(W[1]);
+        if (c == L"hold_mutex" && need(1)) return Hold_Mutex(W[1]);
+        if (c == L"release_mutex" && need(1)) return Release(L"mutex " + W[1]);
         if (c == L"plan_layout") return Check_Plan_Layout();
         if (c == L"print" && need(1)) return Print(_wtoi(W[1].c_str()));
         if (c == L"stage" && need(2)) return Stage(W[1], W[2]);
@@ -361,6 +364,14 @@ class Driver {
             return Failure{File_Hold_Failed,
                            L"cannot open " + Path + L": " + std::to_wstring(GetLastError())};
         held_files_[Path] = file;
+        return std::nullopt;
+    }
+
+    std::optional<Failure> Hold_Mutex(const std::wstring& Name) {
+        HANDLE mutex = CreateMutexW(nullptr, TRUE, Name.c_str());
+        if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS)
+            return Failure{File_Hold_Failed, L"cannot own the mutex " + Name};
+        held_files_[L"mutex " + Name] = mutex;
         return std::nullopt;
     }
 

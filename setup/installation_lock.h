@@ -1,0 +1,22 @@
+// One installation at a time on a computer: the named mutex Global\ParvelSetup, held for the
+// whole run. Rollout scripts may wait on the same name. The environment variable
+// PARVEL_SETUP_LOCK names another mutex instead: the end-to-end tests run several installers at
+// once, each with a lock of its own.
+#pragma once
+
+inline constexpr const wchar_t* Installation_Lock_Name = L"Global\\ParvelSetup";
+
+class TInstallation_Lock {
+  public:
+    // Takes the mutex (Installation_Lock_Name, or the one PARVEL_SETUP_LOCK names) when no other run holds
+    // it; one left behind by a run that died counts as free.
+    TInstallation_Lock();
+    ~TInstallation_Lock();
+    TInstallation_Lock(const TInstallation_Lock&) = delete;
+    TInstallation_Lock& operator=(const TInstallation_Lock&) = delete;
+    bool Held() const { return m_Held; }
+
+  private:
+    void* m_Mutex = nullptr;
+    bool m_Held = false;
+};

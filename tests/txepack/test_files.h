@@ -1,0 +1,18 @@
+// Whole files read and written by the tool's tests.
+#pragma once
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+inline std::string Read_File(const std::filesystem::path& Path) {
+    std::ifstream File(Path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
+}
+
+inline void Write_File(const std::filesystem::path& Path, std::string_view Content) {
+    std::ofstream File(Path, std::ios::binary);
+    File.write(Content.data(), static_cast<std::streamsize>(Content.size()));
+}
