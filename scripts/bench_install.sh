@@ -3,19 +3,20 @@
 # libraries, up to the area's limit) under Wine against copying the same files with Wine's
 # "cmd /c copy", interleaved in one run, and prints the ratio of the medians (goal: at most 2.0).
 # Both sides include the start of one Wine process. Usage: scripts/bench_install.sh [REPETITIONS]
-set -uo pipefail
+set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/wine.sh"
 cd "$PARVEL_ROOT"
 repetitions=${1:-5}
 
-cmake --preset win64 >"$PARVEL_BUILD/configure-win64.log" 2>&1 || { cat "$PARVEL_BUILD/configure-win64.log"; exit 1; }
-cmake --build --preset win64 --target parvel_setup txepack -j 2 >/dev/null || exit 1
+parvel_logged "$PARVEL_LOGS/configure-win64.log" "configuring preset win64" cmake --preset win64
+parvel_logged "$PARVEL_LOGS/build-win64.log" "building the installer and txepack" \
+    cmake --build --preset win64 --target parvel_setup txepack -j "$PARVEL_JOBS"
 setup_exe=$PARVEL_BUILD/win64/setup/ParvelSetup.exe
 txepack_exe=$PARVEL_BUILD/win64/txepack/txepack.exe
-parvel_prefix_ready || exit 1
+parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/parvel-bench.XXXXXX")
-trap 'rm -rf "$work"' EXIT
+parvel_traps 'parvel_stop_wine; rm -rf "$work"'
 W=$(parvel_winpath "$work")
 
 # The same choice as the package benchmark: ELF files of 1.5 to 3.5 MB, largest first, at most
@@ -46,7 +47,7 @@ build_package() {
 }
 # Should the compressed bytes of the last file not fit behind the content, fewer files are taken.
 while ! build_package "${files[@]}"; do
-    [ ${#files[@]} -gt 1 ] || { cat "$work/txepack.log"; exit 1; }
+    [ ${#files[@]} -gt 1 ] || { cat "$work/txepack.log"; parvel_fail "building the benchmark package"; }
     unset 'files[${#files[@]}-1]'
 done
 mkdir -p "$work/source"
@@ -60,17 +61,18 @@ copy_times=()
 for ((i = 0; i < repetitions; i++)); do
     rm -rf "$work/target" "$work/copy"
     start=$(now)
-    PARVEL_SETUP_LOCK='Global\ParvelSetup-bench' "$PARVEL_WINE" "$setup_exe" /SILENT "/LOG=$W\\bench.log" "$W\\BENCH.TXE"
-    rc=$?
+    rc=0
+    PARVEL_SETUP_LOCK='Global\ParvelSetup-bench' "$PARVEL_WINE" "$setup_exe" /SILENT "/LOG=$W\\bench.log" "$W\\BENCH.TXE" ||
+        rc=$?
     install_times+=("$(awk -v a="$(now)" -v b="$start" 'BEGIN {print a - b}')")
-    [ $rc -eq 0 ] || { echo "the installation ended with $rc"; tail -n 20 "$work/bench.log"; exit 1; }
+    [ $rc -eq 0 ] || { tail -n 20 "$work/bench.log"; parvel_fail "the installation ended with $rc"; }
     mkdir -p "$work/copy"
     start=$(now)
-    "$PARVEL_WINE" cmd /c copy /y "$W\\source\\*" "$W\\copy\\" >/dev/null
+    "$PARVEL_WINE" cmd /c copy /y "$W\\source\\*" "$W\\copy\\" >/dev/null || parvel_fail "Wine's copy of the files"
     copy_times+=("$(awk -v a="$(now)" -v b="$start" 'BEGIN {print a - b}')")
 done
 cmp -s "$work/source/$(basename "${files[0]}")" "$work/target/$(basename "${files[0]}")" ||
-    { echo "the installed file differs from its source"; exit 1; }
+    parvel_fail "the installed file differs from its source"
 median() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 mi=$(median "${install_times[@]}")
 mc=$(median "${copy_times[@]}")
