@@ -732,7 +732,7 @@ scenario_window_record() {
     P=$(win "$d")
     small_package "$d" || return 1
     drive "$d" "main
-contains 107 \"$PLAN_END\"
+contains 107 \" 3. Nicht mehr benötigte Dateien löschen\"
 select 104 1
 click 105
 message \"Installation erfolgreich abgeschlossen !\"
