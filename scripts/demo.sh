@@ -16,7 +16,9 @@ parvel_can_run_i386 || parvel_fail "32-bit programs do not run here (scripts/set
 # file-open dialog fails to start more often than not.
 preset=win32
 bin="$PARVEL_BUILD/$preset"
-parvel_build "$preset" parvel_setup txepack parvel_e2e_driver
+parvel_build "$preset" parvel_setup parvel_e2e_driver
+# The package is made by the 64-bit txepack: under qemu the 32-bit tool's build threads crash.
+parvel_build win64 txepack
 
 setup_exe="$bin/setup/ParvelSetup.exe"
 drive_c="$WINEPREFIX/drive_c"
@@ -49,7 +51,7 @@ done
 log "making the demo package C:\\DEMO.TXE"
 rm -f "$drive_c/DEMO.TXE"
 parvel_logged "$PARVEL_LOGS/demo-txepack.log" "making the demo package with txepack" \
-    "$PARVEL_WINE32" "$bin/txepack/txepack.exe" build "$(parvel_winpath demo/demo.manifest)" -o 'C:\DEMO.TXE'
+    "$PARVEL_WINE" "$PARVEL_BUILD/win64/txepack/txepack.exe" build "$(parvel_winpath demo/demo.manifest)" -o 'C:\DEMO.TXE'
 
 if [ $headless -eq 0 ]; then
     log "starting the installer with C:\\DEMO.TXE"

@@ -44,10 +44,11 @@ run_suite() {
 }
 run_suite host
 run_suite win64
-# Under qemu the dialog suite's 32-bit runner crashes or hangs in its second modal run of a test
-# (qemu: "uncaught target signal 11"); it runs on the 64-bit build there.
+# Under qemu, 32-bit runners that start threads of their own crash or hang (qemu: "uncaught
+# target signal 11"): the dialog suite's helper thread, the parallel package build of the package
+# and tool suites. Those run on the 64-bit build there.
 if parvel_i386_through_qemu; then
-    run_suite win32 -E '^dialogs_tests$'
+    run_suite win32 -E '^(dialogs_tests|package_tests|txepack_tests|txepack_under_wine)$'
 else
     run_suite win32
 fi
