@@ -58,7 +58,9 @@ if [ $headless -eq 0 ]; then
     rc=0
     "$PARVEL_WINE32" "$setup_exe" 'C:\DEMO.TXE' || rc=$?
     log "the installer ended (exit code $rc); the demo files are in $demo_dir"
-    exit $rc
+    # Installed (0) or closed by the operator (2) are both ends of a demo.
+    [ $rc -eq 0 ] || [ $rc -eq 2 ] || parvel_fail "the installer ended with exit code $rc"
+    exit 0
 fi
 
 # No display: the same demo on a virtual display, steered by the end-to-end driver.
