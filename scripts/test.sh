@@ -46,10 +46,10 @@ run_suite host
 run_suite win64
 # Under qemu, 32-bit runners that start threads of their own crash or hang (qemu: "uncaught
 # target signal 11"): the dialog suite's helper thread, the parallel package build of the package
-# and tool suites; the main window suite's runner (a helper thread too) now and then does not end
-# after all its tests passed. Those run on the 64-bit build there.
+# and tool suites; the window layer's and the main window's runners now and then do not end after
+# all their tests passed. Those run on the 64-bit build there.
 if parvel_i386_through_qemu; then
-    run_suite win32 -E '^(dialogs_tests|main_window_tests|package_tests|txepack_tests|txepack_under_wine)$'
+    run_suite win32 -E '^(dialogs_tests|winui_tests|main_window_tests|package_tests|txepack_tests|txepack_under_wine)$'
 else
     run_suite win32
 fi
