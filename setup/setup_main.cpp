@@ -13,11 +13,11 @@
 #include "setup/unattended_run.h"
 #include "setup/update_package_window.h"
 #include "setup/window_operator.h"
-#include "tools/dialogs/date_format.h"
+#include "tools/dates/date_format.h"
 #include "tools/dialogs/tools_form.h"
 #include "tools/texts/error_proc.h"
 #include "tools/texts/language_text.h"
-#include "tools/texts/message_dialogs.h"
+#include "tools/dialogs/message_dialogs.h"
 
 #include <exception>
 #include <memory>

@@ -123,7 +123,7 @@ void TControl::Font_Changed() {
 void TControl::Set_Background(TColor Color) {
     m_Background = Color;
     m_Has_Background = true;
-    m_Background_Brush.reset(CreateSolidBrush(Resolve_Color(Color)));
+    m_Background_Brush.Reset(CreateSolidBrush(Resolve_Color(Color)));
     if (m_Window) InvalidateRect(m_Window, nullptr, TRUE);
 }
 
@@ -131,5 +131,5 @@ HBRUSH TControl::Handle_Color_Message(HDC Dc) {
     SetTextColor(Dc, Resolve_Color(m_Font.Color()));
     if (!m_Has_Background) Set_Background(clWhite);
     SetBkColor(Dc, Resolve_Color(m_Background));
-    return m_Background_Brush.get();
+    return m_Background_Brush.Get();
 }

@@ -60,7 +60,7 @@ BOOL CALLBACK Disable_Other_Window(HWND Window, LPARAM State) {
 
 TForm::TForm(const std::u16string& Class_Name) {
     Register_Form_Class(Class_Name, Window_Procedure);
-    m_Brush.reset(CreateSolidBrush(Resolve_Color(m_Color)));
+    m_Brush.Reset(CreateSolidBrush(Resolve_Color(m_Color)));
     // Built forms stay above the main form, as windows owned by the application do.
     HWND Owner = Application.Main_Form() ? Application.Main_Form()->Handle() : nullptr;
     CreateWindowExW(WS_EX_CONTROLPARENT, winui::Wide(Class_Name), L"", Sizeable_Style, CW_USEDEFAULT,
@@ -131,7 +131,7 @@ void TForm::Set_ClientHeight(int Height) {
 
 void TForm::Set_Color(TColor Color) {
     m_Color = Color;
-    m_Brush.reset(CreateSolidBrush(Resolve_Color(Color)));
+    m_Brush.Reset(CreateSolidBrush(Resolve_Color(Color)));
     // Labels paint the form's colour behind their text: they must be redrawn too.
     RedrawWindow(m_Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
@@ -309,7 +309,7 @@ LRESULT TForm::Handle_Message(UINT Message, WPARAM W, LPARAM L) {
     switch (Message) {
     case WM_ERASEBKGND: {
         RECT Area = Client_Rect(m_Window);
-        FillRect(reinterpret_cast<HDC>(W), &Area, m_Brush.get());
+        FillRect(reinterpret_cast<HDC>(W), &Area, m_Brush.Get());
         return 1;
     }
     case WM_PAINT:

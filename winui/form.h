@@ -57,7 +57,7 @@ class TForm {
 
     TColor Color() const { return m_Color; }
     void Set_Color(TColor Color);
-    HBRUSH Background_Brush() const { return m_Brush.get(); }
+    HBRUSH Background_Brush() const { return m_Brush.Get(); }
     TFont& Font() { return m_Font; }
     TCanvas& Canvas() { return m_Canvas; }
     // bsDialog: fixed frame, no minimise or maximise box. The outer size stays.

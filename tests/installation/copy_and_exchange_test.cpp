@@ -3,6 +3,7 @@
 #include "setup/copy_and_exchange.h"
 #include "setup/installation_plan_names.h"
 #include "setup/recording_operator.h"
+#include "tests/installation/held_file.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -55,13 +57,13 @@ TEST_F(Exchange, AnUnwritableTargetKeepsTheOldFileAndLeavesNoNewOne) {
         std::u16string target = target_folder / u"PROG.Exe";
         Write_File(target, "old program");
         if (c.Read_Only) SetFileAttributesW(Wide(target), FILE_ATTRIBUTE_READONLY);
-        HANDLE held = c.Held ? CreateFileW(Wide(target), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
-                             : INVALID_HANDLE_VALUE;
+        std::optional<THeld_File> held;
+        if (c.Held) held.emplace(target);
         Operator = TRecording_Operator{};
 
         EXPECT_FALSE(Write_Block_File(target, 1, 11, Operator)) << c.What;
 
-        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        held.reset();
         EXPECT_EQ(Read_File(target), "old program") << c.What;
         EXPECT_EQ(Names_In(target_folder.Path()), std::vector<std::u16string>{u"PROG.Exe"}) << c.What;
         EXPECT_EQ(Operator.Messages,

@@ -1,6 +1,7 @@
 #include "tests/installation/temp_folder.h"
 
 #include "setup/installation_plan_names.h"
+#include "tools/texts/number_text.h"
 
 #include <algorithm>
 

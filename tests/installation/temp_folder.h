@@ -1,7 +1,7 @@
 // A fresh folder under the temporary directory for one test, removed with everything in it.
 #pragma once
 
-#include "tools/dialogs/date_format.h"
+#include "tools/dates/date_format.h"
 
 #include <windows.h>
 

@@ -27,6 +27,7 @@
 //   exit [CODE]                      wait until the program ends (with CODE, default 0)
 #include "tests/e2e/driver/process_windows.h"
 #include "tests/e2e/driver/script.h"
+#include "tools/texts/text_lines.h"
 
 #include <windows.h>
 
@@ -77,13 +78,9 @@ void Write_Error(const std::wstring& Text) {
 // Message-box texts are compared line by line as the box shows them: each line trimmed,
 // line feeds ignored, no trailing empty line.
 std::wstring Shown_Lines(const std::wstring& Text) {
-    std::vector<std::wstring> lines(1);
-    for (wchar_t c : Text) {
-        if (c == L'\r')
-            lines.emplace_back();
-        else if (c != L'\n')
-            lines.back() += c;
-    }
+    std::vector<std::wstring> lines;
+    for (const std::u16string& line : Split_Lines(std::u16string(Text.begin(), Text.end())))
+        lines.emplace_back(line.begin(), line.end());
     for (std::wstring& line : lines) {
         size_t first = line.find_first_not_of(L" \t");
         size_t last = line.find_last_not_of(L" \t");
