@@ -40,6 +40,7 @@ std::vector<Placed> Places_Of(const Window_Snapshot& Shot, const std::u16string&
 struct Box_Run {
     Window_Snapshot Shot;
     int Result = -1;
+    COLORREF Client_Corner = CLR_INVALID; // with a screenshot: what the box shows at client (2, 2)
 };
 
 // Shows a box through Call and closes it with Close once it is painted.
@@ -49,7 +50,10 @@ Box_Run Run_Box(Call_Type Call, const std::function<void(HWND)>& Close, const st
     gui_test::Modal_Driver Driver(u"TForm", [&](HWND Box) {
         gui_test::Wait_Painted(Box);
         Run.Shot = gui_test::Snapshot(Box);
-        if (!Screenshot.empty()) gui_test::Save_Screenshot(Box, Screenshot);
+        if (!Screenshot.empty()) {
+            EXPECT_TRUE(gui_test::Save_Screenshot(Box, Screenshot));
+            Run.Client_Corner = gui_test::Client_Pixel(Box, gui_test::Capture(Box), {2, 2});
+        }
         Close(Box);
     });
     Run.Result = Call();
@@ -316,28 +320,38 @@ TEST_F(MessageBoxTest, CaptionsAndButtonsFollowTheLanguage) {
     }
 }
 
-TEST_F(MessageBoxTest, ScreenshotsOfAMessageAndAConfirmation) {
+TEST_F(MessageBoxTest, ScreenshotsShowTheWholeBoxInItsColour) {
     SetCursorPos(400, 300);
-    Run_Box(
-        [] {
-            Show_Message(u"The installation has been completed successfully.\r\n"
-                         u"Files exchanged¤3\r\nSafety copies¤2");
-            return 0;
-        },
-        Press_Enter, "screenshots/message_box.png");
-    Run_Box([] { return Ask_Confirmation(u"A safety copy failed.\r\nContinue the installation?") ? 1 : 0; },
-            Press_Enter, "screenshots/confirmation.png");
     const std::u16string Long_Line =
         u"The file C:\\RQ5\\RQ_0007.Exe could not be written because another program "
         u"still holds it open (error 32).";
-    Run_Box(
-        [&] {
-            Show_Message(Long_Line + u"\r\nPlease close the program and start the installation again.");
-            return 0;
-        },
-        Press_Enter, "screenshots/long_message.png");
-    EXPECT_EQ(GetFileAttributesW(L"screenshots\\message_box.png") != INVALID_FILE_ATTRIBUTES, true);
-    EXPECT_EQ(GetFileAttributesW(L"screenshots\\confirmation.png") != INVALID_FILE_ATTRIBUTES, true);
+    const struct Case {
+        const char* File;
+        std::function<int()> Call;
+    } Cases[] = {
+        {"screenshots/message_box.png",
+         [] {
+             Show_Message(u"The installation has been completed successfully.\r\n"
+                          u"Files exchanged¤3\r\nSafety copies¤2");
+             return 0;
+         }},
+        {"screenshots/confirmation.png",
+         [] { return Ask_Confirmation(u"A safety copy failed.\r\nContinue the installation?") ? 1 : 0; }},
+        {"screenshots/long_message.png",
+         [&] {
+             Show_Message(Long_Line + u"\r\nPlease close the program and start the installation again.");
+             return 0;
+         }},
+    };
+    for (const auto& Test_Case : Cases) {
+        SCOPED_TRACE(Test_Case.File);
+        const Box_Run Run = Run_Box(Test_Case.Call, Press_Enter, Test_Case.File);
+        int Width = 0, Height = 0;
+        ASSERT_TRUE(gui_test::Png_Size(Test_Case.File, Width, Height));
+        EXPECT_EQ(Width, Run.Shot.Width());
+        EXPECT_EQ(Height, Run.Shot.Height());
+        EXPECT_EQ(Run.Client_Corner, GetSysColor(COLOR_BTNFACE));
+    }
 }
 
 } // namespace
