@@ -1,7 +1,5 @@
 #include "winui/control.h"
 
-#include "winui/form.h"
-
 #include <stdexcept>
 
 TColor Resolve_Color(TColor Color) {
@@ -18,7 +16,7 @@ std::u16string Window_Text(HWND Window) {
 }
 } // namespace winui
 
-TControl::TControl(TForm& Owner) : m_Owner(Owner) {
+TControl::TControl(TControl_Owner& Owner) : m_Owner(Owner) {
     m_Font.Assign(Owner.Font());
     m_Font.Set_On_Change([this] { Font_Changed(); });
 }
