@@ -7,6 +7,7 @@
 #include "package/update_package.h"
 #include "setup/installation_plan.h"
 #include "setup/main_form.h"
+#include "setup/main_window_ids.h"
 #include "setup/recording_operator.h"
 #include "setup/update_package_window.h"
 #include "tools/texts/language_text.h"
@@ -25,26 +26,26 @@ int Button2_Clicks = 0;
 
 // A package as the people who build them make it: title, welcome line in both languages, one file.
 std::u16string Write_Test_Package() {
-    TPackage_Description description;
-    description.Title = u"RQ-SETUP";
-    description.Welcome_Text = u"Welcome for the update of the program for the rq system~"
+    TPackage_Description Description;
+    Description.Title = u"RQ-SETUP";
+    Description.Welcome_Text = u"Welcome for the update of the program for the rq system~"
                                u"Willkommen zum Update des Programms zum Präzisionsmeßsystem";
-    description.Files = {{u"C:\\RQ5\\DORNE.Exe", u"DORNE"}};
-    const std::string content = "the new program";
-    const std::vector<std::span<const uint8_t>> contents = {
-        {reinterpret_cast<const uint8_t*>(content.data()), content.size()}};
-    std::string package;
-    std::u16string refusal;
-    if (!Build_Package(description, contents, package, refusal)) return {};
+    Description.Files = {{u"C:\\RQ5\\DORNE.Exe", u"DORNE"}};
+    const std::string Content = "the new program";
+    const std::vector<std::span<const uint8_t>> Contents = {
+        {reinterpret_cast<const uint8_t*>(Content.data()), Content.size()}};
+    std::string Package;
+    std::u16string Refusal;
+    if (!Build_Package(Description, Contents, Package, Refusal)) return {};
 
-    wchar_t folder[MAX_PATH + 1] = {};
-    GetTempPathW(MAX_PATH + 1, folder);
-    std::u16string path = reinterpret_cast<const char16_t*>(folder);
-    path += u"parvel_main_window_" + Decimal_Text(GetCurrentProcessId()) + u".TXE";
-    std::FILE* file = _wfopen(winui::Wide(path), L"wb");
-    if (!file) return {};
-    const bool written = std::fwrite(package.data(), 1, package.size(), file) == package.size();
-    return std::fclose(file) == 0 && written ? path : std::u16string();
+    wchar_t Folder[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, Folder);
+    std::u16string Path = reinterpret_cast<const char16_t*>(Folder);
+    Path += u"parvel_main_window_" + Decimal_Text(GetCurrentProcessId()) + u".TXE";
+    std::FILE* File = _wfopen(winui::Wide(Path), L"wb");
+    if (!File) return {};
+    const bool Written = std::fwrite(Package.data(), 1, Package.size(), File) == Package.size();
+    return std::fclose(File) == 0 && Written ? Path : std::u16string();
 }
 
 class MainWindowTest : public ::testing::Test {
@@ -111,13 +112,13 @@ TEST_F(MainWindowTest, WindowAndControlsAreAsDesigned) {
         int Left, Top;
         int Width, Height; // 0: sized to the text or by the font
     } Controls[] = {
-        {101, u"Static", u"-", 88, 24, 0, 0},
-        {102, u"Static", u"Language / Sprache", 136, 96, 0, 0},
-        {103, u"Static", u"-", 184, 136, 0, 0},
-        {104, u"ComboBox", u"", 296, 96, 145, 0},
-        {105, u"Button", u"Start Installation", 264, 464, 225, 41},
-        {106, u"Button", u"Exit / Abbruch", 304, 512, 145, 33},
-        {107, u"Edit", u"-", 8, 160, 745, 289},
+        {Label1_Id, u"Static", u"-", 88, 24, 0, 0},
+        {Label2_Id, u"Static", u"Language / Sprache", 136, 96, 0, 0},
+        {Label3_Id, u"Static", u"-", 184, 136, 0, 0},
+        {ComboBox1_Id, u"ComboBox", u"", 296, 96, 145, 0},
+        {Button2_Id, u"Button", u"Start Installation", 264, 464, 225, 41},
+        {Button3_Id, u"Button", u"Exit / Abbruch", 304, 512, 145, 33},
+        {Memo1_Id, u"Edit", u"-", 8, 160, 745, 289},
     };
     for (const auto& Expected : Controls) {
         SCOPED_TRACE(Expected.Id);
@@ -228,7 +229,7 @@ TEST_F(MainWindowTest, LanguageSwitchRebuildsThePlanButNotTheWelcomeLine) {
     // As the operator chooses: the selection, then the notification the list sends.
     const auto Choose = [&](int Index) {
         SendMessageW(Window->ComboBox1->Handle(), CB_SETCURSEL, static_cast<WPARAM>(Index), 0);
-        SendMessageW(Window->Handle(), WM_COMMAND, MAKEWPARAM(104, CBN_SELCHANGE),
+        SendMessageW(Window->Handle(), WM_COMMAND, MAKEWPARAM(ComboBox1_Id, CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(Window->ComboBox1->Handle()));
     };
     Choose(1);

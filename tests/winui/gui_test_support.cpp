@@ -214,6 +214,13 @@ Screen_Image Capture(HWND Window) {
     const int Height = Place.bottom - Place.top;
     if (Width <= 0 || Height <= 0) return Image;
 
+    // The screen shows what is on top: other tests' windows on the same display must not cover
+    // this one while it is read. Painted at once, from whichever thread owns it.
+    constexpr UINT Keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(Window, HWND_TOPMOST, 0, 0, 0, 0, Keep);
+    RedrawWindow(Window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+
     winui::Window_Dc Screen(nullptr);
     winui::Memory_Dc Memory(CreateCompatibleDC(Screen.Get()));
     BITMAPINFO Info{};
@@ -231,6 +238,7 @@ Screen_Image Capture(HWND Window) {
         BitBlt(Memory.Get(), 0, 0, Width, Height, Screen.Get(), Place.left, Place.top, SRCCOPY);
         GdiFlush();
     }
+    SetWindowPos(Window, HWND_NOTOPMOST, 0, 0, 0, 0, Keep);
     Image.Width = Width;
     Image.Height = Height;
     Image.Pixels.reserve(static_cast<size_t>(Width) * Height);

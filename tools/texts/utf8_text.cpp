@@ -53,39 +53,39 @@ bool Utf8_To_Utf16(std::string_view Utf8, std::u16string& Text) {
     Text.clear();
     size_t k = 0;
     while (k < Utf8.size()) {
-        const auto Lead = static_cast<uint8_t>(Utf8[k]);
-        int Extra = 0;
-        uint32_t Code = 0;
-        if (Lead < 0x80) {
-            Code = Lead;
-        } else if (Lead >= 0xC2 && Lead < 0xE0) {
-            Extra = 1;
-            Code = Lead & 0x1F;
-        } else if (Lead >= 0xE0 && Lead < 0xF0) {
-            Extra = 2;
-            Code = Lead & 0x0F;
-        } else if (Lead >= 0xF0 && Lead < 0xF5) {
-            Extra = 3;
-            Code = Lead & 0x07;
+        const auto lead = static_cast<uint8_t>(Utf8[k]);
+        int extra = 0;
+        uint32_t code = 0;
+        if (lead < 0x80) {
+            code = lead;
+        } else if (lead >= 0xC2 && lead < 0xE0) {
+            extra = 1;
+            code = lead & 0x1F;
+        } else if (lead >= 0xE0 && lead < 0xF0) {
+            extra = 2;
+            code = lead & 0x0F;
+        } else if (lead >= 0xF0 && lead < 0xF5) {
+            extra = 3;
+            code = lead & 0x07;
         } else {
             return false;
         }
-        if (k + static_cast<size_t>(Extra) >= Utf8.size()) return false; // cut short
-        for (int e = 1; e <= Extra; ++e) {
-            const auto Next = static_cast<uint8_t>(Utf8[k + static_cast<size_t>(e)]);
-            if ((Next & 0xC0) != 0x80) return false;
-            Code = (Code << 6) | (Next & 0x3F);
+        if (k + static_cast<size_t>(extra) >= Utf8.size()) return false; // cut short
+        for (int e = 1; e <= extra; ++e) {
+            const auto next = static_cast<uint8_t>(Utf8[k + static_cast<size_t>(e)]);
+            if ((next & 0xC0) != 0x80) return false;
+            code = (code << 6) | (next & 0x3F);
         }
-        const uint32_t Smallest[] = {0, 0x80, 0x800, 0x10000};
-        if (Code < Smallest[Extra] || Code > 0x10FFFF || (Code >= 0xD800 && Code < 0xE000)) return false;
-        if (Code >= 0x10000) {
-            Code -= 0x10000;
-            Text.push_back(static_cast<char16_t>(0xD800 + (Code >> 10)));
-            Text.push_back(static_cast<char16_t>(0xDC00 + (Code & 0x3FF)));
+        const uint32_t smallest[] = {0, 0x80, 0x800, 0x10000};
+        if (code < smallest[extra] || code > 0x10FFFF || (code >= 0xD800 && code < 0xE000)) return false;
+        if (code >= 0x10000) {
+            code -= 0x10000;
+            Text.push_back(static_cast<char16_t>(0xD800 + (code >> 10)));
+            Text.push_back(static_cast<char16_t>(0xDC00 + (code & 0x3FF)));
         } else {
-            Text.push_back(static_cast<char16_t>(Code));
+            Text.push_back(static_cast<char16_t>(code));
         }
-        k += static_cast<size_t>(Extra) + 1;
+        k += static_cast<size_t>(extra) + 1;
     }
     return true;
 }

@@ -9,7 +9,8 @@
 //   timeout SECONDS                  deadline of every following wait (default 30)
 //   open PATH | cancel_open          answer the file-open dialog
 //   main                             wait until the main window is visible
-//   text ID TEXT | contains ID TEXT  wait until a main-window control shows / contains TEXT
+//   text ID TEXT | contains ID TEXT  wait until a main-window control shows / contains TEXT; ID is
+//                                    a name of setup/main_window_ids.h (Memo1) or a number
 //   lacks ID TEXT                    the control's text does not contain TEXT (checked once)
 //   caption TEXT                     the main window's caption is TEXT
 //   select ID INDEX                  choose an item of a combo box and notify its owner
@@ -25,6 +26,7 @@
 //   print ID                         write a control's text to stdout
 //   stage NAME DIR                   print "STAGE NAME", wait until DIR\NAME.go exists
 //   exit [CODE]                      wait until the program ends (with CODE, default 0)
+#include "setup/main_window_ids.h"
 #include "tests/e2e/driver/process_windows.h"
 #include "tests/e2e/driver/script.h"
 #include "tools/texts/text_lines.h"
@@ -54,9 +56,17 @@ constexpr int Input_Edit_Id = 100;
 constexpr int Input_Ok_Id = 1;
 constexpr int Input_Cancel_Id = 2;
 constexpr int File_Name_Combo_Id = 0x47c;
-constexpr int Start_Button_Id = 105;
-constexpr int Exit_Button_Id = 106;
-constexpr int Memo_Id = 107;
+constexpr int Start_Button_Id = Button2_Id;
+constexpr int Exit_Button_Id = Button3_Id;
+constexpr int Memo_Id = Memo1_Id;
+
+// A main-window control as a script names it: "Memo1" (as the window code calls it) or 107.
+int Control_Id(const std::wstring& Word) {
+    for (const TNamed_Control& control : Main_Window_Controls)
+        if (Word == std::wstring(control.Name, control.Name + std::char_traits<char>::length(control.Name)))
+            return control.Id;
+    return _wtoi(Word.c_str());
+}
 
 struct Failure {
     Exit_Code Code;
@@ -134,11 +144,11 @@ class Driver {
         if (c == L"cancel_open") return Answer_Open_Dialog(nullptr);
         if (c == L"main") return Wait_For_Main().second;
         if ((c == L"text" || c == L"contains") && need(2))
-            return Wait_For_Control_Text(_wtoi(W[1].c_str()), W[2], c == L"contains");
-        if (c == L"lacks" && need(2)) return Check_Lacks(_wtoi(W[1].c_str()), W[2]);
+            return Wait_For_Control_Text(Control_Id(W[1]), W[2], c == L"contains");
+        if (c == L"lacks" && need(2)) return Check_Lacks(Control_Id(W[1]), W[2]);
         if (c == L"caption" && need(1)) return Check_Caption(W[1]);
-        if (c == L"select" && need(2)) return Select(_wtoi(W[1].c_str()), _wtoi(W[2].c_str()));
-        if (c == L"click" && need(1)) return Click(_wtoi(W[1].c_str()));
+        if (c == L"select" && need(2)) return Select(Control_Id(W[1]), _wtoi(W[2].c_str()));
+        if (c == L"click" && need(1)) return Click(Control_Id(W[1]));
         if ((c == L"message" || c == L"message_contains") && need(1))
             return Answer_Message(W[1], c == L"message_contains",
                                   need(2) ? _wtoi(W[2].c_str()) : Message_Box_Ok);
@@ -150,7 +160,7 @@ class Driver {
         if (c == L"hold_mutex" && need(1)) return Hold_Mutex(W[1]);
         if (c == L"release_mutex" && need(1)) return Release(L"mutex " + W[1]);
         if (c == L"plan_layout") return Check_Plan_Layout();
-        if (c == L"print" && need(1)) return Print(_wtoi(W[1].c_str()));
+        if (c == L"print" && need(1)) return Print(Control_Id(W[1]));
         if (c == L"stage" && need(2)) return Stage(W[1], W[2]);
         if (c == L"exit") return Wait_For_Exit(need(1) ? static_cast<DWORD>(_wtoi(W[1].c_str())) : 0);
         return Failure{Bad_Script, L"unknown command or missing arguments"};
