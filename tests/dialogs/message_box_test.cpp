@@ -1,10 +1,11 @@
 // Message and confirmation boxes on real windows: the layout of known texts, the placement near
 // the pointer, the keys, and what the screenshots show.
 #include "gui_test_support.h"
+#include "tools/dialogs/message_dialogs.h"
 #include "tools/dialogs/tools_form.h"
 #include "tools/texts/language_text.h"
-#include "tools/dialogs/message_dialogs.h"
 #include "tools/texts/standard_texts.h"
+#include "winui/handles.h"
 
 #include <gtest/gtest.h>
 
@@ -202,12 +203,11 @@ TEST_F(MessageBoxTest, LongTextLabelsTakeTheFormsFont) {
     const auto Labels = Run.Shot.Of_Class(u"Static");
     ASSERT_EQ(Labels.size(), 1u);
     TFont Form_Font;
-    HDC Dc = GetDC(nullptr);
-    HGDIOBJ Previous = SelectObject(Dc, Form_Font.Handle());
+    const winui::Window_Dc Owned_Dc(nullptr);
+    const HDC Dc = Owned_Dc.Get();
+    const winui::Selected_Object Selected(Dc, Form_Font.Handle());
     SIZE Extent{};
-    GetTextExtentPoint32W(Dc, reinterpret_cast<const wchar_t*>(Text.c_str()), 100, &Extent);
-    SelectObject(Dc, Previous);
-    ReleaseDC(nullptr, Dc);
+    GetTextExtentPoint32W(Dc, winui::Wide(Text), 100, &Extent);
     EXPECT_EQ(Labels[0]->Place.right - Labels[0]->Place.left, Extent.cx);
 }
 

@@ -124,9 +124,8 @@ TEST_F(MainWindowTest, WindowAndControlsAreAsDesigned) {
         SCOPED_TRACE(Expected.Id);
         const auto* Child = Shot.With_Id(Expected.Id);
         ASSERT_TRUE(Child);
-        EXPECT_EQ(CompareStringOrdinal(reinterpret_cast<const wchar_t*>(Child->Class_Name.c_str()), -1,
-                                       reinterpret_cast<const wchar_t*>(Expected.Class_Name.c_str()), -1,
-                                       TRUE),
+        EXPECT_EQ(CompareStringOrdinal(winui::Wide(Child->Class_Name), -1, winui::Wide(Expected.Class_Name),
+                                       -1, TRUE),
                   CSTR_EQUAL);
         EXPECT_EQ(Child->Text, Expected.Text);
         EXPECT_EQ(Child->Place.left, Expected.Left);

@@ -69,8 +69,8 @@ std::u16string Class_Of(HWND Window) {
 std::vector<const Child_Snapshot*> Window_Snapshot::Of_Class(const std::u16string& Name) const {
     std::vector<const Child_Snapshot*> Found;
     for (const auto& Child : Children)
-        if (CompareStringOrdinal(reinterpret_cast<const wchar_t*>(Child.Class_Name.c_str()), -1,
-                                 reinterpret_cast<const wchar_t*>(Name.c_str()), -1, TRUE) == CSTR_EQUAL)
+        if (CompareStringOrdinal(winui::Wide(Child.Class_Name), -1, winui::Wide(Name), -1, TRUE) ==
+            CSTR_EQUAL)
             Found.push_back(&Child);
     return Found;
 }
