@@ -27,9 +27,11 @@
 //   stage NAME DIR                   print "STAGE NAME", wait until DIR\NAME.go exists
 //   exit [CODE]                      wait until the program ends (with CODE, default 0)
 #include "setup/main_window_ids.h"
+#include "tests/installation/held_file.h"
 #include "tests/e2e/driver/process_windows.h"
 #include "tests/e2e/driver/script.h"
 #include "tools/texts/text_lines.h"
+#include "winui/unique_handle.h"
 
 #include <windows.h>
 
@@ -107,12 +109,8 @@ std::wstring Shown_Lines(const std::wstring& Text) {
 class Driver {
   public:
     ~Driver() {
-        for (auto& [path, handle] : held_files_)
-            CloseHandle(handle);
-        if (process_) {
-            if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 99);
-            CloseHandle(process_);
-        }
+        if (process_.Valid() && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT)
+            TerminateProcess(process_.Get(), 99);
     }
 
     int Run(const std::vector<Script_Line>& Lines) {
@@ -168,10 +166,10 @@ class Driver {
 
     // Waits one poll interval; a program that ended meanwhile ends the wait at once.
     std::optional<Failure> Poll() {
-        if (!process_) return Failure{Bad_Script, L"no program started"};
-        if (WaitForSingleObject(process_, Poll_Ms) == WAIT_OBJECT_0) {
+        if (!process_.Valid()) return Failure{Bad_Script, L"no program started"};
+        if (WaitForSingleObject(process_.Get(), Poll_Ms) == WAIT_OBJECT_0) {
             DWORD code = 0;
-            GetExitCodeProcess(process_, &code);
+            GetExitCodeProcess(process_.Get(), &code);
             return Failure{Program_Ended, L"the program ended with code " + std::to_wstring(code)};
         }
         return std::nullopt;
@@ -230,7 +228,7 @@ class Driver {
         }
         if (error != 0) return Failure{Start_Failed, L"CreateProcessW failed with " + std::to_wstring(error)};
         CloseHandle(info.hThread);
-        process_ = info.hProcess;
+        process_.Reset(info.hProcess);
         process_id_ = info.dwProcessId;
         return std::nullopt;
     }
@@ -366,27 +364,25 @@ class Driver {
     }
 
     std::optional<Failure> Hold(const std::wstring& Path) {
-        HANDLE file = CreateFileW(Path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
+        THeld_File file(std::u16string(Path.begin(), Path.end()));
+        if (!file.Held())
             return Failure{File_Hold_Failed,
                            L"cannot open " + Path + L": " + std::to_wstring(GetLastError())};
-        held_files_[Path] = file;
+        held_files_.insert_or_assign(Path, std::move(file));
         return std::nullopt;
     }
 
     std::optional<Failure> Hold_Mutex(const std::wstring& Name) {
-        HANDLE mutex = CreateMutexW(nullptr, TRUE, Name.c_str());
-        if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS)
+        winui::Kernel_Handle mutex(CreateMutexW(nullptr, TRUE, Name.c_str()));
+        if (!mutex.Valid() || GetLastError() == ERROR_ALREADY_EXISTS)
             return Failure{File_Hold_Failed, L"cannot own the mutex " + Name};
-        held_files_[L"mutex " + Name] = mutex;
+        held_mutexes_.insert_or_assign(L"mutex " + Name, std::move(mutex));
         return std::nullopt;
     }
 
     std::optional<Failure> Release(const std::wstring& Path) {
-        auto it = held_files_.find(Path);
-        if (it == held_files_.end()) return Failure{Bad_Script, Path + L" is not held"};
-        CloseHandle(it->second);
-        held_files_.erase(it);
+        if (held_files_.erase(Path) + held_mutexes_.erase(Path) == 0)
+            return Failure{Bad_Script, Path + L" is not held"};
         return std::nullopt;
     }
 
@@ -450,22 +446,22 @@ class Driver {
     }
 
     std::optional<Failure> Wait_For_Exit(DWORD Expected) {
-        if (!process_) return Failure{Bad_Script, L"no program started"};
-        if (WaitForSingleObject(process_, timeout_ms_) != WAIT_OBJECT_0)
+        if (!process_.Valid()) return Failure{Bad_Script, L"no program started"};
+        if (WaitForSingleObject(process_.Get(), timeout_ms_) != WAIT_OBJECT_0)
             return Failure{Deadline_Passed, L"deadline passed waiting for the program to end"};
         DWORD code = 0;
-        GetExitCodeProcess(process_, &code);
-        CloseHandle(process_);
-        process_ = nullptr;
+        GetExitCodeProcess(process_.Get(), &code);
+        process_.Reset();
         if (code != Expected)
             return Failure{Wrong_Exit_Code, L"the program ended with code " + std::to_wstring(code)};
         return std::nullopt;
     }
 
-    HANDLE process_ = nullptr;
+    winui::Kernel_Handle process_;
     DWORD process_id_ = 0;
     DWORD timeout_ms_ = 30000;
-    std::map<std::wstring, HANDLE> held_files_;
+    std::map<std::wstring, THeld_File> held_files_;
+    std::map<std::wstring, winui::Kernel_Handle> held_mutexes_; // by "mutex NAME"
 };
 
 } // namespace
