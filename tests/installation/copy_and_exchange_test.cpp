@@ -48,11 +48,14 @@ TEST_F(Exchange, WritesEachBlockFromItsPositionAndMakesTheDirectory) {
 
 TEST_F(Exchange, AnUnwritableTargetKeepsTheOldFileAndLeavesNoNewOne) {
     Put_Into_Buffer(1, "new content");
+    // The record gets the system's own reason (replacing a file held open is refused as access).
     struct Case {
         const char* What;
         bool Read_Only, Held;
+        uint32_t Code;
     };
-    for (const Case& c : {Case{"read-only", true, false}, Case{"held open", false, true}}) {
+    for (const Case& c : {Case{"read-only", true, false, ERROR_ACCESS_DENIED},
+                          Case{"held open", false, true, ERROR_ACCESS_DENIED}}) {
         Temp_Folder target_folder;
         std::u16string target = target_folder / u"PROG.Exe";
         Write_File(target, "old program");
@@ -64,6 +67,9 @@ TEST_F(Exchange, AnUnwritableTargetKeepsTheOldFileAndLeavesNoNewOne) {
         EXPECT_FALSE(Write_Block_File(target, 1, 11, Operator)) << c.What;
 
         held.reset();
+        EXPECT_EQ(Operator.Files,
+                  (std::vector<TRecording_Operator::TFile_Event>{{TFile_Action::Written, target, c.Code}}))
+            << c.What;
         EXPECT_EQ(Read_File(target), "old program") << c.What;
         EXPECT_EQ(Names_In(target_folder.Path()), std::vector<std::u16string>{u"PROG.Exe"}) << c.What;
         EXPECT_EQ(Operator.Messages,
