@@ -7,8 +7,9 @@
 # - No two concerns of one folder include each other (foo.h, foo.cpp and foo_win.cpp are one).
 # - Only tests include from tests/.
 # Prints every breach as "file:line: reason" and fails when there is one.
+# Usage: check_layers.sh [TREE]   (default: this checkout)
 set -uo pipefail
-root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+root=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 cd "$root" || exit 2
 
 declare -A allowed=(
