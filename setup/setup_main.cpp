@@ -38,10 +38,10 @@ const std::u16string Already_Running_Text =
 
 TExit_Code Run_Window(const TCommand_Line& Line, TInstallation_Record& Record) {
     Application.Initialize();
-    auto Main_Window = std::make_unique<TForm1>();
-    Form1 = Main_Window.get();
-    auto Tools_Form = std::make_unique<TForm_Tools>();
-    Form_Tools = Tools_Form.get();
+    auto main_window = std::make_unique<TForm1>();
+    Form1 = main_window.get();
+    auto tools_form = std::make_unique<TForm_Tools>();
+    Form_Tools = tools_form.get();
 
     TWindow_Operator window_operator(*Form1, Line.Directory);
     TRecorded_Operator recorded(window_operator, Record);
