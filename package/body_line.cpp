@@ -42,9 +42,7 @@ uint16_t Read_Line_Checksum(std::string_view Digits) {
 }
 
 std::u16string Checksum_Error_Text(int64_t Line_Number, uint16_t Expected, uint16_t Computed) {
-    std::u16string Text = u"Checksummenfehler in Zeile ";
-    for (char Ch : std::to_string(Line_Number))
-        Text.push_back(static_cast<char16_t>(Ch));
+    std::u16string Text = u"Checksummenfehler in Zeile " + Decimal_Text(Line_Number);
     Text += u"Soll: " + Hex_Word(Expected) + u" Ist: " + Hex_Word(Computed);
     Text += u"\r\nDatei kann nicht konvertiert werden !";
     return Text;

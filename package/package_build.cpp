@@ -1,7 +1,7 @@
 // Building a whole package: the blocks are compressed on several threads and written in order.
-#include "package/decimal_text.h"
 #include "package/package_writer.h"
 #include "package/update_package.h"
+#include "tools/texts/number_text.h"
 
 #include <algorithm>
 #include <condition_variable>

@@ -1,10 +1,10 @@
 // Reading a package: the header line, then the body line by line straight from the source, so
 // that nothing but the fixed area grows with the package.
-#include "package/decimal_text.h"
 #include "package/body_line.h"
 #include "package/header_line.h"
 #include "package/unpack_block.h"
 #include "package/update_package.h"
+#include "tools/texts/number_text.h"
 
 #include <algorithm>
 #include <cstring>

@@ -1,7 +1,6 @@
 #include "package/package_writer.h"
 
 #include "package/ansi_code_page.h"
-#include "package/decimal_text.h"
 #include "package/body_line.h"
 #include "package/header_line.h"
 #include "package/update_package.h"

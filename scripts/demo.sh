@@ -67,20 +67,21 @@ fi
 rm -rf "$shots"
 mkdir -p "$shots"
 stage_dir="$(parvel_winpath "$shots")"
+# The controls by their names in setup/main_window_ids.h, which the driver knows.
 cat >"$shots/demo-script.txt" <<SCRIPT
 start "$(parvel_winpath "$setup_exe")" "C:\\DEMO.TXE"
 main
-text 101 "PARVEL DEMO"
-contains 107 " 3. Erasing of no longer used files:"
+text Label1 "PARVEL DEMO"
+contains Memo1 " 3. Erasing of no longer used files:"
 stage 1-package-read "$stage_dir"
-select 104 1
-contains 107 " Dieses Installationsprogrammm wird auf Ihrem Rechner die folgenden Änderungen durchführen:"
+select ComboBox1 1
+contains Memo1 " Dieses Installationsprogrammm wird auf Ihrem Rechner die folgenden Änderungen durchführen:"
 stage 2-plan-german "$stage_dir"
-click 105
-contains 107 " 2. Austauschen der folgenden Programmdateien durch neuere Versionen:"
+click Button2
+contains Memo1 " 2. Austauschen der folgenden Programmdateien durch neuere Versionen:"
 stage 3-progress "$stage_dir"
 see_message "Installation erfolgreich abgeschlossen !"
-print 107
+print Memo1
 stage 4-result "$stage_dir"
 message "Installation erfolgreich abgeschlossen !"
 exit 0

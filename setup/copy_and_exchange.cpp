@@ -2,10 +2,13 @@
 
 #include "package/update_package.h"
 #include "setup/installation_plan_names.h"
-#include "tools/dialogs/date_format.h"
+#include "tools/dates/date_format.h"
 #include "tools/files/file_helpers.h"
+#include "tools/files/system_codes.h"
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
+#include "winui/unique_handle.h"
+#include "winui/wide_text.h"
 
 #include <windows.h>
 
@@ -16,29 +19,8 @@ namespace {
 constexpr DWORD Copy_Block_Size = 16384;
 constexpr double Safety_Copy_Keep_Days = 7.0;
 
-const wchar_t* Wide(const std::u16string& Text) {
-    return reinterpret_cast<const wchar_t*>(Text.c_str());
-}
-
-class File_Handle {
-  public:
-    explicit File_Handle(HANDLE Handle) : m_Handle(Handle) {}
-    ~File_Handle() { Close(); }
-    File_Handle(const File_Handle&) = delete;
-    File_Handle& operator=(const File_Handle&) = delete;
-    bool Valid() const { return m_Handle != INVALID_HANDLE_VALUE; }
-    HANDLE Get() const { return m_Handle; }
-    // True when the handle closed cleanly (the last data reached the file system).
-    bool Close() {
-        bool closed = true;
-        if (Valid()) closed = CloseHandle(m_Handle) != 0;
-        m_Handle = INVALID_HANDLE_VALUE;
-        return closed;
-    }
-
-  private:
-    HANDLE m_Handle;
-};
+using winui::File_Handle;
+using winui::Wide;
 
 // The code of the failure that just happened; a short write without a code means a full disk.
 uint32_t Failure_Code(DWORD Fallback) {
@@ -68,7 +50,8 @@ std::vector<std::u16string> Safety_Copies_Of(const std::u16string& Mask) {
     std::vector<std::u16string> names;
     for (const TFound_Entry& entry : Find_Entries(Mask)) {
         uint32_t kind = entry.Attributes;
-        if (kind == FILE_ATTRIBUTE_SYSTEM || kind == 8 || kind == FILE_ATTRIBUTE_DIRECTORY) continue;
+        if (kind == Attribute_System || kind == Attribute_Volume_Label || kind == Attribute_Directory)
+            continue;
         std::u16string trimmed = Trim_Text(entry.Name);
         if (trimmed.empty() || trimmed[0] == u'.') continue;
         names.push_back(entry.Name);

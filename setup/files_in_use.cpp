@@ -3,6 +3,9 @@
 #include "setup/installation_plan_names.h"
 #include "tools/files/file_helpers.h"
 #include "tools/texts/language_text.h"
+#include "tools/texts/number_text.h"
+#include "winui/unique_handle.h"
+#include "winui/wide_text.h"
 
 #include <windows.h>
 
@@ -13,16 +16,13 @@ namespace {
 // The system's code of opening Path as asked; 0 when it opened or does not exist.
 uint32_t Opening_Fails(const std::u16string& Path, DWORD Access, DWORD Sharing) {
     // A read-only file cannot be replaced, whatever the opening says (an administrator's may open).
-    DWORD attributes = GetFileAttributesW(reinterpret_cast<const wchar_t*>(Path.c_str()));
+    DWORD attributes = GetFileAttributesW(winui::Wide(Path));
     if ((Access & GENERIC_WRITE) && attributes != INVALID_FILE_ATTRIBUTES &&
         (attributes & FILE_ATTRIBUTE_READONLY))
         return ERROR_ACCESS_DENIED;
-    HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(Path.c_str()), Access, Sharing, nullptr,
-                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file != INVALID_HANDLE_VALUE) {
-        CloseHandle(file);
-        return 0;
-    }
+    winui::File_Handle file(CreateFileW(winui::Wide(Path), Access, Sharing, nullptr, OPEN_EXISTING,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (file.Valid()) return 0;
     DWORD code = GetLastError();
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? 0 : code;
 }
@@ -38,17 +38,12 @@ template <typename T> void Load_Function(HMODULE Library, const char* Name, T& F
 class TRestart_Manager {
   public:
     TRestart_Manager() : m_Library(LoadLibraryW(L"rstrtmgr.dll")) {
-        if (!m_Library) return;
-        Load_Function(m_Library, "RmStartSession", m_Start);
-        Load_Function(m_Library, "RmRegisterResources", m_Register);
-        Load_Function(m_Library, "RmGetList", m_Get_List);
-        Load_Function(m_Library, "RmEndSession", m_End);
+        if (!m_Library.Valid()) return;
+        Load_Function(m_Library.Get(), "RmStartSession", m_Start);
+        Load_Function(m_Library.Get(), "RmRegisterResources", m_Register);
+        Load_Function(m_Library.Get(), "RmGetList", m_Get_List);
+        Load_Function(m_Library.Get(), "RmEndSession", m_End);
     }
-    ~TRestart_Manager() {
-        if (m_Library) FreeLibrary(m_Library);
-    }
-    TRestart_Manager(const TRestart_Manager&) = delete;
-    TRestart_Manager& operator=(const TRestart_Manager&) = delete;
 
     std::u16string Holders_Of(const std::u16string& Path) {
         if (!m_Start || !m_Register || !m_Get_List || !m_End) return {};
@@ -56,7 +51,7 @@ class TRestart_Manager {
         WCHAR key[CCH_RM_SESSION_KEY + 1] = {};
         if (m_Start(&session, 0, key) != ERROR_SUCCESS) return {};
         std::u16string holders;
-        LPCWSTR files[] = {reinterpret_cast<const wchar_t*>(Path.c_str())};
+        LPCWSTR files[] = {winui::Wide(Path)};
         if (m_Register(session, 1, files, 0, nullptr, 0, nullptr) == ERROR_SUCCESS) {
             RM_PROCESS_INFO found[16];
             UINT needed = 0, count = 16;
@@ -76,7 +71,7 @@ class TRestart_Manager {
     }
 
   private:
-    HMODULE m_Library;
+    winui::Library_Handle m_Library;
     DWORD(WINAPI* m_Start)(DWORD*, DWORD, WCHAR[]) = nullptr;
     DWORD(WINAPI* m_Register)(DWORD, UINT, LPCWSTR[], UINT, RM_UNIQUE_PROCESS[], UINT, LPCWSTR[]) = nullptr;
     DWORD(WINAPI* m_Get_List)(DWORD, UINT*, UINT*, RM_PROCESS_INFO[], LPDWORD) = nullptr;

@@ -5,18 +5,17 @@
 TInstallation_Lock::TInstallation_Lock() {
     wchar_t other[256];
     DWORD length = GetEnvironmentVariableW(L"PARVEL_SETUP_LOCK", other, 256);
-    m_Mutex = CreateMutexW(nullptr, FALSE, length > 0 && length < 256 ? other : Installation_Lock_Name);
-    if (!m_Mutex) {
+    m_Mutex.Reset(CreateMutexW(nullptr, FALSE, length > 0 && length < 256 ? other : Installation_Lock_Name));
+    if (!m_Mutex.Valid()) {
         // Access denied: another user's run holds it. Any other failure: no lock to be had here,
         // which must not stop the installation.
         m_Held = GetLastError() != ERROR_ACCESS_DENIED;
         return;
     }
-    DWORD result = WaitForSingleObject(m_Mutex, 0);
+    DWORD result = WaitForSingleObject(m_Mutex.Get(), 0);
     m_Held = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
 }
 
 TInstallation_Lock::~TInstallation_Lock() {
-    if (m_Held) ReleaseMutex(m_Mutex);
-    if (m_Mutex) CloseHandle(m_Mutex);
+    if (m_Held && m_Mutex.Valid()) ReleaseMutex(m_Mutex.Get());
 }

@@ -4,6 +4,8 @@
 // once, each with a lock of its own.
 #pragma once
 
+#include "winui/unique_handle.h"
+
 inline constexpr const wchar_t* Installation_Lock_Name = L"Global\\ParvelSetup";
 
 class TInstallation_Lock {
@@ -17,6 +19,6 @@ class TInstallation_Lock {
     bool Held() const { return m_Held; }
 
   private:
-    void* m_Mutex = nullptr;
+    winui::Kernel_Handle m_Mutex;
     bool m_Held = false;
 };

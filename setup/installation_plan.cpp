@@ -4,7 +4,9 @@
 #include "setup/copy_and_exchange.h"
 #include "setup/installation_plan_names.h"
 #include "tools/files/file_helpers.h"
+#include "tools/files/system_codes.h"
 #include "tools/texts/language_text.h"
+#include "tools/texts/number_text.h"
 
 bool Install_Error = false;
 
@@ -38,12 +40,12 @@ std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool 
                 if (!silent) result += Language_Text(u"  -  File already exist~  -  Datei bereits vorhanden");
             } else {
                 uint32_t code = Take_Safety_Copy(Path, copy_name, Rename);
-                // Code 2: the file is not there, so nothing was saved.
-                if (Operator && code != 2)
+                // The file is not there, so nothing was saved.
+                if (Operator && code != System_File_Not_Found)
                     Operator->File_Done(Rename ? TFile_Action::Saved_By_Rename : TFile_Action::Saved_By_Copy,
                                         Path, code);
-                // Code 2: the file is not there, so there was nothing to save.
-                bool saved = code == 0 || code == 2;
+                // The file is not there, so there was nothing to save.
+                bool saved = code == 0 || code == System_File_Not_Found;
                 if (!silent && saved) result += u"    -      OK !";
                 if (!silent && !saved) {
                     result += Language_Text(u"  -  Error No.: ~  -  Fehler Nr.: ") + Decimal_Text(code);

@@ -58,9 +58,7 @@ bool Read_Safety_Copy_Date(std::u16string_view Text, double& Value) {
     if (!All_Digits(day) || !All_Digits(month) || !All_Digits(year)) return false;
     int d = Read_Int(day), m = Read_Int(month), y = Read_Int(year);
     if (y < 1951 || y > 2099 || m < 1 || m > 12 || d < 1) return false;
-    static constexpr int Days_In_Month[] = {31, 29, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    int last_day = m == 2 ? (y % 4 == 0 ? 29 : 28) : Days_In_Month[m - 1];
-    if (d > last_day) return false;
+    if (d > Days_In_Month(y, m)) return false;
     Value = Encode_Date(y, m, d);
     return true;
 }
@@ -81,13 +79,4 @@ size_t Safety_Copy_Date_Offset(const std::u16string& Mask) {
     size_t star = Mask.find(u'*');
     if (star == std::u16string::npos) return 0;
     return star - File_Name_Start(std::u16string_view(Mask).substr(0, star));
-}
-
-std::u16string Decimal_Text(uint32_t Value) {
-    std::u16string digits;
-    do {
-        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + Value % 10));
-        Value /= 10;
-    } while (Value != 0);
-    return digits;
 }

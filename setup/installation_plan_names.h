@@ -2,7 +2,7 @@
 // safety copies and the search mask that finds them again, and the items of a save list.
 #pragma once
 
-#include "tools/dialogs/date_format.h"
+#include "tools/dates/date_format.h"
 
 #include <cstdint>
 #include <functional>
@@ -37,6 +37,3 @@ std::u16string Safety_Copy_Mask(const std::u16string& Path);
 // Where the date stands in a file name that the mask found: the length of the mask's file-name
 // part before the "*".
 size_t Safety_Copy_Date_Offset(const std::u16string& Mask);
-
-// A number in decimal, as the messages show operating-system codes.
-std::u16string Decimal_Text(uint32_t Value);

@@ -1,6 +1,8 @@
 #include "setup/installation_record.h"
 
 #include "setup/installation_plan_names.h"
+#include "tools/texts/number_text.h"
+#include "tools/texts/text_lines.h"
 #include "tools/texts/utf8_text.h"
 
 namespace {
@@ -41,16 +43,12 @@ void TInstallation_Record::Line(std::u16string_view Label, std::u16string_view T
     std::u16string out(Label);
     out += u": ";
     const std::u16string indent(out.size(), u' ');
-    size_t start = 0;
-    for (;;) {
-        size_t end = Text.find(u'\r', start);
-        std::u16string_view piece = Text.substr(start, end == std::u16string_view::npos ? end : end - start);
-        if (start > 0) out += indent;
+    bool first = true;
+    for (const std::u16string& piece : Split_Lines(Text)) {
+        if (!first) out += indent;
+        first = false;
         out += piece;
         out += Line_Break;
-        if (end == std::u16string_view::npos) break;
-        start = end + 1;
-        if (start < Text.size() && Text[start] == u'\n') ++start;
     }
     m_Write(Utf16_To_Utf8(out));
 }

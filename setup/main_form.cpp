@@ -1,5 +1,6 @@
 #include "setup/main_form.h"
 
+#include "setup/main_window_ids.h"
 #include "tools/texts/language_text.h"
 
 #include <algorithm>
@@ -14,17 +15,6 @@ void Set_Font(TFont& Font, const char16_t* Face, int Height, bool Bold, TColor C
     Font.Set_Style(Bold, false, false);
     Font.Set_Color(Color);
 }
-
-// Main-window control IDs that the end-to-end driver finds the controls by.
-enum : int {
-    Label1_Id = 101,
-    Label2_Id,
-    Label3_Id,
-    ComboBox1_Id,
-    Button2_Id,
-    Button3_Id,
-    Memo1_Id,
-};
 
 constexpr int Memo_Line_Height = 13;
 constexpr int Memo_Frame_Height = 11;
@@ -134,8 +124,8 @@ void TForm1::Button3Click() {
 }
 
 void Center_Label(TLabel& Label) {
-    RECT Client{};
-    GetClientRect(Form1->Handle(), &Client);
+    RECT client{};
+    GetClientRect(Form1->Handle(), &client);
     // Integer division truncates toward zero, as the design asks.
-    Label.Set_Left((Client.right - Client.left - Label.Width()) / 2);
+    Label.Set_Left((client.right - client.left - Label.Width()) / 2);
 }

@@ -1,6 +1,8 @@
 #include "setup/record_file.h"
 
 #include "tools/texts/number_text.h"
+#include "winui/unique_handle.h"
+#include "winui/wide_text.h"
 
 #include <windows.h>
 
@@ -14,15 +16,13 @@ std::u16string Default_Record_Path() {
 
 bool Append_To_Record(const std::u16string& Path, std::string_view Bytes) {
     // Appending writes go to the file's end even while another run appends too.
-    HANDLE file =
-        CreateFileW(reinterpret_cast<const wchar_t*>(Path.c_str()), FILE_APPEND_DATA,
-                    FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return false;
+    winui::File_Handle file(CreateFileW(winui::Wide(Path), FILE_APPEND_DATA,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) return false;
     DWORD written = 0;
-    bool done = WriteFile(file, Bytes.data(), static_cast<DWORD>(Bytes.size()), &written, nullptr) &&
-                written == Bytes.size();
-    CloseHandle(file);
-    return done;
+    return WriteFile(file.Get(), Bytes.data(), static_cast<DWORD>(Bytes.size()), &written, nullptr) &&
+           written == Bytes.size();
 }
 
 std::u16string Local_Time_Text() {

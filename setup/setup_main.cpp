@@ -13,11 +13,11 @@
 #include "setup/unattended_run.h"
 #include "setup/update_package_window.h"
 #include "setup/window_operator.h"
-#include "tools/dialogs/date_format.h"
+#include "tools/dates/date_format.h"
 #include "tools/dialogs/tools_form.h"
 #include "tools/texts/error_proc.h"
 #include "tools/texts/language_text.h"
-#include "tools/texts/message_dialogs.h"
+#include "tools/dialogs/message_dialogs.h"
 
 #include <exception>
 #include <memory>
@@ -38,10 +38,10 @@ const std::u16string Already_Running_Text =
 
 TExit_Code Run_Window(const TCommand_Line& Line, TInstallation_Record& Record) {
     Application.Initialize();
-    auto Main_Window = std::make_unique<TForm1>();
-    Form1 = Main_Window.get();
-    auto Tools_Form = std::make_unique<TForm_Tools>();
-    Form_Tools = Tools_Form.get();
+    auto main_window = std::make_unique<TForm1>();
+    Form1 = main_window.get();
+    auto tools_form = std::make_unique<TForm_Tools>();
+    Form_Tools = tools_form.get();
 
     TWindow_Operator window_operator(*Form1, Line.Directory);
     TRecorded_Operator recorded(window_operator, Record);

@@ -3,6 +3,7 @@
 #include "package/update_package.h"
 #include "tools/files/file_helpers.h"
 #include "tools/texts/number_text.h"
+#include "winui/wide_text.h"
 
 #include <windows.h>
 
@@ -79,7 +80,7 @@ std::u16string Remove_Old_Versions(const std::u16string& Directory, const std::u
     auto remove = [&](const Version_Candidate& candidate) {
         if (candidate.Name.empty()) return;
         std::u16string path = Directory + candidate.Name;
-        bool deleted = DeleteFileW(reinterpret_cast<const wchar_t*>(path.c_str()));
+        bool deleted = DeleteFileW(winui::Wide(path));
         Operator.File_Done(TFile_Action::Erased, path, deleted ? 0 : GetLastError());
         report += u"\r\n" + path;
     };

@@ -1,7 +1,7 @@
 #include "setup/window_operator.h"
 
 #include "tools/dialogs/input_dialog.h"
-#include "tools/texts/message_dialogs.h"
+#include "tools/dialogs/message_dialogs.h"
 #include "winui/pause_painted.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "txepack/manifest.h"
 
-#include "txepack/utf8_text.h"
+#include "tools/texts/utf8_text.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ bool Parse_Manifest(std::string_view Text, const std::filesystem::path& Base_Dir
         const std::string Key(Trim(Line.substr(0, Equals)));
         const std::string_view Value = Trim(Line.substr(Equals + 1));
         std::u16string Value_Text;
-        if (!Utf8_To_Text(Value, Value_Text)) return Fail("the text is no valid UTF-8");
+        if (!Utf8_To_Utf16(Value, Value_Text)) return Fail("the text is no valid UTF-8");
 
         auto Once = [&](bool& Seen) {
             if (Seen) return Fail("\"" + Key + "\" may be given only once");
@@ -72,8 +72,8 @@ bool Parse_Manifest(std::string_view Text, const std::filesystem::path& Base_Dir
                 return Fail("expected \"file = TARGET | SOURCE\" or \"file = TARGET | SOURCE | NAME\"");
             TPackage_Description::TFile File;
             std::u16string Source;
-            if (!Utf8_To_Text(Parts[0], File.Target) || !Utf8_To_Text(Parts[1], Source) ||
-                (Parts.size() == 3 && !Utf8_To_Text(Parts[2], File.Name)))
+            if (!Utf8_To_Utf16(Parts[0], File.Target) || !Utf8_To_Utf16(Parts[1], Source) ||
+                (Parts.size() == 3 && !Utf8_To_Utf16(Parts[2], File.Name)))
                 return Fail("the text is no valid UTF-8");
             if (File.Target.empty()) return Fail("the target path is empty");
             if (Source.empty()) return Fail("the source file is empty");

@@ -1,9 +1,10 @@
 #include "txepack/package_file.h"
 
+#include "tools/texts/utf8_text.h"
+#include "txepack/shown_field.h"
 #include "txepack/source_files.h"
 #include "txepack/target_names.h"
 #include "txepack/tool_reading.h"
-#include "txepack/utf8_text.h"
 
 #include <cstring>
 #include <fstream>
@@ -14,7 +15,7 @@ namespace fs = std::filesystem;
 namespace {
 
 std::string Shown(const fs::path& Path) {
-    return Text_To_Utf8(Path.u16string());
+    return Utf16_To_Utf8(Path.u16string());
 }
 
 // The temporary file: removed when the build does not get as far as replacing the output.
@@ -76,7 +77,7 @@ bool Compare_Read_Back(const TManifest& Manifest, const TSource_Files& Sources, 
         std::span<const uint8_t> Source;
         std::u16string Load_Error;
         if (!Sources.Load(k, Storage, Source, Load_Error)) {
-            Error = Text_To_Utf8(Load_Error);
+            Error = Utf16_To_Utf8(Load_Error);
             return false;
         }
         const std::span<const uint8_t> Read = Block_Content(Package, *Result.Buffer, Block);
@@ -123,7 +124,7 @@ bool Write_Checked_Package(const TManifest& Manifest, const fs::path& Output, co
         };
         std::u16string Refusal;
         if (!Write_Package(Manifest.Description, Sources, Sink, Options, Refusal)) {
-            Error = "cannot build the package: " + Text_To_Utf8(Refusal);
+            Error = "cannot build the package: " + Utf16_To_Utf8(Refusal);
             return false;
         }
         File.close();
@@ -137,7 +138,7 @@ bool Write_Checked_Package(const TManifest& Manifest, const fs::path& Output, co
     // The installer's own reading, checksums and inflating included, then every byte compared.
     const TTool_Read Result = Read_For_Tool(Temporary.Path, Console);
     if (!Result.Read) {
-        Error = "the package written does not read back: " + Text_To_Utf8(Result.Failure_Text);
+        Error = "the package written does not read back: " + Utf16_To_Utf8(Result.Failure_Text);
         return false;
     }
     if (!Compare_Read_Back(Manifest, Sources, Result, Error)) {

@@ -4,7 +4,7 @@
 
 #include "package/package_writer.h"
 #include "txepack/manifest.h"
-#include "txepack/txepack.h"
+#include "txepack/tool_console.h"
 
 #include <filesystem>
 #include <string>

@@ -1,6 +1,6 @@
 #include "txepack/source_files.h"
 
-#include "txepack/utf8_text.h"
+#include "tools/texts/utf8_text.h"
 
 #include <fstream>
 #include <system_error>
@@ -13,7 +13,7 @@ bool TSource_Files::Measure(std::string& Error) {
         std::error_code Code;
         const uintmax_t Size = fs::file_size(Source, Code);
         if (Code) {
-            Error = "cannot read " + Text_To_Utf8(Source.u16string()) + ": " + Code.message();
+            Error = "cannot read " + Utf16_To_Utf8(Source.u16string()) + ": " + Code.message();
             return false;
         }
         Sizes.push_back(Size);

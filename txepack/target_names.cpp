@@ -1,6 +1,6 @@
 #include "txepack/target_names.h"
 
-#include "txepack/utf8_text.h"
+#include "txepack/shown_field.h"
 #include "txepack/windows_names.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "package/update_package.h"
-#include "txepack/txepack.h"
+#include "txepack/tool_console.h"
 
 #include <filesystem>
 #include <memory>

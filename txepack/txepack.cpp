@@ -2,11 +2,12 @@
 
 #include "package/package_writer.h"
 #include "package/update_package.h"
+#include "tools/texts/utf8_text.h"
 #include "txepack/manifest.h"
 #include "txepack/package_file.h"
+#include "txepack/shown_field.h"
 #include "txepack/target_names.h"
 #include "txepack/tool_reading.h"
-#include "txepack/utf8_text.h"
 
 #include <filesystem>
 #include <fstream>
@@ -82,12 +83,12 @@ const char* const Extract_Help =
 
 fs::path Path_Of(const std::string& Utf8) {
     std::u16string Text;
-    Utf8_To_Text(Utf8, Text);
+    Utf8_To_Utf16(Utf8, Text);
     return fs::path(Text);
 }
 
 std::string Shown(const fs::path& Path) {
-    return Text_To_Utf8(Path.u16string());
+    return Utf16_To_Utf8(Path.u16string());
 }
 
 int Usage_Error(TTool_Console& Console, const std::string& Message, const char* Help) {
@@ -199,7 +200,7 @@ int List(const std::vector<std::string>& Arguments, TTool_Console& Console) {
     TTool_Read Result = Read_For_Tool(Path_Of(Package_Name), Console);
     const auto& [Package, Header, Buffer, Blocks, Failure_Text, Read] = Result;
     // Without a header there is nothing to show but the reason.
-    if (!Header) return Failure(Console, Text_To_Utf8(Failure_Text));
+    if (!Header) return Failure(Console, Utf16_To_Utf8(Failure_Text));
 
     std::ostream& Out = Console.Out;
     Out << "Title:         " << Shown_Field(Header->Title) << "\n";
@@ -215,7 +216,7 @@ int List(const std::vector<std::string>& Arguments, TTool_Console& Console) {
     for (size_t k = 0; k < Blocks.size(); ++k)
         Out << "  " << k + 1 << "  compressed " << Blocks[k].Compressed << " bytes, inflated "
             << Blocks[k].Inflated << " bytes\n";
-    if (!Read) return Failure(Console, Text_To_Utf8(Failure_Text));
+    if (!Read) return Failure(Console, Utf16_To_Utf8(Failure_Text));
     return Exit_Ok;
 }
 
@@ -224,7 +225,7 @@ int Verify(const std::vector<std::string>& Arguments, TTool_Console& Console) {
     if (int Code = Single_Package_Argument(Arguments, Console, Verify_Help, Package_Name)) return Code;
     TTool_Read Result = Read_For_Tool(Path_Of(Package_Name), Console);
     const auto& [Package, Header, Buffer, Blocks, Failure_Text, Read] = Result;
-    if (!Read) Console.Err << "txepack: " << Text_To_Utf8(Failure_Text) << "\n" << std::flush;
+    if (!Read) Console.Err << "txepack: " << Utf16_To_Utf8(Failure_Text) << "\n" << std::flush;
     int64_t Total = 0;
     for (const TBlock_Sizes& Block : Blocks)
         Total += Block.Inflated;
@@ -239,7 +240,7 @@ int Extract(const std::vector<std::string>& Arguments, TTool_Console& Console) {
         return Usage_Error(Console, "expected PACKAGE and DIR", Extract_Help);
     TTool_Read Result = Read_For_Tool(Path_Of(Arguments[0]), Console);
     const auto& [Package, Header, Buffer, Blocks, Failure_Text, Read] = Result;
-    if (!Read) return Failure(Console, Text_To_Utf8(Failure_Text));
+    if (!Read) return Failure(Console, Utf16_To_Utf8(Failure_Text));
 
     // Every name is checked before the first file is written.
     std::vector<std::u16string> Names;
@@ -254,7 +255,7 @@ int Extract(const std::vector<std::string>& Arguments, TTool_Console& Console) {
         const std::string_view Bytes(reinterpret_cast<const char*>(Content.data()), Content.size());
         if (!Write_File_Safely(Directory / fs::path(Names[k - 1]), Bytes, Error))
             return Failure(Console, Error);
-        Console.Out << Text_To_Utf8(Names[k - 1]) << "  " << Content.size() << " bytes\n";
+        Console.Out << Utf16_To_Utf8(Names[k - 1]) << "  " << Content.size() << " bytes\n";
     }
     return Exit_Ok;
 }

@@ -2,7 +2,7 @@
 
 #include "winui/form.h"
 
-TBevel::TBevel(TForm& Owner) : TControl(Owner) {
+TBevel::TBevel(TControl_Owner& Owner) : TControl(Owner) {
     m_Bounds = {0, 0, 50, 50};
 }
 

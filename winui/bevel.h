@@ -5,6 +5,6 @@
 
 class TBevel : public TControl {
   public:
-    explicit TBevel(TForm& Owner);
+    explicit TBevel(TControl_Owner& Owner);
     void Paint(HDC Dc) override;
 };

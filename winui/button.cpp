@@ -1,8 +1,6 @@
 #include "winui/button.h"
 
-#include "winui/form.h"
-
-TButton::TButton(TForm& Owner, int Id) : TControl(Owner) {
+TButton::TButton(TControl_Owner& Owner, int Id) : TControl(Owner) {
     m_Bounds = {0, 0, 75, 25};
     Create_Window(L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP, 0, Id);
 }

@@ -8,7 +8,7 @@
 
 class TButton : public TControl {
   public:
-    explicit TButton(TForm& Owner, int Id = -1);
+    explicit TButton(TControl_Owner& Owner, int Id = -1);
     std::u16string Caption() const;
     void Set_Caption(const std::u16string& Caption);
     int ModalResult() const { return m_Modal_Result; }

@@ -3,8 +3,8 @@
 SIZE TCanvas::Text_Extent(std::u16string_view Text) const {
     SIZE Extent{};
     winui::Memory_Dc Dc(CreateCompatibleDC(nullptr));
-    winui::Selected_Object Font(Dc.get(), m_Font.Handle());
-    GetTextExtentPoint32W(Dc.get(), winui::Wide_Data(Text), static_cast<int>(Text.size()), &Extent);
+    winui::Selected_Object Font(Dc.Get(), m_Font.Handle());
+    GetTextExtentPoint32W(Dc.Get(), winui::Wide_Data(Text), static_cast<int>(Text.size()), &Extent);
     return Extent;
 }
 

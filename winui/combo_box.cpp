@@ -7,7 +7,7 @@ namespace {
 constexpr int Dropped_List_Height = 200;
 } // namespace
 
-TComboBox::TComboBox(TForm& Owner, int Id) : TControl(Owner) {
+TComboBox::TComboBox(TControl_Owner& Owner, int Id) : TControl(Owner) {
     m_Bounds = {0, 0, 145, Dropped_List_Height};
     Create_Window(L"COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL | WS_TABSTOP, 0, Id);
 }
@@ -41,7 +41,7 @@ void TComboBox::Handle_Command(WORD Notification) {
     if (Notification == CBN_SELCHANGE && OnChange) OnChange();
 }
 
-TListBox::TListBox(TForm& Owner, int Id) : TControl(Owner) {
+TListBox::TListBox(TControl_Owner& Owner, int Id) : TControl(Owner) {
     Create_Window(L"LISTBOX", LBS_NOTIFY | WS_VSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, Id);
 }
 

@@ -8,7 +8,7 @@
 
 class TComboBox : public TControl {
   public:
-    explicit TComboBox(TForm& Owner, int Id = -1);
+    explicit TComboBox(TControl_Owner& Owner, int Id = -1);
     void Add_Item(const std::u16string& Item);
     int Items_Count() const;
     // -1 when nothing is selected.
@@ -24,7 +24,7 @@ class TComboBox : public TControl {
 
 class TListBox : public TControl {
   public:
-    explicit TListBox(TForm& Owner, int Id = -1);
+    explicit TListBox(TControl_Owner& Owner, int Id = -1);
     void Add_Item(const std::u16string& Item);
     int ItemIndex() const;
     std::function<void()> OnDblClick;

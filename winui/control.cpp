@@ -1,7 +1,5 @@
 #include "winui/control.h"
 
-#include "winui/form.h"
-
 #include <stdexcept>
 
 TColor Resolve_Color(TColor Color) {
@@ -18,7 +16,7 @@ std::u16string Window_Text(HWND Window) {
 }
 } // namespace winui
 
-TControl::TControl(TForm& Owner) : m_Owner(Owner) {
+TControl::TControl(TControl_Owner& Owner) : m_Owner(Owner) {
     m_Font.Assign(Owner.Font());
     m_Font.Set_On_Change([this] { Font_Changed(); });
 }
@@ -123,7 +121,7 @@ void TControl::Font_Changed() {
 void TControl::Set_Background(TColor Color) {
     m_Background = Color;
     m_Has_Background = true;
-    m_Background_Brush.reset(CreateSolidBrush(Resolve_Color(Color)));
+    m_Background_Brush.Reset(CreateSolidBrush(Resolve_Color(Color)));
     if (m_Window) InvalidateRect(m_Window, nullptr, TRUE);
 }
 
@@ -131,5 +129,5 @@ HBRUSH TControl::Handle_Color_Message(HDC Dc) {
     SetTextColor(Dc, Resolve_Color(m_Font.Color()));
     if (!m_Has_Background) Set_Background(clWhite);
     SetBkColor(Dc, Resolve_Color(m_Background));
-    return m_Background_Brush.get();
+    return m_Background_Brush.Get();
 }

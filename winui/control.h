@@ -4,7 +4,22 @@
 #include "winui/font.h"
 #include "winui/handles.h"
 
-class TForm;
+#include "winui/types.h"
+
+// What a control asks of the form that owns it. The form answers, so that the controls need no
+// form header and the form's header may include theirs.
+class TControl_Owner {
+  public:
+    virtual HWND Handle() const = 0;
+    virtual TColor Color() const = 0;
+    virtual TFont& Font() = 0;
+    virtual HBRUSH Background_Brush() const = 0;
+    virtual void Invalidate_Area(const RECT& Area) = 0;
+    virtual void Set_ModalResult(int Result) = 0;
+
+  protected:
+    ~TControl_Owner() = default;
+};
 
 // Anything a form owns and frees with itself.
 class TComponent {
@@ -42,7 +57,7 @@ class TControl : public TComponent {
 
     HWND Handle() const { return m_Window; }
     TFont& Font() { return m_Font; }
-    TForm& Owner() { return m_Owner; }
+    TControl_Owner& Owner() { return m_Owner; }
     int Id() const;
     void Set_Id(int Id);
 
@@ -52,14 +67,14 @@ class TControl : public TComponent {
     virtual void Paint(HDC /*Dc*/) {}
 
   protected:
-    explicit TControl(TForm& Owner);
+    explicit TControl(TControl_Owner& Owner);
     // Makes the child window; the control's font goes with it from then on.
     void Create_Window(const wchar_t* Class_Name, DWORD Style, DWORD Ex_Style, int Id);
     // After a change of the font or of the text: re-applies the font, resizes where automatic.
     virtual void Font_Changed();
     void Set_Background(TColor Color);
 
-    TForm& m_Owner;
+    TControl_Owner& m_Owner;
     TFont m_Font;
     HWND m_Window = nullptr;
     bool m_Visible = true;

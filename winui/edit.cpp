@@ -1,9 +1,9 @@
 #include "winui/edit.h"
 
-#include "winui/application.h"
+#include "winui/exception_guard.h"
 #include "winui/form.h"
 
-TEdit::TEdit(TForm& Owner, int Id) : TControl(Owner) {
+TEdit::TEdit(TControl_Owner& Owner, int Id) : TControl(Owner) {
     m_Bounds = {0, 0, 121, 24};
     Create_Window(L"EDIT", ES_LEFT | ES_AUTOHSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, Id);
     // No maximum until one is set (the control's own default would be about 30,000).
@@ -46,7 +46,7 @@ namespace {
 WNDPROC Edit_Procedure = nullptr;
 } // namespace
 
-TMemo::TMemo(TForm& Owner, int Id) : TControl(Owner) {
+TMemo::TMemo(TControl_Owner& Owner, int Id) : TControl(Owner) {
     Create_Window(L"EDIT", ES_LEFT | ES_MULTILINE | ES_AUTOVSCROLL | WS_TABSTOP, WS_EX_CLIENTEDGE, Id);
     Edit_Procedure = reinterpret_cast<WNDPROC>(
         SetWindowLongPtrW(m_Window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(Memo_Procedure)));

@@ -8,7 +8,7 @@
 class TEdit : public TControl {
   public:
     // Height follows from the font, as with automatic sizing.
-    explicit TEdit(TForm& Owner, int Id = -1);
+    explicit TEdit(TControl_Owner& Owner, int Id = -1);
     std::u16string Text() const;
     void Set_Text(const std::u16string& Text);
     // At most Length characters can be typed; 0 means no maximum.
@@ -23,7 +23,7 @@ class TEdit : public TControl {
 
 class TMemo : public TControl {
   public:
-    explicit TMemo(TForm& Owner, int Id = -1);
+    explicit TMemo(TControl_Owner& Owner, int Id = -1);
     std::u16string Text() const;
     // Lines separated by CR LF.
     void Set_Text(const std::u16string& Text);

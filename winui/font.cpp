@@ -114,7 +114,7 @@ std::u16string TFont::Resolved_Name() const {
 }
 
 HFONT TFont::Handle() const {
-    if (!m_Handle) {
+    if (!m_Handle.Valid()) {
         LOGFONTW Description{};
         Description.lfHeight = -m_Height;
         Description.lfWeight = m_Bold ? FW_BOLD : FW_NORMAL;
@@ -126,9 +126,9 @@ HFONT TFont::Handle() const {
         Description.lfQuality = DEFAULT_QUALITY;
         const std::u16string Face = Resolved_Name().substr(0, LF_FACESIZE - 1);
         Face.copy(reinterpret_cast<char16_t*>(Description.lfFaceName), Face.size());
-        m_Handle.reset(CreateFontIndirectW(&Description));
+        m_Handle.Reset(CreateFontIndirectW(&Description));
     }
-    return m_Handle.get();
+    return m_Handle.Get();
 }
 
 void TFont::Changed() {

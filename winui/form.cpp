@@ -1,6 +1,7 @@
 #include "winui/form.h"
 
-#include "winui/application.h"
+#include "winui/exception_guard.h"
+#include "winui/form_list.h"
 #include "winui/button.h"
 
 #include <stdexcept>
@@ -58,21 +59,27 @@ BOOL CALLBACK Disable_Other_Window(HWND Window, LPARAM State) {
 
 } // namespace
 
+TForm* TForm::Of_Window(HWND Window) {
+    for (TForm* Form : winui::Forms())
+        if (Form->Handle() == Window) return Form;
+    return nullptr;
+}
+
 TForm::TForm(const std::u16string& Class_Name) {
     Register_Form_Class(Class_Name, Window_Procedure);
-    m_Brush.reset(CreateSolidBrush(Resolve_Color(m_Color)));
+    m_Brush.Reset(CreateSolidBrush(Resolve_Color(m_Color)));
     // Built forms stay above the main form, as windows owned by the application do.
-    HWND Owner = Application.Main_Form() ? Application.Main_Form()->Handle() : nullptr;
+    HWND Owner = winui::Main_Form() ? winui::Main_Form()->Handle() : nullptr;
     CreateWindowExW(WS_EX_CONTROLPARENT, winui::Wide(Class_Name), L"", Sizeable_Style, CW_USEDEFAULT,
                     CW_USEDEFAULT, 320, 240, Owner, nullptr, GetModuleHandleW(nullptr), this);
     if (!m_Window) throw std::runtime_error("A window could not be created.");
-    Application.Form_Created(*this);
+    winui::Form_Created(*this);
 }
 
 TForm::~TForm() {
     // The handler may belong to a derived form that is already gone.
     OnActivate = nullptr;
-    Application.Form_Destroyed(*this);
+    winui::Form_Destroyed(*this);
     // Controls release their windows first, while the form's window still exists.
     m_Components.clear();
     if (m_Window) DestroyWindow(m_Window);
@@ -131,7 +138,7 @@ void TForm::Set_ClientHeight(int Height) {
 
 void TForm::Set_Color(TColor Color) {
     m_Color = Color;
-    m_Brush.reset(CreateSolidBrush(Resolve_Color(Color)));
+    m_Brush.Reset(CreateSolidBrush(Resolve_Color(Color)));
     // Labels paint the form's colour behind their text: they must be redrawn too.
     RedrawWindow(m_Window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }
@@ -188,7 +195,7 @@ void TForm::Close() {
         return;
     }
     Hide();
-    if (Application.Main_Form() == this) PostQuitMessage(0);
+    if (winui::Main_Form() == this) PostQuitMessage(0);
 }
 
 int TForm::ShowModal() {
@@ -214,7 +221,7 @@ int TForm::ShowModal() {
             m_Modal_Result = mrCancel;
             break;
         }
-        TForm* Target = Application.Form_Of(GetAncestor(Message.hwnd, GA_ROOT));
+        TForm* Target = Of_Window(GetAncestor(Message.hwnd, GA_ROOT));
         if (Target && Target->Translate_Key(Message)) continue;
         TranslateMessage(&Message);
         DispatchMessageW(&Message);
@@ -309,7 +316,7 @@ LRESULT TForm::Handle_Message(UINT Message, WPARAM W, LPARAM L) {
     switch (Message) {
     case WM_ERASEBKGND: {
         RECT Area = Client_Rect(m_Window);
-        FillRect(reinterpret_cast<HDC>(W), &Area, m_Brush.get());
+        FillRect(reinterpret_cast<HDC>(W), &Area, m_Brush.Get());
         return 1;
     }
     case WM_PAINT:

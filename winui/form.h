@@ -14,7 +14,7 @@
 
 class TButton;
 
-class TForm {
+class TForm : public TControl_Owner {
   public:
     // Makes the (hidden) window of the given class at once, so that sizes can be measured
     // before it is shown. Built dialogs use the class "TForm".
@@ -55,10 +55,10 @@ class TForm {
     void Set_ClientWidth(int Width);
     void Set_ClientHeight(int Height);
 
-    TColor Color() const { return m_Color; }
+    TColor Color() const override { return m_Color; }
     void Set_Color(TColor Color);
-    HBRUSH Background_Brush() const { return m_Brush.get(); }
-    TFont& Font() { return m_Font; }
+    HBRUSH Background_Brush() const override { return m_Brush.Get(); }
+    TFont& Font() override { return m_Font; }
     TCanvas& Canvas() { return m_Canvas; }
     // bsDialog: fixed frame, no minimise or maximise box. The outer size stays.
     void Set_BorderStyle(TBorderStyle Style);
@@ -78,10 +78,12 @@ class TForm {
     // a modal result is set; returns it. The close box gives mrCancel.
     int ShowModal();
     int ModalResult() const { return m_Modal_Result; }
-    void Set_ModalResult(int Result) { m_Modal_Result = Result; }
+    void Set_ModalResult(int Result) override { m_Modal_Result = Result; }
     bool In_Modal_Run() const { return m_In_Modal_Run; }
 
-    HWND Handle() const { return m_Window; }
+    HWND Handle() const override { return m_Window; }
+    // The form whose window is Window, or nullptr.
+    static TForm* Of_Window(HWND Window);
     // Runs on every activation of the form, after the activation is complete.
     std::function<void()> OnActivate;
 
@@ -89,7 +91,7 @@ class TForm {
     // manager. True when the message was used up.
     bool Translate_Key(MSG& Message);
     // Repaints the part of the form under a graphic control.
-    void Invalidate_Area(const RECT& Area);
+    void Invalidate_Area(const RECT& Area) override;
 
   private:
     static LRESULT CALLBACK Window_Procedure(HWND Window, UINT Message, WPARAM W, LPARAM L) noexcept;

@@ -1,26 +1,15 @@
-// One owner for every GDI and kernel handle of the layer, released on every path.
+// Device contexts and selected objects for one scope, and the text of a window.
 #pragma once
+
+#include "winui/unique_handle.h"
+#include "winui/wide_text.h"
 
 #include <windows.h>
 
-#include <memory>
 #include <string>
 #include <string_view>
-#include <type_traits>
 
 namespace winui {
-
-struct Gdi_Object_Deleter {
-    void operator()(void* Object) const noexcept { DeleteObject(static_cast<HGDIOBJ>(Object)); }
-};
-using Font_Handle = std::unique_ptr<std::remove_pointer_t<HFONT>, Gdi_Object_Deleter>;
-using Brush_Handle = std::unique_ptr<std::remove_pointer_t<HBRUSH>, Gdi_Object_Deleter>;
-using Bitmap_Handle = std::unique_ptr<std::remove_pointer_t<HBITMAP>, Gdi_Object_Deleter>;
-
-struct Memory_Dc_Deleter {
-    void operator()(HDC Dc) const noexcept { DeleteDC(Dc); }
-};
-using Memory_Dc = std::unique_ptr<std::remove_pointer_t<HDC>, Memory_Dc_Deleter>;
 
 // A device context of a window (or of the screen, window nullptr) from GetDC, released by its owner.
 class Window_Dc {
@@ -50,15 +39,6 @@ class Selected_Object {
     HDC m_Dc;
     HGDIOBJ m_Previous;
 };
-
-// Texts cross the Win32 boundary as UTF-16: char16_t and wchar_t are both 16 bits on MinGW.
-static_assert(sizeof(wchar_t) == sizeof(char16_t));
-inline const wchar_t* Wide(const std::u16string& Text) noexcept {
-    return reinterpret_cast<const wchar_t*>(Text.c_str());
-}
-inline const wchar_t* Wide_Data(std::u16string_view Text) noexcept {
-    return reinterpret_cast<const wchar_t*>(Text.data());
-}
 
 // The text of any window (caption or control text).
 std::u16string Window_Text(HWND Window);

@@ -2,7 +2,7 @@
 
 #include "winui/form.h"
 
-TLabel::TLabel(TForm& Owner, int Id) : TControl(Owner) {
+TLabel::TLabel(TControl_Owner& Owner, int Id) : TControl(Owner) {
     // No SS_NOPREFIX: "&" underlines the access key as the caption's measure below assumes.
     Create_Window(L"STATIC", SS_LEFT, 0, Id);
     Auto_Size();

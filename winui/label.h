@@ -7,7 +7,7 @@
 
 class TLabel : public TControl {
   public:
-    explicit TLabel(TForm& Owner, int Id = -1);
+    explicit TLabel(TControl_Owner& Owner, int Id = -1);
     std::u16string Caption() const;
     void Set_Caption(const std::u16string& Caption);
 

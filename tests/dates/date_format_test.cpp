@@ -1,4 +1,4 @@
-#include "tools/dialogs/date_format.h"
+#include "tools/dates/date_format.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +78,17 @@ TEST(EncodeDate, CountsDaysSinceThirtiethOfDecember1899) {
     for (const auto& c : cases)
         EXPECT_EQ(Encode_Date(c.year, c.month, c.day), c.expected)
             << c.year << "-" << c.month << "-" << c.day;
+}
+
+TEST(DaysInMonth, EveryFourthYearHasTheTwentyNinthOfFebruary) {
+    struct Case {
+        int year, month, expected;
+    } const cases[] = {
+        {2026, 1, 31}, {2026, 2, 28}, {2024, 2, 29}, {2000, 2, 29},  {1951, 2, 28},  {2096, 2, 29},
+        {2026, 4, 30}, {2026, 6, 30}, {2026, 9, 30}, {2026, 11, 30}, {2026, 12, 31}, {2026, 7, 31},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Days_In_Month(c.year, c.month), c.expected) << c.year << "-" << c.month;
 }
 
 TEST_F(DateFormat, DateTextFollowsTheOrder) {

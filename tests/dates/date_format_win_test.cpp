@@ -1,5 +1,5 @@
-#include "tools/dialogs/date_format.h"
-#include "tools/dialogs/date_format_win.h"
+#include "tools/dates/date_format.h"
+#include "tools/dates/date_format_win.h"
 
 #include <windows.h>
 

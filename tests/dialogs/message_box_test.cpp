@@ -1,104 +1,47 @@
-// Message and confirmation boxes on real windows: the layout against the arithmetic worked out
-// here from the widths the real font measures, the placement near the pointer, and the keys.
+// Message and confirmation boxes on real windows: the layout of known texts, the placement near
+// the pointer, the keys, and what the screenshots show.
 #include "gui_test_support.h"
+#include "tools/dialogs/message_dialogs.h"
 #include "tools/dialogs/tools_form.h"
 #include "tools/texts/language_text.h"
-#include "tools/texts/message_dialogs.h"
-#include "tools/texts/number_text.h"
-#include "tools/texts/set_tools_font.h"
 #include "tools/texts/standard_texts.h"
+#include "winui/handles.h"
 
 #include <gtest/gtest.h>
 
-#include <cmath>
+#include <ostream>
 
 namespace {
 
 using gui_test::Window_Snapshot;
 
-struct Expected_Label {
-    int X, Y;
+// A control's text and place in the box's client area.
+struct Placed {
     std::u16string Text;
+    int Left, Top, Right, Bottom;
+    bool operator==(const Placed&) const = default;
 };
 
-struct Expected_Box {
-    int Width = 0;
-    int Client_Height = -1; // -1: the form keeps the height it was made with
-    int Height0 = 0;
-    std::vector<Expected_Label> Labels;
-    int Button_Top = 0;
-    int First_Button_Left = 0;
-};
+std::ostream& operator<<(std::ostream& Out, const Placed& P) {
+    std::string Text;
+    for (char16_t Ch : P.Text)
+        Text += Ch < 0x80 ? static_cast<char>(Ch) : '?';
+    return Out << "{u\"" << Text << "\", " << P.Left << ", " << P.Top << ", " << P.Right << ", " << P.Bottom
+               << "}";
+}
 
-// The layout worked out line by line, with the widths of the fonts the box measures with.
-Expected_Box Work_Out(const std::u16string& Text, int Button_Count, int Client_Minus_Outer_Width,
-                      bool Wide_Screen) {
-    std::vector<std::u16string> Lines(1);
-    for (char16_t Ch : Text) {
-        if (Ch == u'\r')
-            Lines.emplace_back();
-        else if (Ch != u'\n')
-            Lines.back() += Ch;
-    }
-    int Max_L = 0, Max_R = 0, Max_LP = 0;
-    for (const auto& Line : Lines) {
-        const auto Mark = Line.find(u'\u00A4');
-        int L = static_cast<int>(Mark == std::u16string::npos ? Line.size() : Mark);
-        int R = 0;
-        if (Mark != std::u16string::npos)
-            for (size_t I = Mark + 1; I < Line.size(); ++I)
-                R += Line[I] != u'\u00A4';
-        Max_L = std::max(Max_L, L);
-        Max_R = std::max(Max_R, R);
-        if (R > 0) Max_LP = std::max(Max_LP, L);
-    }
-    TCanvas Canvas;
-    if (Max_L + Max_R > 90) {
-        if (Wide_Screen) Canvas.Font().Set_Name(u"System");
-    } else {
-        Set_Tools_Font(0, Canvas.Font());
-    }
-    Expected_Box Box;
-    const int Row_Width = Button_Count * 80 + (Button_Count - 1) * 10;
-    int W = 120;
-    for (const auto& Line : Lines)
-        W = std::max(W, Canvas.Text_Width(Line) + 28);
-    if (Max_R > 0) W = static_cast<int>(std::nearbyint(W * 1.1 + 20));
-    W = std::max(W, Row_Width + 28);
-    Box.Width = W;
-    Box.Height0 = static_cast<int>(Lines.size()) * 20 + 70;
-    const int Client_Width = W + Client_Minus_Outer_Width;
-    const int Col = Max_R > 0 ? static_cast<int>(std::nearbyint(
-                                    static_cast<double>((Client_Width - 40) * Max_LP) / (Max_LP + Max_R))) +
-                                    20
-                              : 0;
-    int Y = 8;
-    for (size_t I = 0; I < Lines.size(); ++I) {
-        const bool Last = I + 1 == Lines.size();
-        std::u16string Rest = Lines[I];
-        bool Value = false;
-        for (auto Mark = Rest.find(u'\u00A4'); Mark != std::u16string::npos; Mark = Rest.find(u'\u00A4')) {
-            const std::u16string Part = Trim_Text(Rest.substr(0, Mark)) + u" :";
-            Box.Labels.push_back({Col - Canvas.Text_Width(Part), Y, Part});
-            Rest = Rest.substr(Mark + 1);
-            Value = true;
-        }
-        const std::u16string Piece = Trim_Text(Rest);
-        if (!Last || !Piece.empty()) {
-            const int X = Value ? Col + 5 : (W - 8 - Canvas.Text_Width(Piece)) / 2;
-            Box.Labels.push_back({X, Y, Piece});
-        }
-        if (!Last) Y += 16;
-        if (Last && Piece.empty()) Box.Client_Height = Y + 39;
-    }
-    Box.Button_Top = Y + 39 - 31; // the last label's height is added by the caller
-    Box.First_Button_Left = (W - 8 - Row_Width) / 2;
-    return Box;
+std::vector<Placed> Places_Of(const Window_Snapshot& Shot, const std::u16string& Class_Name) {
+    std::vector<Placed> Places;
+    for (const auto* Child : Shot.Of_Class(Class_Name))
+        Places.push_back(
+            {Child->Text, Child->Place.left, Child->Place.top, Child->Place.right, Child->Place.bottom});
+    return Places;
 }
 
 struct Box_Run {
     Window_Snapshot Shot;
     int Result = -1;
+    COLORREF Client_Corner = CLR_INVALID; // with a screenshot: what the box shows at client (2, 2)
 };
 
 // Shows a box through Call and closes it with Close once it is painted.
@@ -108,7 +51,10 @@ Box_Run Run_Box(Call_Type Call, const std::function<void(HWND)>& Close, const st
     gui_test::Modal_Driver Driver(u"TForm", [&](HWND Box) {
         gui_test::Wait_Painted(Box);
         Run.Shot = gui_test::Snapshot(Box);
-        if (!Screenshot.empty()) gui_test::Save_Screenshot(Box, Screenshot);
+        if (!Screenshot.empty()) {
+            EXPECT_TRUE(gui_test::Save_Screenshot(Box, Screenshot));
+            Run.Client_Corner = gui_test::Client_Pixel(Box, gui_test::Capture(Box), {2, 2});
+        }
         Close(Box);
     });
     Run.Result = Call();
@@ -129,65 +75,118 @@ class MessageBoxTest : public ::testing::Test {
     void TearDown() override { winui::Override_Screen_Size(0, 0); }
 };
 
-TEST_F(MessageBoxTest, LayoutFollowsTheArithmeticOfTheMeasuredText) {
+// Known boxes, measured once with the project's fonts under Wine (Liberation Sans for
+// "Arial", Wine's "System" and "MS Sans Serif") on a screen of 1024 by 768 or 800 by 600.
+TEST_F(MessageBoxTest, KnownTextsGiveKnownGeometry) {
     const struct Case {
         const char* Name;
         std::u16string Text;
         TButton_Set Buttons;
-        int Screen_Width; // 0: the real screen
+        int Screen_Width;
+        int Width, Client_Height;
+        std::vector<Placed> Labels, Buttons_Placed;
     } Cases[] = {
-        {"one line", u"The installation is complete.", _Button_Ok, 0},
-        {"two lines", u"First line of the message\r\nSecond", _Button_Ok, 0},
-        {"ends with a line break", u"Line one\r\nLine two\r\n", _Button_Ok, 0},
-        {"empty text", u"", _Button_Ok, 0},
-        {"short text, two buttons", u"Go on?", _Button_Yes | _Button_No, 0},
-        {"columns", u"Title\r\nFile¤C:\\RQ5\\RQ_0007.Exe\r\nLonger label part¤12\r\nEnd", _Button_Ok, 0},
-        {"second mark in a line", u"A¤b¤c", _Button_Ok, 0},
-        {"access keys in the text", u"Save & go && stay", _Button_Yes | _Button_No, 0},
-        {"long text on a wide screen", std::u16string(95, u'w') + u"\r\nshort", _Button_Ok, 0},
-        {"long text on a small screen", std::u16string(95, u'w'), _Button_Ok, 800},
+        {"one line",
+         u"The installation is complete.",
+         _Button_Ok,
+         1024,
+         211,
+         65,
+         {{u"The installation is complete.", 10, 8, 193, 24}},
+         {{u"&Ok", 61, 32, 141, 55}}},
+        {"two lines",
+         u"First line of the message\r\nSecond",
+         _Button_Ok,
+         1024,
+         189,
+         85,
+         {{u"First line of the message", 10, 8, 171, 24}, {u"Second", 66, 24, 114, 40}},
+         {{u"&Ok", 50, 48, 130, 71}}},
+        {"ends with a line break",
+         u"Line one\r\nLine two\r\n",
+         _Button_Ok,
+         1024,
+         120,
+         79,
+         {{u"Line one", 28, 8, 84, 24}, {u"Line two", 29, 24, 83, 40}},
+         {{u"&Ok", 16, 48, 96, 71}}},
+        {"lone CR and a line feed inside a line",
+         u"Line\rone\ntwo",
+         _Button_Ok,
+         1024,
+         120,
+         85,
+         {{u"Line", 42, 8, 70, 24}, {u"onetwo", 33, 24, 79, 40}},
+         {{u"&Ok", 16, 48, 96, 71}}},
+        {"empty text", u"", _Button_Ok, 1024, 120, 47, {}, {{u"&Ok", 16, 16, 96, 39}}},
+        {"short text, two buttons",
+         u"Go on?",
+         _Button_Yes | _Button_No,
+         1024,
+         198,
+         65,
+         {{u"Go on?", 72, 8, 118, 24}},
+         {{u"&Yes", 10, 32, 90, 55}, {u"&No", 100, 32, 180, 55}}},
+        {"columns",
+         u"Title\r\nFile¤C:\\RQ5\\RQ_0007.Exe\r\nLonger label part¤12\r\nEnd",
+         _Button_Ok,
+         1024,
+         238,
+         125,
+         {{u"Title", 101, 8, 129, 24},
+          {u"File :", 81, 24, 113, 40},
+          {u"C:\\RQ5\\RQ_0007.Exe", 118, 24, 256, 40},
+          {u"Longer label part :", -5, 40, 113, 56},
+          {u"12", 118, 40, 134, 56},
+          {u"End", 102, 56, 127, 72}},
+         {{u"&Ok", 75, 80, 155, 103}}},
+        {"second mark in a line",
+         u"A¤b¤c",
+         _Button_Ok,
+         1024,
+         152,
+         65,
+         {{u"A :", 39, 8, 55, 24}, {u"b :", 39, 8, 55, 24}, {u"c", 60, 8, 67, 24}},
+         {{u"&Ok", 32, 32, 112, 55}}},
+        {"access keys in the text",
+         u"Save & go && stay",
+         _Button_Yes | _Button_No,
+         1024,
+         198,
+         65,
+         {{u"Save & go && stay", 35, 8, 137, 24}},
+         {{u"&Yes", 10, 32, 90, 55}, {u"&No", 100, 32, 180, 55}}},
+        {"long text on a wide screen",
+         std::u16string(95, u'w') + u"\r\nshort",
+         _Button_Ok,
+         1024,
+         978,
+         85,
+         {{std::u16string(95, u'w'), 10, 8, 770, 21}, {u"short", 468, 24, 491, 37}},
+         {{u"&Ok", 445, 45, 525, 68}}},
+        {"long text on a small screen",
+         std::u16string(95, u'w'),
+         _Button_Ok,
+         800,
+         788,
+         65,
+         {{std::u16string(95, u'w'), 10, 8, 865, 24}},
+         {{u"&Ok", 350, 32, 430, 55}}},
     };
     for (const auto& Test_Case : Cases) {
         SCOPED_TRACE(Test_Case.Name);
-        winui::Override_Screen_Size(Test_Case.Screen_Width, Test_Case.Screen_Width ? 600 : 0);
+        winui::Override_Screen_Size(Test_Case.Screen_Width, Test_Case.Screen_Width * 3 / 4);
         const auto Run = Run_Box(
             [&] { return Message_Box(30, 40, Test_Case.Text, u"Caption", Test_Case.Buttons); }, Press_Enter);
         const auto& Shot = Run.Shot;
-        const int Count = Test_Case.Buttons == _Button_Ok ? 1 : 2;
-        const Expected_Box Box =
-            Work_Out(Test_Case.Text, Count, Shot.Client.right - Shot.Width(), Screen_Width() > 1000);
         EXPECT_EQ(Shot.Class_Name, u"TForm");
         EXPECT_EQ(Shot.Caption, u"Caption");
-        EXPECT_EQ(Shot.Width(), Box.Width);
         EXPECT_EQ(Shot.Place.left, 30);
         EXPECT_EQ(Shot.Place.top, 40);
-
-        const auto Labels = Shot.Of_Class(u"Static");
-        ASSERT_EQ(Labels.size(), Box.Labels.size());
-        for (size_t I = 0; I < Labels.size(); ++I) {
-            SCOPED_TRACE(I);
-            EXPECT_EQ(Labels[I]->Text, Box.Labels[I].Text);
-            EXPECT_EQ(Labels[I]->Place.left, Box.Labels[I].X);
-            EXPECT_EQ(Labels[I]->Place.top, Box.Labels[I].Y);
-        }
-        const int Frame_Height = Shot.Height() - Shot.Client.bottom;
-        int Button_Top = Box.Button_Top;
-        if (Box.Client_Height >= 0) {
-            EXPECT_EQ(Shot.Client.bottom, Box.Client_Height);
-        } else {
-            ASSERT_FALSE(Labels.empty());
-            Button_Top += Labels.back()->Place.bottom - Labels.back()->Place.top;
-            EXPECT_EQ(Shot.Height(),
-                      Box.Height0 + std::max(0, Frame_Height - 28) + std::max(0, Frame_Height - 27));
-        }
-        const auto Buttons = Shot.Of_Class(u"Button");
-        ASSERT_EQ(Buttons.size(), static_cast<size_t>(Count));
-        for (int I = 0; I < Count; ++I) {
-            EXPECT_EQ(Buttons[I]->Place.left, Box.First_Button_Left + 90 * I);
-            EXPECT_EQ(Buttons[I]->Place.top, Button_Top);
-            EXPECT_EQ(Buttons[I]->Place.right - Buttons[I]->Place.left, 80);
-            EXPECT_EQ(Buttons[I]->Place.bottom - Buttons[I]->Place.top, 23);
-        }
+        EXPECT_EQ(Shot.Width(), Test_Case.Width);
+        EXPECT_EQ(Shot.Client.bottom, Test_Case.Client_Height);
+        EXPECT_EQ(Places_Of(Shot, u"Static"), Test_Case.Labels);
+        EXPECT_EQ(Places_Of(Shot, u"Button"), Test_Case.Buttons_Placed);
     }
 }
 
@@ -204,12 +203,11 @@ TEST_F(MessageBoxTest, LongTextLabelsTakeTheFormsFont) {
     const auto Labels = Run.Shot.Of_Class(u"Static");
     ASSERT_EQ(Labels.size(), 1u);
     TFont Form_Font;
-    HDC Dc = GetDC(nullptr);
-    HGDIOBJ Previous = SelectObject(Dc, Form_Font.Handle());
+    const winui::Window_Dc Owned_Dc(nullptr);
+    const HDC Dc = Owned_Dc.Get();
+    const winui::Selected_Object Selected(Dc, Form_Font.Handle());
     SIZE Extent{};
-    GetTextExtentPoint32W(Dc, reinterpret_cast<const wchar_t*>(Text.c_str()), 100, &Extent);
-    SelectObject(Dc, Previous);
-    ReleaseDC(nullptr, Dc);
+    GetTextExtentPoint32W(Dc, winui::Wide(Text), 100, &Extent);
     EXPECT_EQ(Labels[0]->Place.right - Labels[0]->Place.left, Extent.cx);
 }
 
@@ -322,28 +320,38 @@ TEST_F(MessageBoxTest, CaptionsAndButtonsFollowTheLanguage) {
     }
 }
 
-TEST_F(MessageBoxTest, ScreenshotsOfAMessageAndAConfirmation) {
+TEST_F(MessageBoxTest, ScreenshotsShowTheWholeBoxInItsColour) {
     SetCursorPos(400, 300);
-    Run_Box(
-        [] {
-            Show_Message(u"The installation has been completed successfully.\r\n"
-                         u"Files exchanged¤3\r\nSafety copies¤2");
-            return 0;
-        },
-        Press_Enter, "screenshots/message_box.png");
-    Run_Box([] { return Ask_Confirmation(u"A safety copy failed.\r\nContinue the installation?") ? 1 : 0; },
-            Press_Enter, "screenshots/confirmation.png");
     const std::u16string Long_Line =
         u"The file C:\\RQ5\\RQ_0007.Exe could not be written because another program "
         u"still holds it open (error 32).";
-    Run_Box(
-        [&] {
-            Show_Message(Long_Line + u"\r\nPlease close the program and start the installation again.");
-            return 0;
-        },
-        Press_Enter, "screenshots/long_message.png");
-    EXPECT_EQ(GetFileAttributesW(L"screenshots\\message_box.png") != INVALID_FILE_ATTRIBUTES, true);
-    EXPECT_EQ(GetFileAttributesW(L"screenshots\\confirmation.png") != INVALID_FILE_ATTRIBUTES, true);
+    const struct Case {
+        const char* File;
+        std::function<int()> Call;
+    } Cases[] = {
+        {"screenshots/message_box.png",
+         [] {
+             Show_Message(u"The installation has been completed successfully.\r\n"
+                          u"Files exchanged¤3\r\nSafety copies¤2");
+             return 0;
+         }},
+        {"screenshots/confirmation.png",
+         [] { return Ask_Confirmation(u"A safety copy failed.\r\nContinue the installation?") ? 1 : 0; }},
+        {"screenshots/long_message.png",
+         [&] {
+             Show_Message(Long_Line + u"\r\nPlease close the program and start the installation again.");
+             return 0;
+         }},
+    };
+    for (const auto& Test_Case : Cases) {
+        SCOPED_TRACE(Test_Case.File);
+        const Box_Run Run = Run_Box(Test_Case.Call, Press_Enter, Test_Case.File);
+        int Width = 0, Height = 0;
+        ASSERT_TRUE(gui_test::Png_Size(Test_Case.File, Width, Height));
+        EXPECT_EQ(Width, Run.Shot.Width());
+        EXPECT_EQ(Height, Run.Shot.Height());
+        EXPECT_EQ(Run.Client_Corner, GetSysColor(COLOR_BTNFACE));
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 # The end-to-end scenarios; sourced by run_e2e.sh, which provides win, dated, make_package,
 # drive, expect_* and mount_small_disk. Each scenario gets its folder name as $1 and works in
-# $work/$1, which the installer sees as $(win "$1").
+# $work/$1, which the installer sees as $(win "$1"). The driver's scripts name the main window's
+# controls as setup/main_window_ids.h does (Label1, ComboBox1, Button2, Memo1, ...).
 
 ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package dorne server_three server_four server_five
     server_wrap checksum damaged_block read_only held_open disk_full copy_disk_full copy_failed_no
@@ -52,18 +53,18 @@ copy = $P\\prg\\OLD2.Exe
 copy = $P\\prg\\OLD3.Exe" || return 1
     drive "$d" "open \"$P\\full.TXE\"
 main
-text 101 \"FULL TEST\"
-text 103 \"Welcome to the full test\"
-text 104 \"English\"
-contains 107 \" 1. Creating safety copies{CR}{LF}{CR}{LF}   - Rename of {Q}$P\\prg\\DORNE.Exe{Q} to {Q}$P\\prg\\DORNE_up_to_$T.Exe{Q}{CR}{LF}   - Copy of {Q}$P\\prg\\HELP.Txt{Q} to {Q}$P\\prg\\HELP_up_to_$T.Txt{Q}{CR}{LF}\"
-lacks 107 \"CONF\"
+text Label1 \"FULL TEST\"
+text Label3 \"Welcome to the full test\"
+text ComboBox1 \"English\"
+contains Memo1 \" 1. Creating safety copies{CR}{LF}{CR}{LF}   - Rename of {Q}$P\\prg\\DORNE.Exe{Q} to {Q}$P\\prg\\DORNE_up_to_$T.Exe{Q}{CR}{LF}   - Copy of {Q}$P\\prg\\HELP.Txt{Q} to {Q}$P\\prg\\HELP_up_to_$T.Txt{Q}{CR}{LF}\"
+lacks Memo1 \"CONF\"
 plan_layout
-contains 107 \"   - $P\\prg\\sub\\NEW.Dll{CR}{LF}{CR}{LF} 3. Erasing of no longer used files:\"
-click 105
-contains 107 \"   - Copy of {Q}$P\\prg\\HELP.Txt{Q} to {Q}$P\\prg\\HELP_up_to_$T.Txt{Q}    -      OK !\"
-contains 107 \"   - $P\\prg\\sub\\NEW.Dll    -     OK !\"
-contains 107 \" 3. Erasing of no longer used files:{CR}{LF}{CR}{LF}$P\\prg\\OLD1_up_to_$(dated 20).Exe{CR}{LF}$P\\prg\\OLD2_up_to_$(dated 40).Exe{CR}{LF}$P\\prg\\OLD2_up_to_$(dated 30).Exe\"
-print 107
+contains Memo1 \"   - $P\\prg\\sub\\NEW.Dll{CR}{LF}{CR}{LF} 3. Erasing of no longer used files:\"
+click Button2
+contains Memo1 \"   - Copy of {Q}$P\\prg\\HELP.Txt{Q} to {Q}$P\\prg\\HELP_up_to_$T.Txt{Q}    -      OK !\"
+contains Memo1 \"   - $P\\prg\\sub\\NEW.Dll    -     OK !\"
+contains Memo1 \" 3. Erasing of no longer used files:{CR}{LF}{CR}{LF}$P\\prg\\OLD1_up_to_$(dated 20).Exe{CR}{LF}$P\\prg\\OLD2_up_to_$(dated 40).Exe{CR}{LF}$P\\prg\\OLD2_up_to_$(dated 30).Exe\"
+print Memo1
 message \"$SUCCESS\"
 exit 0" || return 1
     expect_content "$d/prg/DORNE.Exe" "new dorne"
@@ -98,19 +99,19 @@ scenario_language() {
     small_package "$d" || return 1
     drive "$d" "open \"$P\\small.TXE\"
 main
-text 103 \"Welcome line\"
-contains 107 \" This installation program will execute the following changes on your computer:\"
-select 104 1
-contains 107 \" Dieses Installationsprogrammm wird auf Ihrem Rechner die folgenden Änderungen durchführen:\"
-contains 107 \"   - Umbenennen von {Q}$P\\app\\A.Exe{Q} nach {Q}$P\\app\\A_bis_$T.Exe{Q}\"
-contains 107 \" 2. Austauschen der folgenden Programmdateien durch neuere Versionen:\"
-contains 107 \" 3. Nicht mehr benötigte Dateien löschen\"
+text Label3 \"Welcome line\"
+contains Memo1 \" This installation program will execute the following changes on your computer:\"
+select ComboBox1 1
+contains Memo1 \" Dieses Installationsprogrammm wird auf Ihrem Rechner die folgenden Änderungen durchführen:\"
+contains Memo1 \"   - Umbenennen von {Q}$P\\app\\A.Exe{Q} nach {Q}$P\\app\\A_bis_$T.Exe{Q}\"
+contains Memo1 \" 2. Austauschen der folgenden Programmdateien durch neuere Versionen:\"
+contains Memo1 \" 3. Nicht mehr benötigte Dateien löschen\"
 plan_layout
-text 103 \"Welcome line\"
-select 104 0
-contains 107 \"   - Rename of {Q}$P\\app\\A.Exe{Q} to {Q}$P\\app\\A_up_to_$T.Exe{Q}\"
-text 103 \"Welcome line\"
-click 106
+text Label3 \"Welcome line\"
+select ComboBox1 0
+contains Memo1 \"   - Rename of {Q}$P\\app\\A.Exe{Q} to {Q}$P\\app\\A_up_to_$T.Exe{Q}\"
+text Label3 \"Welcome line\"
+click Button3
 exit 2" || return 1
     expect_content "$d/app/A.Exe" "old a"
     expect_listing "$d/app" A.Exe
@@ -123,7 +124,7 @@ scenario_exit_before_install() {
     drive "$d" "open \"$P\\small.TXE\"
 main
 plan_layout
-click 106
+click Button3
 exit 2" || return 1
     expect_listing "$d/app" A.Exe
 }
@@ -159,14 +160,14 @@ file = #C:\\DORNE4\\DORNE.Exe | dorne.bin
 file = $P\\D4\\HELP.Txt | help.bin" || return 1
     drive "$d" "open \"$P\\dorne.TXE\"
 main
-contains 107 \"   - #C:\\DORNE4\\DORNE.Exe{CR}{LF}\"
-click 105
+contains Memo1 \"   - #C:\\DORNE4\\DORNE.Exe{CR}{LF}\"
+click Button2
 input_cancel \"Dorne4-Verzeichnis\" \"C:\\DORNE4\\\"
 message \"OK - Abbruch\"
-text 101 \"DORNE\"
-click 105
+text Label1 \"DORNE\"
+click Button2
 input \"Dorne4-Verzeichnis\" \"C:\\DORNE4\\\" \"$P\\D4\"
-contains 107 \"   - $P\\D4\\DORNE.Exe    -     OK !\"
+contains Memo1 \"   - $P\\D4\\DORNE.Exe    -     OK !\"
 message \"$SUCCESS\"
 exit 0" || return 1
     expect_content "$d/D4/DORNE.Exe" "new dorne"
@@ -194,15 +195,15 @@ scenario_server_three() {
     server_package "$d" 0007 0008 || return 1
     drive "$d" "open \"$P\\server.TXE\"
 main
-contains 107 \"$PLAN_END\"
-click 105
+contains Memo1 \"$PLAN_END\"
+click Button2
 input_cancel \"RQ5-Server-Verzeichnis\" \"D:\\RQ5\\Server\\\"
 message \"OK - Abbruch\"
-click 105
+click Button2
 input \"RQ5-Server-Verzeichnis\" \"D:\\RQ5\\Server\\\" \"$P\\Other\"
 message \"Pfad zur RQ5-Server-Verzeichnis nicht korrekt !\"
 input \"RQ5-Server-Verzeichnis\" \"D:\\RQ5\\Server\\\" \"$P\\Server\\RQ_0008.Exe\"
-contains 107 \"   - $P\\Server\\RQ_0009.Exe    -     OK !\"
+contains Memo1 \"   - $P\\Server\\RQ_0009.Exe    -     OK !\"
 message \"$SUCCESS\"
 exit 0" || return 1
     expect_content "$d/Server/RQ_0009.Exe" "new server"
@@ -218,10 +219,10 @@ server_case() {
     server_package "$d" "${PRESENT[@]}" || return 1
     drive "$d" "open \"$P\\server.TXE\"
 main
-contains 107 \"$PLAN_END\"
-click 105
+contains Memo1 \"$PLAN_END\"
+click Button2
 input \"RQ5-Server-Verzeichnis\" \"D:\\RQ5\\Server\\\" \"$P\\Server\"
-contains 107 \"   - $P\\Server\\RQ_$new.Exe    -     OK !{CR}{LF}$report\"
+contains Memo1 \"   - $P\\Server\\RQ_$new.Exe    -     OK !{CR}{LF}$report\"
 message \"$SUCCESS\"
 exit 0" || return 1
     expect_content "$d/Server/RQ_$new.Exe" "new server"
@@ -291,7 +292,7 @@ scenario_checksum() {
     damaged_package "$d" || return 1
     sums=($(damage_first_data_line "$work/$d/damaged.TXE" 0))
     drive "$d" "open \"$P\\damaged.TXE\"
-text 101 \"DAMAGED\"
+text Label1 \"DAMAGED\"
 message \"Checksummenfehler in Zeile 1Soll: ${sums[0]} Ist: ${sums[1]}{CR}{LF}Datei kann nicht konvertiert werden !\"
 exit 1" || return 1
     expect_content "$d/app/PROG.Exe" "old prog"
@@ -304,7 +305,7 @@ scenario_damaged_block() {
     damaged_package "$d" || return 1
     damage_first_data_line "$work/$d/damaged.TXE" 1 >/dev/null
     drive "$d" "open \"$P\\damaged.TXE\"
-text 101 \"DAMAGED\"
+text Label1 \"DAMAGED\"
 message_contains \"Block 1 kann nicht entpackt werden\"
 exit 1" || return 1
     expect_content "$d/app/PROG.Exe" "old prog"
@@ -319,12 +320,12 @@ unwritable_case() {
     local target_win="$P\\${target//\//\\}"
     drive "$d" "open \"$P\\unwritable.TXE\"
 main
-contains 107 \"$PLAN_END\"
+contains Memo1 \"$PLAN_END\"
 $before
-click 105
+click Button2
 message \"$message\"
-contains 107 \"   - $target_win    -     ERROR !!!!{CR}{LF}   - $P\\app\\NEXT.Exe    -     OK !\"
-lacks 107 \" 3. \"
+contains Memo1 \"   - $target_win    -     ERROR !!!!{CR}{LF}   - $P\\app\\NEXT.Exe    -     OK !\"
+lacks Memo1 \" 3. \"
 message \"$FAILURE\"
 $after
 exit 3"
@@ -348,11 +349,11 @@ scenario_read_only() {
     unwritable_package "$d" app/PROG.Exe || return 1
     drive "$d" "open \"$P\\unwritable.TXE\"
 main
-click 105
+click Button2
 message \"$IN_USE{CR}{LF}$P\\app\\PROG.Exe  -  cannot be written (access denied){CR}{LF}$CHECK_AGAIN\" 7
-text 101 \"UNWRITABLE\"
-lacks 107 \"Installation in progress\"
-click 106
+text Label1 \"UNWRITABLE\"
+lacks Memo1 \"Installation in progress\"
+click Button3
 exit 2" || return 1
     expect_content "$d/app/PROG.Exe" "old prog"
     expect_listing "$d/app" PROG.Exe
@@ -368,14 +369,14 @@ scenario_held_open() {
     drive "$d" "open \"$P\\unwritable.TXE\"
 main
 hold \"$P\\app\\PROG.Exe\"
-click 105
+click Button2
 message_contains \"$P\\app\\PROG.Exe  -  in use by another program\" 7
-lacks 107 \"Installation in progress\"
-click 105
+lacks Memo1 \"Installation in progress\"
+click Button2
 message_contains \"$P\\app\\PROG.Exe  -  in use by another program\" 0
 release \"$P\\app\\PROG.Exe\"
 message_contains \"$IN_USE\" 6
-contains 107 \"   - $P\\app\\PROG.Exe    -     OK !{CR}{LF}   - $P\\app\\NEXT.Exe    -     OK !\"
+contains Memo1 \"   - $P\\app\\PROG.Exe    -     OK !{CR}{LF}   - $P\\app\\NEXT.Exe    -     OK !\"
 message \"$SUCCESS\"
 exit 0" || return 1
     expect_content "$d/app/PROG.Exe" "new prog"
@@ -424,11 +425,11 @@ copy_failure_case() {
     [ "$result" = "$FAILURE" ] && code_at_end=3
     drive "$d" "open \"$P\\copyfail.TXE\"
 main
-contains 107 \"$PLAN_END\"
+contains Memo1 \"$PLAN_END\"
 $before
-click 105
-contains 107 \"   - Copy of {Q}$P\\${data//\//\\}{Q} to {Q}\"
-contains 107 \"  -  Error No.: $code{CR}{LF}\"
+click Button2
+contains Memo1 \"   - Copy of {Q}$P\\${data//\//\\}{Q} to {Q}\"
+contains Memo1 \"  -  Error No.: $code{CR}{LF}\"
 message \"$QUESTION\" $answer
 message \"$result\"
 $after
@@ -443,9 +444,9 @@ scenario_copy_failed_no() {
     drive "$d" "open \"$P\\copyfail.TXE\"
 main
 hold \"$P\\data\\DATA.Ini\"
-click 105
+click Button2
 message_contains \"$P\\data\\DATA.Ini  -  in use by another program\" 7
-click 106
+click Button3
 exit 2
 release \"$P\\data\\DATA.Ini\"" || return 1
     expect_content "$d/app/PROG.Exe" "old prog"
@@ -492,9 +493,9 @@ scenario_argument_spaces() {
     mkdir -p "$work/$d/Path With Spaces"
     mv "$work/$d/small.TXE" "$work/$d/Path With Spaces/U.TXE"
     drive "$d" "main
-text 101 \"SMALL\"
-contains 107 \"   - Rename of {Q}$P\\app\\A.Exe{Q}\"
-click 105
+text Label1 \"SMALL\"
+contains Memo1 \"   - Rename of {Q}$P\\app\\A.Exe{Q}\"
+click Button2
 message \"$SUCCESS\"
 exit 0" "\"$P\\Path With Spaces\\U.TXE\"" || return 1
     expect_content "$d/app/A.Exe" "new a"
@@ -514,7 +515,7 @@ scenario_argument_checksum() {
     P=$(win "$d")
     damaged_package "$d" || return 1
     sums=($(damage_first_data_line "$work/$d/damaged.TXE" 0))
-    drive "$d" "text 101 \"DAMAGED\"
+    drive "$d" "text Label1 \"DAMAGED\"
 message \"Checksummenfehler in Zeile 1Soll: ${sums[0]} Ist: ${sums[1]}{CR}{LF}Datei kann nicht konvertiert werden !\"
 exit 1" "$P\\damaged.TXE" || return 1
     expect_listing "$d/app" PROG.Exe
@@ -530,12 +531,12 @@ scenario_held_open_no() {
     drive "$d" "open \"$P\\unwritable.TXE\"
 main
 hold \"$P\\app\\PROG.Exe\"
-click 105
+click Button2
 message_contains \"$IN_USE{CR}{LF}$P\\app\\PROG.Exe  -  in use by another program\" 7
 release \"$P\\app\\PROG.Exe\"
-text 101 \"UNWRITABLE\"
-lacks 107 \"Installation in progress\"
-click 106
+text Label1 \"UNWRITABLE\"
+lacks Memo1 \"Installation in progress\"
+click Button3
 exit 2" || return 1
     expect_content "$d/app/PROG.Exe" "old prog"
     expect_listing "$d/app" PROG.Exe
@@ -732,9 +733,9 @@ scenario_window_record() {
     P=$(win "$d")
     small_package "$d" || return 1
     drive "$d" "main
-contains 107 \" 3. Nicht mehr benötigte Dateien löschen\"
-select 104 1
-click 105
+contains Memo1 \" 3. Nicht mehr benötigte Dateien löschen\"
+select ComboBox1 1
+click Button2
 message \"Installation erfolgreich abgeschlossen !\"
 exit 0" "/LOG=$P\\rec.log /LANG=D $P\\small.TXE" || return 1
     expect_content "$d/app/A.Exe" "new a"
@@ -759,8 +760,8 @@ scenario_window_dir_proposal() {
     P=$(win "$d")
     server_package "$d" 0007 || return 1
     drive "$d" "main
-contains 107 \"$PLAN_END\"
-click 105
+contains Memo1 \"$PLAN_END\"
+click Button2
 input \"RQ5-Server-Verzeichnis\" \"$P\\Server\" \"$P\\Server\"
 message \"$SUCCESS\"
 exit 0" "/DIR=$P\\Server $P\\server.TXE" || return 1

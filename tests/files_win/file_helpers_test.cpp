@@ -1,6 +1,8 @@
 #include "tools/files/file_helpers.h"
 
 #include "tools/texts/error_proc.h"
+#include "winui/unique_handle.h"
+#include "winui/wide_text.h"
 
 #include <windows.h>
 
@@ -20,9 +22,7 @@ std::string Narrow(std::u16string_view text) {
     return out;
 }
 
-const wchar_t* Wide(const std::u16string& text) {
-    return reinterpret_cast<const wchar_t*>(text.c_str());
-}
+using winui::Wide;
 
 bool Is_Directory(const std::u16string& path) {
     const DWORD attributes = GetFileAttributesW(Wide(path));
@@ -38,9 +38,9 @@ void Make_Directory(const std::u16string& path) {
 }
 
 void Make_File(const std::u16string& path, DWORD attributes = FILE_ATTRIBUTE_NORMAL) {
-    const HANDLE file = CreateFileW(Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr);
-    ASSERT_NE(file, INVALID_HANDLE_VALUE) << Narrow(path);
-    CloseHandle(file);
+    const winui::File_Handle file(
+        CreateFileW(Wide(path), GENERIC_WRITE, 0, nullptr, CREATE_NEW, attributes, nullptr));
+    ASSERT_TRUE(file.Valid()) << Narrow(path);
 }
 
 // A drive letter that names no drive here.

@@ -3,6 +3,7 @@
 #include "setup/copy_and_exchange.h"
 #include "setup/installation_plan_names.h"
 #include "setup/recording_operator.h"
+#include "tests/installation/held_file.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"
 
@@ -10,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -46,22 +48,28 @@ TEST_F(Exchange, WritesEachBlockFromItsPositionAndMakesTheDirectory) {
 
 TEST_F(Exchange, AnUnwritableTargetKeepsTheOldFileAndLeavesNoNewOne) {
     Put_Into_Buffer(1, "new content");
+    // The record gets the system's own reason (replacing a file held open is refused as access).
     struct Case {
         const char* What;
         bool Read_Only, Held;
+        uint32_t Code;
     };
-    for (const Case& c : {Case{"read-only", true, false}, Case{"held open", false, true}}) {
+    for (const Case& c : {Case{"read-only", true, false, ERROR_ACCESS_DENIED},
+                          Case{"held open", false, true, ERROR_ACCESS_DENIED}}) {
         Temp_Folder target_folder;
         std::u16string target = target_folder / u"PROG.Exe";
         Write_File(target, "old program");
         if (c.Read_Only) SetFileAttributesW(Wide(target), FILE_ATTRIBUTE_READONLY);
-        HANDLE held = c.Held ? CreateFileW(Wide(target), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr)
-                             : INVALID_HANDLE_VALUE;
+        std::optional<THeld_File> held;
+        if (c.Held) held.emplace(target);
         Operator = TRecording_Operator{};
 
         EXPECT_FALSE(Write_Block_File(target, 1, 11, Operator)) << c.What;
 
-        if (held != INVALID_HANDLE_VALUE) CloseHandle(held);
+        held.reset();
+        EXPECT_EQ(Operator.Files,
+                  (std::vector<TRecording_Operator::TFile_Event>{{TFile_Action::Written, target, c.Code}}))
+            << c.What;
         EXPECT_EQ(Read_File(target), "old program") << c.What;
         EXPECT_EQ(Names_In(target_folder.Path()), std::vector<std::u16string>{u"PROG.Exe"}) << c.What;
         EXPECT_EQ(Operator.Messages,

@@ -6,6 +6,7 @@
 #include "setup/installation_run.h"
 #include "setup/recording_operator.h"
 #include "setup/target_directory.h"
+#include "tests/installation/held_file.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"
 
@@ -23,10 +24,6 @@ class Installation : public ::testing::Test {
         Target_Prompt = false;
         Current_Language = u'E';
     }
-    void TearDown() override {
-        for (HANDLE held : Held)
-            CloseHandle(held);
-    }
     // One file NEW.Exe (or First_Target), one block of "new".
     void Package(const std::u16string& First_Target) {
         Update_Package.File_Count = 1;
@@ -35,12 +32,12 @@ class Installation : public ::testing::Test {
         Update_Package.Block_Length[1] = 3;
     }
     void Hold(const std::u16string& Path) {
-        Held.push_back(CreateFileW(Wide(Path), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-        ASSERT_NE(Held.back(), INVALID_HANDLE_VALUE);
+        Held.emplace_back(Path);
+        ASSERT_TRUE(Held.back().Held());
     }
     Temp_Folder folder;
     TRecording_Operator Operator;
-    std::vector<HANDLE> Held;
+    std::vector<THeld_File> Held;
 };
 
 const std::u16string Success = u"Installation successful !";
@@ -137,7 +134,6 @@ TEST_F(Installation, FilesInUseAreFoundBeforeAnythingChanges) {
 
     Current_Language = u'D';
     SetFileAttributesW(Wide(folder / u"DATA.Ini"), FILE_ATTRIBUTE_NORMAL);
-    CloseHandle(Held[0]);
     Held.erase(Held.begin());
     SetFileAttributesW(Wide(folder / u"PROG.Exe"), FILE_ATTRIBUTE_READONLY);
     Operator = TRecording_Operator{};

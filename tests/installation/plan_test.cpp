@@ -3,6 +3,7 @@
 #include "setup/installation_plan.h"
 #include "setup/installation_plan_names.h"
 #include "setup/recording_operator.h"
+#include "tests/installation/held_file.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"
 
@@ -118,11 +119,10 @@ TEST_F(Plan, AFailedCopyReportsTheCodeSetsTheErrorAndLeavesNoPartialCopy) {
     Current_Language = u'D';
     Write_File(folder / u"HELD.Exe", std::string(40000, 'x'));
     // Another program keeps the file open without sharing it.
-    HANDLE held =
-        CreateFileW(Wide(folder / u"HELD.Exe"), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    THeld_File held(folder / u"HELD.Exe");
+    ASSERT_TRUE(held.Held());
     std::u16string line = Make_Safety_Copies(folder / u"HELD.Exe", false, true);
-    CloseHandle(held);
+    held.Release();
     EXPECT_NE(line.find(u"  -  Fehler Nr.: 32\r\n"), std::u16string::npos) << Narrow(line);
     EXPECT_TRUE(Install_Error);
     EXPECT_EQ(Names_In(folder.Path()), std::vector<std::u16string>{u"HELD.Exe"});
@@ -131,11 +131,10 @@ TEST_F(Plan, AFailedCopyReportsTheCodeSetsTheErrorAndLeavesNoPartialCopy) {
 TEST_F(Plan, AFailedRenameReportsTheCode) {
     Current_Language = u'E';
     Write_File(folder / u"HELD.Exe", "old");
-    HANDLE held =
-        CreateFileW(Wide(folder / u"HELD.Exe"), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    ASSERT_NE(held, INVALID_HANDLE_VALUE);
+    THeld_File held(folder / u"HELD.Exe");
+    ASSERT_TRUE(held.Held());
     std::u16string line = Make_Safety_Copies(folder / u"HELD.Exe", true, true);
-    CloseHandle(held);
+    held.Release();
     EXPECT_NE(line.find(u"  -  Error No.: "), std::u16string::npos) << Narrow(line);
     EXPECT_TRUE(Install_Error);
     EXPECT_EQ(Read_File(folder / u"HELD.Exe"), "old");
@@ -148,10 +147,10 @@ TEST_F(Plan, ASilentItemIsSavedWithoutALineAndItsFailureCountsForNothing) {
     EXPECT_EQ(Read_File(folder / u"DATA_up_to_" + Today() + u".xyz"), "data");
 
     Write_File(folder / u"HELD.xyz", "held");
-    HANDLE held =
-        CreateFileW(Wide(folder / u"HELD.xyz"), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    THeld_File held(folder / u"HELD.xyz");
+    ASSERT_TRUE(held.Held());
     EXPECT_EQ(Make_Safety_Copies(folder / u"HELD.xyz", false, true), u"");
-    CloseHandle(held);
+    held.Release();
     EXPECT_FALSE(Install_Error);
 }
 

@@ -4,6 +4,7 @@
 #include "setup/installation_plan_names.h"
 #include "setup/installation_run.h"
 #include "setup/recording_operator.h"
+#include "tests/installation/held_file.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"
 
@@ -122,8 +123,8 @@ TEST_F(Run, AFailedSafetyCopyAsksAndNoStopsBeforeAnythingIsWritten) {
     for (bool go_on : {false, true}) {
         Temp_Folder target;
         Write_File(target / u"PROG.Exe", "old");
-        HANDLE held =
-            CreateFileW(Wide(target / u"PROG.Exe"), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+        THeld_File held(target / u"PROG.Exe");
+        ASSERT_TRUE(held.Held());
         Update_Package.Copy_List = target / u"PROG.Exe";
         Package({target / u"NEW.Exe"}, {"new"});
         Operator = TRecording_Operator{};
@@ -131,7 +132,7 @@ TEST_F(Run, AFailedSafetyCopyAsksAndNoStopsBeforeAnythingIsWritten) {
 
         EXPECT_EQ(Run_Installation(Operator), go_on);
 
-        CloseHandle(held);
+        held.Release();
         EXPECT_EQ(Operator.Questions,
                   std::vector<std::u16string>{u"Errors occured during the creation of safety "
                                               u"copies !\r\n Go on ?"});

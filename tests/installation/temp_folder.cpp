@@ -1,6 +1,8 @@
 #include "tests/installation/temp_folder.h"
 
 #include "setup/installation_plan_names.h"
+#include "tools/texts/number_text.h"
+#include "winui/unique_handle.h"
 
 #include <algorithm>
 
@@ -20,10 +22,6 @@ void Remove_Tree(const std::u16string& Folder) {
 }
 
 } // namespace
-
-const wchar_t* Wide(const std::u16string& Text) {
-    return reinterpret_cast<const wchar_t*>(Text.c_str());
-}
 
 std::string Narrow(const std::u16string& Text) {
     std::string out;
@@ -48,24 +46,22 @@ Temp_Folder::~Temp_Folder() {
 }
 
 void Write_File(const std::u16string& Path, const std::string& Content) {
-    HANDLE file =
-        CreateFileW(Wide(Path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    winui::File_Handle file(
+        CreateFileW(Wide(Path), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
-    WriteFile(file, Content.data(), static_cast<DWORD>(Content.size()), &written, nullptr);
-    CloseHandle(file);
+    WriteFile(file.Get(), Content.data(), static_cast<DWORD>(Content.size()), &written, nullptr);
 }
 
 std::optional<std::string> Read_File(const std::u16string& Path) {
-    HANDLE file =
-        CreateFileW(Wide(Path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                    OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE) return std::nullopt;
+    winui::File_Handle file(CreateFileW(Wide(Path), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, 0, nullptr));
+    if (!file.Valid()) return std::nullopt;
     std::string content;
     char block[4096];
     DWORD read = 0;
-    while (ReadFile(file, block, sizeof block, &read, nullptr) && read > 0)
+    while (ReadFile(file.Get(), block, sizeof block, &read, nullptr) && read > 0)
         content.append(block, read);
-    CloseHandle(file);
     return content;
 }
 
@@ -77,13 +73,12 @@ std::vector<std::u16string> Names_In(const std::u16string& Folder) {
     std::vector<std::u16string> names;
     WIN32_FIND_DATAW found;
     std::u16string mask = Folder + u"*";
-    HANDLE search = FindFirstFileW(Wide(mask), &found);
-    if (search == INVALID_HANDLE_VALUE) return names;
+    winui::Find_Handle search(FindFirstFileW(Wide(mask), &found));
+    if (!search.Valid()) return names;
     do {
         std::u16string name = reinterpret_cast<const char16_t*>(found.cFileName);
         if (name != u"." && name != u"..") names.push_back(name);
-    } while (FindNextFileW(search, &found));
-    FindClose(search);
+    } while (FindNextFileW(search.Get(), &found));
     std::sort(names.begin(), names.end());
     return names;
 }

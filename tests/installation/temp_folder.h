@@ -1,7 +1,8 @@
 // A fresh folder under the temporary directory for one test, removed with everything in it.
 #pragma once
 
-#include "tools/dialogs/date_format.h"
+#include "tools/dates/date_format.h"
+#include "winui/wide_text.h"
 
 #include <windows.h>
 
@@ -25,7 +26,7 @@ class Temp_Folder {
     std::u16string m_Path;
 };
 
-const wchar_t* Wide(const std::u16string& Text);
+using winui::Wide;
 std::string Narrow(const std::u16string& Text);
 
 void Write_File(const std::u16string& Path, const std::string& Content);

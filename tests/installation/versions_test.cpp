@@ -48,10 +48,10 @@ TEST(Remove_Old_Versions, KeepsThreeAndNeverTheOneJustInstalled) {
     };
     for (const Case& c : cases) {
         Temp_Folder folder;
-        TRecording_Operator Operator;
+        TRecording_Operator recording;
         Make_Programs(folder, c.Present);
         std::u16string report =
-            Remove_Old_Versions(folder.Path(), u"RQ_*.Exe", folder / c.Installed, Operator);
+            Remove_Old_Versions(folder.Path(), u"RQ_*.Exe", folder / c.Installed, recording);
         std::u16string expected_report;
         for (const std::u16string& name : c.Removed)
             expected_report += u"\r\n" + folder / name;

@@ -1,54 +1,76 @@
 // The main window on a real display: every control as designed, the first activation, the
-// language switch, the exit button and the centring of labels. The window is given small
-// stand-ins for the reading, the plan and the installation that record their calls.
+// language switch, the exit button and the centring of labels. The window reads a real package
+// file through the installer's own reading and shows the installer's own plan; only the start of
+// the installation is a stand-in that counts its calls.
 #include "gui_test_support.h"
+#include "package/package_writer.h"
+#include "package/update_package.h"
+#include "setup/installation_plan.h"
 #include "setup/main_form.h"
+#include "setup/main_window_ids.h"
+#include "setup/recording_operator.h"
+#include "setup/update_package_window.h"
 #include "tools/texts/language_text.h"
+#include "tools/texts/number_text.h"
+#include "winui/wide_text.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 
 namespace {
+
 int Read_Package_Calls = 0;
-bool Read_Package_Result = true;
 int Button2_Clicks = 0;
-} // namespace
 
-// What the reader shows once a header is read: title, colour, English, welcome line and plan.
-TRead_Outcome Read_Package() {
-    ++Read_Package_Calls;
-    if (!Read_Package_Result) return TRead_Outcome::Failed;
-    Form1->Label1->Set_Caption(u"RQ-SETUP");
-    Center_Label(*Form1->Label1);
-    Form1->ComboBox1->Set_ItemIndex(0);
-    Form1->Set_Color(Package_Color);
-    Current_Language = u'E';
-    Form1->Show_Package_Texts(u"Welcome for the update of the program for the rq system~"
-                              u"Willkommen zum Update des Programms zum Präzisionsmeßsystem");
-    return TRead_Outcome::Read;
+// A package as the people who build them make it: title, welcome line in both languages, one file.
+std::u16string Write_Test_Package() {
+    TPackage_Description Description;
+    Description.Title = u"RQ-SETUP";
+    Description.Welcome_Text = u"Welcome for the update of the program for the rq system~"
+                               u"Willkommen zum Update des Programms zum Präzisionsmeßsystem";
+    Description.Files = {{u"C:\\RQ5\\DORNE.Exe", u"DORNE"}};
+    const std::string Content = "the new program";
+    const std::vector<std::span<const uint8_t>> Contents = {
+        {reinterpret_cast<const uint8_t*>(Content.data()), Content.size()}};
+    std::string Package;
+    std::u16string Refusal;
+    if (!Build_Package(Description, Contents, Package, Refusal)) return {};
+
+    wchar_t Folder[MAX_PATH + 1] = {};
+    GetTempPathW(MAX_PATH + 1, Folder);
+    std::u16string Path = reinterpret_cast<const char16_t*>(Folder);
+    Path += u"parvel_main_window_" + Decimal_Text(GetCurrentProcessId()) + u".TXE";
+    std::FILE* File = _wfopen(winui::Wide(Path), L"wb");
+    if (!File) return {};
+    const bool Written = std::fwrite(Package.data(), 1, Package.size(), File) == Package.size();
+    return std::fclose(File) == 0 && Written ? Path : std::u16string();
 }
-
-std::u16string Plan() {
-    return Language_Text(u" 1. Creating safety copies\r\n 2. Exchanging program files\r\n"
-                         u" 3. Erasing of no longer used files~"
-                         u" 1. Erstellen von Sicherheitskopien\r\n 2. Austauschen der Programmdateien\r\n"
-                         u" 3. Nicht mehr benötigte Dateien löschen");
-}
-
-namespace {
 
 class MainWindowTest : public ::testing::Test {
   protected:
+    static void SetUpTestSuite() {
+        Package_Buffer.Allocate();
+        Package_Path = Write_Test_Package();
+    }
+    static void TearDownTestSuite() { DeleteFileW(winui::Wide(Package_Path)); }
+
     void SetUp() override {
+        ASSERT_FALSE(Package_Path.empty()) << "the test package could not be written";
         Read_Package_Calls = 0;
-        Read_Package_Result = true;
         Button2_Clicks = 0;
+        Reading = Package_Path;
         First_Activation = true;
         Current_Language = u'D';
+        Update_Package = TUpdate_Package{};
         Window = std::make_unique<TForm1>();
-        Window->Package_Reader = Read_Package;
-        Window->Plan_Source = Plan;
+        Window->Package_Reader = [this] {
+            ++Read_Package_Calls;
+            return Read_Package(
+                *Window, Operator, Reading, 0, [](const std::u16string&) {}, [] {});
+        };
+        Window->Plan_Source = Plan_Text;
         Window->Start_Installation = [] { ++Button2_Clicks; };
     }
     void TearDown() override {
@@ -64,6 +86,9 @@ class MainWindowTest : public ::testing::Test {
         ASSERT_TRUE(gui_test::Pump_Until([] { return Read_Package_Calls > 0; }));
         gui_test::Pump_Until([] { return false; }, 100);
     }
+    static inline std::u16string Package_Path;
+    std::u16string Reading;
+    TRecording_Operator Operator;
     std::unique_ptr<TForm1> Window;
 };
 
@@ -87,21 +112,20 @@ TEST_F(MainWindowTest, WindowAndControlsAreAsDesigned) {
         int Left, Top;
         int Width, Height; // 0: sized to the text or by the font
     } Controls[] = {
-        {101, u"Static", u"-", 88, 24, 0, 0},
-        {102, u"Static", u"Language / Sprache", 136, 96, 0, 0},
-        {103, u"Static", u"-", 184, 136, 0, 0},
-        {104, u"ComboBox", u"", 296, 96, 145, 0},
-        {105, u"Button", u"Start Installation", 264, 464, 225, 41},
-        {106, u"Button", u"Exit / Abbruch", 304, 512, 145, 33},
-        {107, u"Edit", u"-", 8, 160, 745, 289},
+        {Label1_Id, u"Static", u"-", 88, 24, 0, 0},
+        {Label2_Id, u"Static", u"Language / Sprache", 136, 96, 0, 0},
+        {Label3_Id, u"Static", u"-", 184, 136, 0, 0},
+        {ComboBox1_Id, u"ComboBox", u"", 296, 96, 145, 0},
+        {Button2_Id, u"Button", u"Start Installation", 264, 464, 225, 41},
+        {Button3_Id, u"Button", u"Exit / Abbruch", 304, 512, 145, 33},
+        {Memo1_Id, u"Edit", u"-", 8, 160, 745, 289},
     };
     for (const auto& Expected : Controls) {
         SCOPED_TRACE(Expected.Id);
         const auto* Child = Shot.With_Id(Expected.Id);
         ASSERT_TRUE(Child);
-        EXPECT_EQ(CompareStringOrdinal(reinterpret_cast<const wchar_t*>(Child->Class_Name.c_str()), -1,
-                                       reinterpret_cast<const wchar_t*>(Expected.Class_Name.c_str()), -1,
-                                       TRUE),
+        EXPECT_EQ(CompareStringOrdinal(winui::Wide(Child->Class_Name), -1, winui::Wide(Expected.Class_Name),
+                                       -1, TRUE),
                   CSTR_EQUAL);
         EXPECT_EQ(Child->Text, Expected.Text);
         EXPECT_EQ(Child->Place.left, Expected.Left);
@@ -165,7 +189,11 @@ TEST_F(MainWindowTest, WindowAndControlsAreAsDesigned) {
 TEST_F(MainWindowTest, FirstActivationReadsThePackageOnceOnly) {
     Show_And_Activate();
     EXPECT_EQ(Read_Package_Calls, 1);
+    EXPECT_TRUE(Operator.Messages.empty());
     EXPECT_TRUE(Window->Visible());
+    EXPECT_EQ(Update_Package.File_Count, 1);
+    EXPECT_EQ(Window->Label1->Caption(), u"RQ-SETUP");
+    EXPECT_EQ(Window->Label1->Left(), (766 - Window->Label1->Width()) / 2);
     EXPECT_EQ(Window->Color(), Package_Color);
     EXPECT_EQ(Package_Color, RGB(160, 224, 255));
     EXPECT_EQ(Window->ComboBox1->Text(), u"English");
@@ -180,8 +208,9 @@ TEST_F(MainWindowTest, FirstActivationReadsThePackageOnceOnly) {
 }
 
 TEST_F(MainWindowTest, FailedReadingClosesTheWindowAndEndsTheProgram) {
-    Read_Package_Result = false;
+    Reading = Package_Path + u".missing";
     Show_And_Activate();
+    EXPECT_EQ(Operator.Messages.size(), 1u) << "the reader says why";
     EXPECT_FALSE(Window->Visible());
     EXPECT_EQ(Window->Exit_Code, Exit_Not_Read);
     MSG Message{};
@@ -192,21 +221,24 @@ TEST_F(MainWindowTest, LanguageSwitchRebuildsThePlanButNotTheWelcomeLine) {
     Show_And_Activate();
     const std::u16string Welcome = Window->Label3->Caption();
     EXPECT_EQ(Welcome, u"Welcome for the update of the program for the rq system");
-    EXPECT_EQ(Window->Memo1->Text().substr(0, 27), u" 1. Creating safety copies\r");
+    const std::u16string English_Plan = Window->Memo1->Text();
+    EXPECT_EQ(English_Plan.substr(0, 21), u" This installation pr");
+    EXPECT_NE(English_Plan.find(u"   - C:\\RQ5\\DORNE.Exe\r\n"), std::u16string::npos);
 
     // As the operator chooses: the selection, then the notification the list sends.
     const auto Choose = [&](int Index) {
         SendMessageW(Window->ComboBox1->Handle(), CB_SETCURSEL, static_cast<WPARAM>(Index), 0);
-        SendMessageW(Window->Handle(), WM_COMMAND, MAKEWPARAM(104, CBN_SELCHANGE),
+        SendMessageW(Window->Handle(), WM_COMMAND, MAKEWPARAM(ComboBox1_Id, CBN_SELCHANGE),
                      reinterpret_cast<LPARAM>(Window->ComboBox1->Handle()));
     };
     Choose(1);
     EXPECT_EQ(Current_Language, u'D');
-    EXPECT_EQ(Window->Memo1->Text().substr(0, 36), u" 1. Erstellen von Sicherheitskopien\r");
+    EXPECT_EQ(Window->Memo1->Text().substr(0, 21), u" Dieses Installations");
+    EXPECT_NE(Window->Memo1->Text().find(u" 1. Erstellen von Sicherheitskopien\r\n"), std::u16string::npos);
     EXPECT_EQ(Window->Label3->Caption(), Welcome);
     Choose(0);
     EXPECT_EQ(Current_Language, u'E');
-    EXPECT_EQ(Window->Memo1->Text().substr(0, 27), u" 1. Creating safety copies\r");
+    EXPECT_EQ(Window->Memo1->Text(), English_Plan);
 }
 
 TEST_F(MainWindowTest, ButtonsRunTheirHandlers) {
@@ -241,7 +273,28 @@ TEST_F(MainWindowTest, Screenshot) {
             if (GetUpdateRect(Child, nullptr, FALSE)) return false;
         return true;
     }));
-    EXPECT_TRUE(gui_test::Save_Screenshot(Window->Handle(), "screenshots/main_window.png"));
+    ASSERT_TRUE(gui_test::Save_Screenshot(Window->Handle(), "screenshots/main_window.png"));
+
+    // The file holds the whole window, and the window shows the package's colour where no
+    // control stands: beside the two buttons, which the plan has moved.
+    int Width = 0, Height = 0;
+    ASSERT_TRUE(gui_test::Png_Size("screenshots/main_window.png", Width, Height));
+    RECT Place{};
+    GetWindowRect(Window->Handle(), &Place);
+    EXPECT_EQ(Width, Place.right - Place.left);
+    EXPECT_EQ(Height, Place.bottom - Place.top);
+    const gui_test::Screen_Image Image = gui_test::Capture(Window->Handle());
+    const TControl& Start = *Window->Button2;
+    const TControl& Exit = *Window->Button3;
+    EXPECT_EQ(gui_test::Client_Pixel(Window->Handle(), Image, {20, Start.Top() + Start.Height() / 2}),
+              Package_Color);
+    EXPECT_EQ(gui_test::Client_Pixel(Window->Handle(), Image,
+                                     {Window->ClientWidth() - 20, Exit.Top() + Exit.Height() / 2}),
+              Package_Color);
+    EXPECT_NE(
+        gui_test::Client_Pixel(Window->Handle(), Image, {20, Start.Top() + Start.Height() / 2}),
+        gui_test::Client_Pixel(Window->Handle(), Image, {Start.Left() + 2, Start.Top() + Start.Height() / 2}))
+        << "the button stands out";
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "tools/texts/number_text.h"
 
 #include <climits>
+#include <cstdint>
 #include <gtest/gtest.h>
 
 namespace {
@@ -11,12 +12,29 @@ TEST(NumberText, IntToFixed) {
         int width;
         const char16_t* expected;
     } const cases[] = {
-        {42, 5, u"00042"},  {-42, 5, u"-0042"},      {123456, 3, u"456"}, {-5, 1, u"-"},
-        {0, 3, u"000"},     {9999, 4, u"9999"},      {10000, 4, u"0000"}, {7, 2, u"07"},
+        {42, 5, u"00042"},     {-42, 5, u"-0042"},           {123456, 3, u"456"}, {-5, 1, u"-"},
+        {0, 3, u"000"},        {9999, 4, u"9999"},           {10000, 4, u"0000"}, {7, 2, u"07"},
         {INT_MIN, 4, u"-000"}, {INT_MAX, 10, u"2147483647"},
     };
     for (const auto& c : cases)
         EXPECT_EQ(Int_To_Fixed(c.value, c.width), std::u16string(c.expected)) << c.value << "/" << c.width;
+}
+
+TEST(NumberText, DecimalText) {
+    struct Case {
+        int64_t value;
+        const char16_t* expected;
+    } const cases[] = {
+        {0, u"0"},
+        {7, u"7"},
+        {1234567890, u"1234567890"},
+        {4294967295, u"4294967295"},
+        {-32, u"-32"},
+        {INT64_MIN, u"-9223372036854775808"},
+        {INT64_MAX, u"9223372036854775807"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(Decimal_Text(c.value), std::u16string(c.expected)) << c.value;
 }
 
 TEST(NumberText, ReadInt) {
@@ -24,9 +42,15 @@ TEST(NumberText, ReadInt) {
         const char16_t* text;
         int32_t expected;
     } const cases[] = {
-        {u"1.234", 1234}, {u"12-3", -123}, {u"--5", -5}, {u"", 0},     {u"abc", 0},
-        {u"1a2", 12},     {u" 10 ", 10},   {u"0011", 11},
-        {u"4294967296", 0},                 // wraps modulo 2^32
+        {u"1.234", 1234},
+        {u"12-3", -123},
+        {u"--5", -5},
+        {u"", 0},
+        {u"abc", 0},
+        {u"1a2", 12},
+        {u" 10 ", 10},
+        {u"0011", 11},
+        {u"4294967296", 0}, // wraps modulo 2^32
         {u"2147483648", INT_MIN},
     };
     for (const auto& c : cases) {
@@ -46,10 +70,11 @@ TEST(NumberText, HexWritersAndReader) {
         const char16_t* text;
         uint32_t expected;
     } const cases[] = {
-        {u"  ff \t", 255}, {u"0x1A", 26}, {u"", 0}, {u"abcd", 0xABCD}, {u"ABCD", 0xABCD},
-        {u"g1", 1},        {u"123456789", 0x23456789}, // the highest digit shifts out
+        {u"  ff \t", 255},          {u"0x1A", 26}, {u"", 0}, {u"abcd", 0xABCD}, {u"ABCD", 0xABCD}, {u"g1", 1},
+        {u"123456789", 0x23456789}, // the highest digit shifts out
     };
-    for (const auto& c : cases) EXPECT_EQ(Read_Hex(c.text), c.expected);
+    for (const auto& c : cases)
+        EXPECT_EQ(Read_Hex(c.text), c.expected);
 }
 
 TEST(NumberText, CopyToFieldPadsAndCuts) {

@@ -1,10 +1,13 @@
 #include "gui_test_support.h"
 
+#include "winui/handles.h"
+
 #include <zlib.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdint>
+#include <cstring>
 
 namespace gui_test {
 
@@ -66,8 +69,8 @@ std::u16string Class_Of(HWND Window) {
 std::vector<const Child_Snapshot*> Window_Snapshot::Of_Class(const std::u16string& Name) const {
     std::vector<const Child_Snapshot*> Found;
     for (const auto& Child : Children)
-        if (CompareStringOrdinal(reinterpret_cast<const wchar_t*>(Child.Class_Name.c_str()), -1,
-                                 reinterpret_cast<const wchar_t*>(Name.c_str()), -1, TRUE) == CSTR_EQUAL)
+        if (CompareStringOrdinal(winui::Wide(Child.Class_Name), -1, winui::Wide(Name), -1, TRUE) ==
+            CSTR_EQUAL)
             Found.push_back(&Child);
     return Found;
 }
@@ -203,15 +206,23 @@ void Put_Chunk(std::vector<unsigned char>& Out, const char* Type, const std::vec
 }
 } // namespace
 
-bool Save_Screenshot(HWND Window, const std::string& Path) {
+Screen_Image Capture(HWND Window) {
+    Screen_Image Image;
     RECT Place{};
     GetWindowRect(Window, &Place);
     const int Width = Place.right - Place.left;
     const int Height = Place.bottom - Place.top;
-    if (Width <= 0 || Height <= 0) return false;
+    if (Width <= 0 || Height <= 0) return Image;
 
-    HDC Screen = GetDC(nullptr);
-    HDC Memory = CreateCompatibleDC(Screen);
+    // The screen shows what is on top: other tests' windows on the same display must not cover
+    // this one while it is read. Painted at once, from whichever thread owns it.
+    constexpr UINT Keep = SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE;
+    SetWindowPos(Window, HWND_TOPMOST, 0, 0, 0, 0, Keep);
+    RedrawWindow(Window, nullptr, nullptr,
+                 RDW_INVALIDATE | RDW_ERASE | RDW_FRAME | RDW_ALLCHILDREN | RDW_UPDATENOW);
+
+    winui::Window_Dc Screen(nullptr);
+    winui::Memory_Dc Memory(CreateCompatibleDC(Screen.Get()));
     BITMAPINFO Info{};
     Info.bmiHeader.biSize = sizeof(Info.bmiHeader);
     Info.bmiHeader.biWidth = Width;
@@ -220,27 +231,47 @@ bool Save_Screenshot(HWND Window, const std::string& Path) {
     Info.bmiHeader.biBitCount = 32;
     Info.bmiHeader.biCompression = BI_RGB;
     void* Bits = nullptr;
-    HBITMAP Bitmap = CreateDIBSection(Screen, &Info, DIB_RGB_COLORS, &Bits, nullptr, 0);
-    HGDIOBJ Previous = SelectObject(Memory, Bitmap);
-    BitBlt(Memory, 0, 0, Width, Height, Screen, Place.left, Place.top, SRCCOPY);
-    GdiFlush();
+    winui::Bitmap_Handle Bitmap(CreateDIBSection(Screen.Get(), &Info, DIB_RGB_COLORS, &Bits, nullptr, 0));
+    if (!Bitmap.Valid()) return Image;
+    {
+        winui::Selected_Object Selected(Memory.Get(), Bitmap.Get());
+        BitBlt(Memory.Get(), 0, 0, Width, Height, Screen.Get(), Place.left, Place.top, SRCCOPY);
+        GdiFlush();
+    }
+    SetWindowPos(Window, HWND_NOTOPMOST, 0, 0, 0, 0, Keep);
+    Image.Width = Width;
+    Image.Height = Height;
+    Image.Pixels.reserve(static_cast<size_t>(Width) * Height);
+    const auto* Pixels = static_cast<const unsigned char*>(Bits);
+    for (size_t K = 0; K < static_cast<size_t>(Width) * Height; ++K)
+        Image.Pixels.push_back(RGB(Pixels[K * 4 + 2], Pixels[K * 4 + 1], Pixels[K * 4]));
+    return Image;
+}
+
+COLORREF Client_Pixel(HWND Window, const Screen_Image& Image, POINT Client_Point) {
+    RECT Place{};
+    GetWindowRect(Window, &Place);
+    ClientToScreen(Window, &Client_Point);
+    return Image.At(Client_Point.x - Place.left, Client_Point.y - Place.top);
+}
+
+bool Save_Screenshot(HWND Window, const std::string& Path) {
+    const Screen_Image Image = Capture(Window);
+    const int Width = Image.Width;
+    const int Height = Image.Height;
+    if (Width <= 0 || Height <= 0) return false;
 
     std::vector<unsigned char> Raw;
     Raw.reserve(static_cast<size_t>(Height) * (Width * 3 + 1));
-    const auto* Pixels = static_cast<const unsigned char*>(Bits);
     for (int Y = 0; Y < Height; ++Y) {
         Raw.push_back(0);
         for (int X = 0; X < Width; ++X) {
-            const unsigned char* Pixel = Pixels + (static_cast<size_t>(Y) * Width + X) * 4;
-            Raw.push_back(Pixel[2]);
-            Raw.push_back(Pixel[1]);
-            Raw.push_back(Pixel[0]);
+            const COLORREF Pixel = Image.At(X, Y);
+            Raw.push_back(GetRValue(Pixel));
+            Raw.push_back(GetGValue(Pixel));
+            Raw.push_back(GetBValue(Pixel));
         }
     }
-    SelectObject(Memory, Previous);
-    DeleteObject(Bitmap);
-    DeleteDC(Memory);
-    ReleaseDC(nullptr, Screen);
 
     uLongf Packed_Size = compressBound(static_cast<uLong>(Raw.size()));
     std::vector<unsigned char> Packed(Packed_Size);
@@ -261,6 +292,25 @@ bool Save_Screenshot(HWND Window, const std::string& Path) {
     if (!File) return false;
     const bool Written = std::fwrite(Png.data(), 1, Png.size(), File) == Png.size();
     return std::fclose(File) == 0 && Written;
+}
+
+bool Png_Size(const std::string& Path, int& Width, int& Height) {
+    std::FILE* File = std::fopen(Path.c_str(), "rb");
+    if (!File) return false;
+    unsigned char Start[24] = {};
+    const bool Read = std::fread(Start, 1, sizeof Start, File) == sizeof Start;
+    std::fclose(File);
+    static const unsigned char Signature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (!Read || std::memcmp(Start, Signature, 8) != 0 || std::memcmp(Start + 12, "IHDR", 4) != 0)
+        return false;
+    const auto Big_Endian = [&](int At) {
+        return static_cast<int>(static_cast<uint32_t>(Start[At]) << 24 |
+                                static_cast<uint32_t>(Start[At + 1]) << 16 |
+                                static_cast<uint32_t>(Start[At + 2]) << 8 | Start[At + 3]);
+    };
+    Width = Big_Endian(16);
+    Height = Big_Endian(20);
+    return true;
 }
 
 } // namespace gui_test

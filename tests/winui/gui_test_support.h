@@ -72,7 +72,21 @@ class Modal_Driver {
     std::atomic<bool> m_Succeeded{false};
 };
 
+// The screen area of a window (frame included), pixel by pixel.
+struct Screen_Image {
+    int Width = 0;
+    int Height = 0;
+    std::vector<COLORREF> Pixels; // row by row from the top
+    COLORREF At(int X, int Y) const { return Pixels[static_cast<size_t>(Y) * Width + X]; }
+};
+Screen_Image Capture(HWND Window);
+
+// The colour that Window shows at a point of its client area.
+COLORREF Client_Pixel(HWND Window, const Screen_Image& Image, POINT Client_Point);
+
 // Saves the screen area of Window (frame included) as a PNG file.
 bool Save_Screenshot(HWND Window, const std::string& Path);
+// Width and height from a PNG file's header; false when the file is no PNG.
+bool Png_Size(const std::string& Path, int& Width, int& Height);
 
 } // namespace gui_test

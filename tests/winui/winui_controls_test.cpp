@@ -1,6 +1,7 @@
 // Controls on real windows: self-sizing labels with access keys, edit limits and capitals, the
 // memo, the drop-down list, the sunken bevel, fonts and their fallbacks, text measuring.
 #include "gui_test_support.h"
+#include "winui/handles.h"
 #include "winui/winui.h"
 
 #include <gtest/gtest.h>
@@ -8,23 +9,20 @@
 namespace {
 
 SIZE Drawn_Size(HWND Window, HFONT Font, const std::u16string& Text) {
-    HDC Dc = GetDC(Window);
-    HGDIOBJ Previous = SelectObject(Dc, Font);
+    const winui::Window_Dc Owned_Dc(Window);
+    const HDC Dc = Owned_Dc.Get();
+    const winui::Selected_Object Selected(Dc, Font);
     RECT Area{0, 0, 0, 0};
-    DrawTextW(Dc, reinterpret_cast<const wchar_t*>(Text.c_str()), -1, &Area,
-              DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX);
-    SelectObject(Dc, Previous);
-    ReleaseDC(Window, Dc);
+    DrawTextW(Dc, winui::Wide(Text), -1, &Area, DT_CALCRECT | DT_EXPANDTABS | DT_NOPREFIX);
     return {Area.right, Area.bottom};
 }
 
 std::u16string Face_Of(HFONT Font) {
-    HDC Dc = GetDC(nullptr);
-    HGDIOBJ Previous = SelectObject(Dc, Font);
+    const winui::Window_Dc Owned_Dc(nullptr);
+    const HDC Dc = Owned_Dc.Get();
+    const winui::Selected_Object Selected(Dc, Font);
     wchar_t Face[LF_FACESIZE] = {};
     GetTextFaceW(Dc, LF_FACESIZE, Face);
-    SelectObject(Dc, Previous);
-    ReleaseDC(nullptr, Dc);
     return reinterpret_cast<const char16_t*>(Face);
 }
 
@@ -79,12 +77,11 @@ TEST(Edit, HeightFollowsTheFont) {
     TForm Form;
     auto* Edit = Form.Add<TEdit>();
     Edit->Font().Set_Height(20);
-    HDC Dc = GetDC(nullptr);
-    HGDIOBJ Previous = SelectObject(Dc, Edit->Font().Handle());
+    const winui::Window_Dc Owned_Dc(nullptr);
+    const HDC Dc = Owned_Dc.Get();
+    const winui::Selected_Object Selected(Dc, Edit->Font().Handle());
     TEXTMETRICW Metrics{};
     GetTextMetricsW(Dc, &Metrics);
-    SelectObject(Dc, Previous);
-    ReleaseDC(nullptr, Dc);
     EXPECT_EQ(Edit->Height(), Metrics.tmHeight + 8);
 }
 
@@ -112,7 +109,8 @@ TEST(Memo, DisabledMemoStillShowsItsTextInItsOwnColour) {
     Memo->Set_Enabled(false);
     Form.Show();
     ASSERT_TRUE(gui_test::Pump_Until([&] { return !GetUpdateRect(Memo->Handle(), nullptr, FALSE); }));
-    HDC Dc = GetDC(Memo->Handle());
+    const winui::Window_Dc Owned_Dc(Memo->Handle());
+    const HDC Dc = Owned_Dc.Get();
     int Black = 0, Aqua = 0;
     for (int Y = 0; Y < 50; ++Y)
         for (int X = 0; X < 140; ++X) {
@@ -120,7 +118,6 @@ TEST(Memo, DisabledMemoStillShowsItsTextInItsOwnColour) {
             Black += Pixel == clBlack;
             Aqua += Pixel == clAqua;
         }
-    ReleaseDC(Memo->Handle(), Dc);
     EXPECT_GT(Black, 50);
     EXPECT_GT(Aqua, 1000);
 }
@@ -152,11 +149,11 @@ TEST(Bevel, DrawsASunkenFrameAndCoversNoOtherControl) {
     Bevel->Set_Bounds(5, 5, 150, 60);
     Form.Show();
     ASSERT_TRUE(gui_test::Pump_Until([&] { return !GetUpdateRect(Form.Handle(), nullptr, FALSE); }));
-    HDC Dc = GetDC(Form.Handle());
+    const winui::Window_Dc Owned_Dc(Form.Handle());
+    const HDC Dc = Owned_Dc.Get();
     const COLORREF Top_Left = GetPixel(Dc, 5, 5);
     const COLORREF Bottom_Right = GetPixel(Dc, 154, 64);
     const COLORREF Inside = GetPixel(Dc, 10, 50);
-    ReleaseDC(Form.Handle(), Dc);
     EXPECT_EQ(Top_Left, GetSysColor(COLOR_BTNSHADOW));
     EXPECT_EQ(Bottom_Right, GetSysColor(COLOR_BTNHIGHLIGHT));
     EXPECT_EQ(Inside, GetSysColor(COLOR_BTNFACE));
@@ -170,12 +167,11 @@ TEST(Font, HeightIsTheCharacterHeightAndSizeIsInPoints) {
     EXPECT_EQ(Font.Height(), 11);
     Font.Set_Name(u"Arial");
     Font.Set_Height(40);
-    HDC Dc = GetDC(nullptr);
-    HGDIOBJ Previous = SelectObject(Dc, Font.Handle());
+    const winui::Window_Dc Owned_Dc(nullptr);
+    const HDC Dc = Owned_Dc.Get();
+    const winui::Selected_Object Selected(Dc, Font.Handle());
     TEXTMETRICW Metrics{};
     GetTextMetricsW(Dc, &Metrics);
-    SelectObject(Dc, Previous);
-    ReleaseDC(nullptr, Dc);
     // Scalable faces may round the leading by a pixel.
     EXPECT_NEAR(Metrics.tmHeight - Metrics.tmInternalLeading, 40, 1);
 
@@ -208,9 +204,8 @@ TEST(Font, NamedFacesResolveToInstalledFaces) {
         const std::u16string Used = Face_Of(Font.Handle());
         bool Matches = false;
         for (const auto& Face : Acceptable)
-            Matches = Matches || CompareStringOrdinal(reinterpret_cast<const wchar_t*>(Face.c_str()), -1,
-                                                      reinterpret_cast<const wchar_t*>(Used.c_str()), -1,
-                                                      TRUE) == CSTR_EQUAL;
+            Matches = Matches ||
+                      CompareStringOrdinal(winui::Wide(Face), -1, winui::Wide(Used), -1, TRUE) == CSTR_EQUAL;
         EXPECT_TRUE(Matches) << "face used for a font named with " << Named.size() << " characters";
     }
     EXPECT_EQ(winui::Installed_Face(u"No Such Face Anywhere"), u"No Such Face Anywhere");

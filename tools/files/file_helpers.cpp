@@ -1,7 +1,13 @@
 #include "tools/files/file_helpers.h"
 
 #include "tools/files/find_handle.h"
+#include "tools/files/system_codes.h"
 #include "tools/texts/error_proc.h"
+#include "winui/wide_text.h"
+
+static_assert(System_File_Not_Found == ERROR_FILE_NOT_FOUND && System_Access_Denied == ERROR_ACCESS_DENIED);
+static_assert(Attribute_Read_Only == FILE_ATTRIBUTE_READONLY && Attribute_Hidden == FILE_ATTRIBUTE_HIDDEN &&
+              Attribute_System == FILE_ATTRIBUTE_SYSTEM && Attribute_Directory == FILE_ATTRIBUTE_DIRECTORY);
 
 namespace {
 
@@ -35,7 +41,7 @@ bool Ensure_Directory(const std::u16string& directory) {
     // A root without any entry counts as missing: it cannot be made.
     if (parent.empty()) return false;
     if (!Ensure_Directory(parent)) return false;
-    CreateDirectoryW(reinterpret_cast<const wchar_t*>(directory.c_str()), nullptr);
+    CreateDirectoryW(winui::Wide(directory), nullptr);
     return Directory_Has_Entries(directory);
 }
 
@@ -76,7 +82,6 @@ std::vector<TFound_Entry> Find_Entries(const std::u16string& Mask) {
 }
 
 bool Same_Path(const std::u16string& A, const std::u16string& B) {
-    return CompareStringOrdinal(reinterpret_cast<const wchar_t*>(A.c_str()), static_cast<int>(A.size()),
-                                reinterpret_cast<const wchar_t*>(B.c_str()), static_cast<int>(B.size()),
-                                TRUE) == CSTR_EQUAL;
+    return CompareStringOrdinal(winui::Wide(A), static_cast<int>(A.size()), winui::Wide(B),
+                                static_cast<int>(B.size()), TRUE) == CSTR_EQUAL;
 }

@@ -1,5 +1,8 @@
-// Windows: the one owner of a directory search handle, closed on every path.
+// Windows: one directory search, its handle closed on every path.
 #pragma once
+
+#include "winui/unique_handle.h"
+#include "winui/wide_text.h"
 
 #include <windows.h>
 
@@ -9,21 +12,16 @@ class TFind_Handle {
   public:
     // Starts a search for Mask; Found() tells whether it found a first entry, Entry() holds it.
     explicit TFind_Handle(const std::u16string& Mask)
-        : handle_(FindFirstFileW(reinterpret_cast<const wchar_t*>(Mask.c_str()), &entry_)) {}
-    ~TFind_Handle() {
-        if (Found()) FindClose(handle_);
-    }
-    TFind_Handle(const TFind_Handle&) = delete;
-    TFind_Handle& operator=(const TFind_Handle&) = delete;
+        : m_Handle(FindFirstFileW(winui::Wide(Mask), &m_Entry)) {}
 
-    bool Found() const { return handle_ != INVALID_HANDLE_VALUE; }
-    const WIN32_FIND_DATAW& Entry() const { return entry_; }
+    bool Found() const { return m_Handle.Valid(); }
+    const WIN32_FIND_DATAW& Entry() const { return m_Entry; }
 
     // Moves to the next entry; false at the end of the search.
-    bool Next() { return Found() && FindNextFileW(handle_, &entry_) != FALSE; }
+    bool Next() { return Found() && FindNextFileW(m_Handle.Get(), &m_Entry) != FALSE; }
 
   private:
-    // Declared first: the search writes the first entry into it while handle_ is initialised.
-    WIN32_FIND_DATAW entry_{};
-    HANDLE handle_;
+    // Declared first: the search writes the first entry into it while m_Handle is initialised.
+    WIN32_FIND_DATAW m_Entry{};
+    winui::Find_Handle m_Handle;
 };

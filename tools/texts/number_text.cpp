@@ -15,6 +15,18 @@ std::u16string Int_To_Fixed(int32_t Value, int Width) {
     return result;
 }
 
+std::u16string Decimal_Text(int64_t Value) {
+    // Digits of the magnitude, taken unsigned so that the smallest value has one too.
+    uint64_t magnitude = Value < 0 ? 0u - static_cast<uint64_t>(Value) : static_cast<uint64_t>(Value);
+    std::u16string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char16_t>(u'0' + magnitude % 10));
+        magnitude /= 10;
+    } while (magnitude != 0);
+    if (Value < 0) digits.insert(digits.begin(), u'-');
+    return digits;
+}
+
 std::u16string Repeat_Char(char16_t Ch, int Count) {
     if (Count <= 0) return {};
     return std::u16string(static_cast<size_t>(Count), Ch);

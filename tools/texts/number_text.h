@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+// Value in decimal digits, "-" before a negative one; the one formatter for counts, codes and
+// line numbers in texts.
+std::u16string Decimal_Text(int64_t Value);
+
 // Value right-aligned and zero-padded in exactly Width characters; only the lowest Width
 // digits remain, and a negative value puts "-" into the first place.
 std::u16string Int_To_Fixed(int32_t Value, int Width);

@@ -9,7 +9,8 @@
 //   timeout SECONDS                  deadline of every following wait (default 30)
 //   open PATH | cancel_open          answer the file-open dialog
 //   main                             wait until the main window is visible
-//   text ID TEXT | contains ID TEXT  wait until a main-window control shows / contains TEXT
+//   text ID TEXT | contains ID TEXT  wait until a main-window control shows / contains TEXT; ID is
+//                                    a name of setup/main_window_ids.h (Memo1) or a number
 //   lacks ID TEXT                    the control's text does not contain TEXT (checked once)
 //   caption TEXT                     the main window's caption is TEXT
 //   select ID INDEX                  choose an item of a combo box and notify its owner
@@ -25,8 +26,12 @@
 //   print ID                         write a control's text to stdout
 //   stage NAME DIR                   print "STAGE NAME", wait until DIR\NAME.go exists
 //   exit [CODE]                      wait until the program ends (with CODE, default 0)
+#include "setup/main_window_ids.h"
+#include "tests/installation/held_file.h"
 #include "tests/e2e/driver/process_windows.h"
 #include "tests/e2e/driver/script.h"
+#include "tools/texts/text_lines.h"
+#include "winui/unique_handle.h"
 
 #include <windows.h>
 
@@ -53,9 +58,17 @@ constexpr int Input_Edit_Id = 100;
 constexpr int Input_Ok_Id = 1;
 constexpr int Input_Cancel_Id = 2;
 constexpr int File_Name_Combo_Id = 0x47c;
-constexpr int Start_Button_Id = 105;
-constexpr int Exit_Button_Id = 106;
-constexpr int Memo_Id = 107;
+constexpr int Start_Button_Id = Button2_Id;
+constexpr int Exit_Button_Id = Button3_Id;
+constexpr int Memo_Id = Memo1_Id;
+
+// A main-window control as a script names it: "Memo1" (as the window code calls it) or 107.
+int Control_Id(const std::wstring& Word) {
+    for (const TNamed_Control& control : Main_Window_Controls)
+        if (Word == std::wstring(control.Name, control.Name + std::char_traits<char>::length(control.Name)))
+            return control.Id;
+    return _wtoi(Word.c_str());
+}
 
 struct Failure {
     Exit_Code Code;
@@ -77,13 +90,9 @@ void Write_Error(const std::wstring& Text) {
 // Message-box texts are compared line by line as the box shows them: each line trimmed,
 // line feeds ignored, no trailing empty line.
 std::wstring Shown_Lines(const std::wstring& Text) {
-    std::vector<std::wstring> lines(1);
-    for (wchar_t c : Text) {
-        if (c == L'\r')
-            lines.emplace_back();
-        else if (c != L'\n')
-            lines.back() += c;
-    }
+    std::vector<std::wstring> lines;
+    for (const std::u16string& line : Split_Lines(std::u16string(Text.begin(), Text.end())))
+        lines.emplace_back(line.begin(), line.end());
     for (std::wstring& line : lines) {
         size_t first = line.find_first_not_of(L" \t");
         size_t last = line.find_last_not_of(L" \t");
@@ -100,12 +109,8 @@ std::wstring Shown_Lines(const std::wstring& Text) {
 class Driver {
   public:
     ~Driver() {
-        for (auto& [path, handle] : held_files_)
-            CloseHandle(handle);
-        if (process_) {
-            if (WaitForSingleObject(process_, 0) == WAIT_TIMEOUT) TerminateProcess(process_, 99);
-            CloseHandle(process_);
-        }
+        if (process_.Valid() && WaitForSingleObject(process_.Get(), 0) == WAIT_TIMEOUT)
+            TerminateProcess(process_.Get(), 99);
     }
 
     int Run(const std::vector<Script_Line>& Lines) {
@@ -137,11 +142,11 @@ class Driver {
         if (c == L"cancel_open") return Answer_Open_Dialog(nullptr);
         if (c == L"main") return Wait_For_Main().second;
         if ((c == L"text" || c == L"contains") && need(2))
-            return Wait_For_Control_Text(_wtoi(W[1].c_str()), W[2], c == L"contains");
-        if (c == L"lacks" && need(2)) return Check_Lacks(_wtoi(W[1].c_str()), W[2]);
+            return Wait_For_Control_Text(Control_Id(W[1]), W[2], c == L"contains");
+        if (c == L"lacks" && need(2)) return Check_Lacks(Control_Id(W[1]), W[2]);
         if (c == L"caption" && need(1)) return Check_Caption(W[1]);
-        if (c == L"select" && need(2)) return Select(_wtoi(W[1].c_str()), _wtoi(W[2].c_str()));
-        if (c == L"click" && need(1)) return Click(_wtoi(W[1].c_str()));
+        if (c == L"select" && need(2)) return Select(Control_Id(W[1]), _wtoi(W[2].c_str()));
+        if (c == L"click" && need(1)) return Click(Control_Id(W[1]));
         if ((c == L"message" || c == L"message_contains") && need(1))
             return Answer_Message(W[1], c == L"message_contains",
                                   need(2) ? _wtoi(W[2].c_str()) : Message_Box_Ok);
@@ -153,7 +158,7 @@ class Driver {
         if (c == L"hold_mutex" && need(1)) return Hold_Mutex(W[1]);
         if (c == L"release_mutex" && need(1)) return Release(L"mutex " + W[1]);
         if (c == L"plan_layout") return Check_Plan_Layout();
-        if (c == L"print" && need(1)) return Print(_wtoi(W[1].c_str()));
+        if (c == L"print" && need(1)) return Print(Control_Id(W[1]));
         if (c == L"stage" && need(2)) return Stage(W[1], W[2]);
         if (c == L"exit") return Wait_For_Exit(need(1) ? static_cast<DWORD>(_wtoi(W[1].c_str())) : 0);
         return Failure{Bad_Script, L"unknown command or missing arguments"};
@@ -161,10 +166,10 @@ class Driver {
 
     // Waits one poll interval; a program that ended meanwhile ends the wait at once.
     std::optional<Failure> Poll() {
-        if (!process_) return Failure{Bad_Script, L"no program started"};
-        if (WaitForSingleObject(process_, Poll_Ms) == WAIT_OBJECT_0) {
+        if (!process_.Valid()) return Failure{Bad_Script, L"no program started"};
+        if (WaitForSingleObject(process_.Get(), Poll_Ms) == WAIT_OBJECT_0) {
             DWORD code = 0;
-            GetExitCodeProcess(process_, &code);
+            GetExitCodeProcess(process_.Get(), &code);
             return Failure{Program_Ended, L"the program ended with code " + std::to_wstring(code)};
         }
         return std::nullopt;
@@ -223,7 +228,7 @@ class Driver {
         }
         if (error != 0) return Failure{Start_Failed, L"CreateProcessW failed with " + std::to_wstring(error)};
         CloseHandle(info.hThread);
-        process_ = info.hProcess;
+        process_.Reset(info.hProcess);
         process_id_ = info.dwProcessId;
         return std::nullopt;
     }
@@ -359,27 +364,25 @@ class Driver {
     }
 
     std::optional<Failure> Hold(const std::wstring& Path) {
-        HANDLE file = CreateFileW(Path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-        if (file == INVALID_HANDLE_VALUE)
+        THeld_File file(std::u16string(Path.begin(), Path.end()));
+        if (!file.Held())
             return Failure{File_Hold_Failed,
                            L"cannot open " + Path + L": " + std::to_wstring(GetLastError())};
-        held_files_[Path] = file;
+        held_files_.insert_or_assign(Path, std::move(file));
         return std::nullopt;
     }
 
     std::optional<Failure> Hold_Mutex(const std::wstring& Name) {
-        HANDLE mutex = CreateMutexW(nullptr, TRUE, Name.c_str());
-        if (!mutex || GetLastError() == ERROR_ALREADY_EXISTS)
+        winui::Kernel_Handle mutex(CreateMutexW(nullptr, TRUE, Name.c_str()));
+        if (!mutex.Valid() || GetLastError() == ERROR_ALREADY_EXISTS)
             return Failure{File_Hold_Failed, L"cannot own the mutex " + Name};
-        held_files_[L"mutex " + Name] = mutex;
+        held_mutexes_.insert_or_assign(L"mutex " + Name, std::move(mutex));
         return std::nullopt;
     }
 
     std::optional<Failure> Release(const std::wstring& Path) {
-        auto it = held_files_.find(Path);
-        if (it == held_files_.end()) return Failure{Bad_Script, Path + L" is not held"};
-        CloseHandle(it->second);
-        held_files_.erase(it);
+        if (held_files_.erase(Path) + held_mutexes_.erase(Path) == 0)
+            return Failure{Bad_Script, Path + L" is not held"};
         return std::nullopt;
     }
 
@@ -443,22 +446,22 @@ class Driver {
     }
 
     std::optional<Failure> Wait_For_Exit(DWORD Expected) {
-        if (!process_) return Failure{Bad_Script, L"no program started"};
-        if (WaitForSingleObject(process_, timeout_ms_) != WAIT_OBJECT_0)
+        if (!process_.Valid()) return Failure{Bad_Script, L"no program started"};
+        if (WaitForSingleObject(process_.Get(), timeout_ms_) != WAIT_OBJECT_0)
             return Failure{Deadline_Passed, L"deadline passed waiting for the program to end"};
         DWORD code = 0;
-        GetExitCodeProcess(process_, &code);
-        CloseHandle(process_);
-        process_ = nullptr;
+        GetExitCodeProcess(process_.Get(), &code);
+        process_.Reset();
         if (code != Expected)
             return Failure{Wrong_Exit_Code, L"the program ended with code " + std::to_wstring(code)};
         return std::nullopt;
     }
 
-    HANDLE process_ = nullptr;
+    winui::Kernel_Handle process_;
     DWORD process_id_ = 0;
     DWORD timeout_ms_ = 30000;
-    std::map<std::wstring, HANDLE> held_files_;
+    std::map<std::wstring, THeld_File> held_files_;
+    std::map<std::wstring, winui::Kernel_Handle> held_mutexes_; // by "mutex NAME"
 };
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "tools/dialogs/date_format.h"
+#include "tools/dates/date_format.h"
 
 #include <ctime>
 

@@ -1,9 +1,10 @@
-#include "tools/texts/message_dialogs.h"
+#include "tools/dialogs/message_dialogs.h"
 
 #include "tools/dialogs/tools_form.h"
 #include "tools/texts/number_text.h"
 #include "tools/texts/set_tools_font.h"
 #include "tools/texts/standard_texts.h"
+#include "tools/texts/text_lines.h"
 
 #include <algorithm>
 #include <cmath>
@@ -40,50 +41,34 @@ struct TText_Measures {
     int Max_Label_With_Value = 0;
 };
 
-TText_Measures Analyse(const std::u16string& Text) {
+// Characters before and after the first "¤" of each line; further marks count for neither.
+TText_Measures Analyse(const std::vector<std::u16string>& Lines) {
     TText_Measures Measures;
-    int L = 0;
-    int R = 0;
-    bool After_Mark = false;
-    auto End_Line = [&] {
+    Measures.Lines = static_cast<int>(Lines.size());
+    for (const auto& Line : Lines) {
+        int L = 0;
+        int R = 0;
+        bool After_Mark = false;
+        for (char16_t Ch : Line) {
+            if (Ch == Column_Mark && !After_Mark)
+                After_Mark = true;
+            else if (Ch != Column_Mark)
+                ++(After_Mark ? R : L);
+        }
         Measures.Max_Label = std::max(Measures.Max_Label, L);
         Measures.Max_Value = std::max(Measures.Max_Value, R);
         if (R > 0) Measures.Max_Label_With_Value = std::max(Measures.Max_Label_With_Value, L);
-        L = R = 0;
-        After_Mark = false;
-    };
-    for (char16_t Ch : Text) {
-        if (Ch == u'\r') {
-            ++Measures.Lines;
-            End_Line();
-        } else if (Ch == u'\n') {
-        } else if (Ch == Column_Mark && !After_Mark) {
-            After_Mark = true;
-        } else if (Ch != Column_Mark) {
-            ++(After_Mark ? R : L);
-        }
     }
-    End_Line();
     return Measures;
-}
-
-// The lines as measured for the width: CR splits, LF is left out, "¤" stays.
-std::vector<std::u16string> Measured_Lines(const std::u16string& Text) {
-    std::vector<std::u16string> Lines(1);
-    for (char16_t Ch : Text) {
-        if (Ch == u'\r')
-            Lines.emplace_back();
-        else if (Ch != u'\n')
-            Lines.back() += Ch;
-    }
-    return Lines;
 }
 
 } // namespace
 
 int Message_Box(int Left, int Top, const std::u16string& Text, const std::u16string& Caption,
                 TButton_Set Buttons) {
-    const TText_Measures Measures = Analyse(Text);
+    // The lines as measured for the width keep their "¤".
+    const std::vector<std::u16string> Lines = Split_Lines(Text);
+    const TText_Measures Measures = Analyse(Lines);
 
     int Button_Count = 0;
     for (const auto& Entry : Button_Row)
@@ -110,7 +95,7 @@ int Message_Box(int Left, int Top, const std::u16string& Text, const std::u16str
     }
 
     int W = 120;
-    for (const auto& Line : Measured_Lines(Text))
+    for (const auto& Line : Lines)
         W = std::max(W, Canvas.Text_Width(Line) + 28);
     if (Measures.Max_Value > 0) W = Round_Even(W * 1.1 + 20);
     if (W < Row_Width + 28) W = Row_Width + 28;
@@ -138,20 +123,23 @@ int Message_Box(int Left, int Top, const std::u16string& Text, const std::u16str
         const int T = Canvas.Text_Width(Trimmed);
         return Make_Label(Value_Part ? Col + 5 : (W - 8 - T) / 2, Trimmed);
     };
-    for (char16_t Ch : Text) {
-        if (Ch == u'\r') {
-            Line_Label(Trim_Text(Piece));
-            Y += 16;
-            Piece.clear();
-            Value_Part = false;
-        } else if (Ch == Column_Mark) {
-            const std::u16string Label_Part = Trim_Text(Piece) + u" :";
-            Make_Label(Col - Canvas.Text_Width(Label_Part), Label_Part);
-            Piece.clear();
-            Value_Part = true;
-        } else if (Ch != u'\n') {
-            Piece += Ch;
+    // Every line but the last gets its label here; the last one decides the box's height below.
+    for (size_t K = 0; K < Lines.size(); ++K) {
+        Piece.clear();
+        Value_Part = false;
+        for (char16_t Ch : Lines[K]) {
+            if (Ch == Column_Mark) {
+                const std::u16string Label_Part = Trim_Text(Piece) + u" :";
+                Make_Label(Col - Canvas.Text_Width(Label_Part), Label_Part);
+                Piece.clear();
+                Value_Part = true;
+            } else {
+                Piece += Ch;
+            }
         }
+        if (K + 1 == Lines.size()) break;
+        Line_Label(Trim_Text(Piece));
+        Y += 16;
     }
     Piece = Trim_Text(Piece);
     int H = Y + 39;

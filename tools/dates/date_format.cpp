@@ -1,4 +1,4 @@
-#include "tools/dialogs/date_format.h"
+#include "tools/dates/date_format.h"
 
 #include "tools/texts/number_text.h"
 
@@ -20,21 +20,6 @@ long long Days_From_Civil(long long year, int month, int day) {
     const long long day_of_year = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
     const long long day_of_era = year_of_era * 365 + year_of_era / 4 - year_of_era / 100 + day_of_year;
     return era * 146097 + day_of_era - 719468;
-}
-
-int Days_In_Month(int year, int month) {
-    switch (month) {
-    case 4:
-    case 6:
-    case 9:
-    case 11:
-        return 30;
-    // Every fourth year: within 1951 to 2099 that is the Gregorian rule.
-    case 2:
-        return year % 4 == 0 ? 29 : 28;
-    default:
-        return 31;
-    }
 }
 
 // Stores a part of a date at the place that the order names for this position.
@@ -101,6 +86,20 @@ void Derive_Date_Format(std::u16string_view Short_Format, char16_t Separator) {
         }
     }
     if (!day || !month || !year) Date_Format = Fixed_Date_Format;
+}
+
+int Days_In_Month(int Year, int Month) {
+    switch (Month) {
+    case 4:
+    case 6:
+    case 9:
+    case 11:
+        return 30;
+    case 2:
+        return Year % 4 == 0 ? 29 : 28;
+    default:
+        return 31;
+    }
 }
 
 double Encode_Date(int Year, int Month, int Day) {

@@ -34,6 +34,10 @@ double Now_Date_Time();
 
 double Encode_Date(int Year, int Month, int Day);
 
+// Days of Month (1 to 12) in Year: February has 29 in every fourth year, which within the years
+// the program accepts (1951 to 2099) is the Gregorian rule.
+int Days_In_Month(int Year, int Month);
+
 // Date in display form: two-digit day and month, four-digit year, in Date_Format's order.
 std::u16string Date_Text(const TCivil_Date& Date);
 

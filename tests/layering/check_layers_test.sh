@@ -1,0 +1,50 @@
+#!/usr/bin/env bash
+# The include-rule check: first on a small tree with one breach of each rule, each of which it
+# must name, then on this checkout, which must keep the rules.
+set -uo pipefail
+checker="$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)/scripts/check_layers.sh"
+tree=$(mktemp -d)
+trap 'rm -rf "$tree"' EXIT
+
+put() {
+    mkdir -p "$(dirname "$tree/$1")"
+    printf '%s\n' "${@:2}" >"$tree/$1"
+}
+put winui/form.h '#pragma once' '#include "winui/control.h"'
+put winui/control.cpp '#include "winui/form.h"'
+put winui/control.h '#pragma once' '#include "tools/texts/language_text.h"'
+put tools/texts/language_text.h '#pragma once'
+put tools/texts/number_text.cpp '#include "tools/dialogs/tools_form.h"'
+put tools/dialogs/tools_form.h '#pragma once' '#include "setup/main_form.h"'
+put setup/main_form.h '#pragma once' '#include "tests/installation/held_file.h"' '#include "tools/files/file_helpers.h"'
+put package/body_line.cpp '#include <windows.h>' '#include "package/body_line.h"'
+put package/ansi_code_page_win.cpp '#include <windows.h>'
+put package/package_reader.cpp '#include "setup/operator.h"'
+put txepack/txepack.cpp '#include "winui/form.h"' '#include "package/update_package.h"'
+
+output=$(bash "$checker" "$tree")
+status=$?
+failed=0
+expect() {
+    if ! grep -qF -- "$1" <<<"$output"; then
+        echo "not reported: $1"
+        failed=1
+    fi
+}
+[ $status -ne 0 ] || { echo "the check passed a tree that breaks every rule"; failed=1; }
+expect 'winui/control.h:2: includes tools/texts/language_text.h'
+expect 'tools/texts/number_text.cpp:1: includes tools/dialogs/tools_form.h'
+expect 'tools/dialogs/tools_form.h:2: includes setup/main_form.h'
+expect 'setup/main_form.h:2: includes tests/installation/held_file.h: only tests include from tests/'
+expect 'package/body_line.cpp:1: <windows.h> in the portable package format'
+expect 'package/package_reader.cpp:1: includes setup/operator.h'
+expect 'txepack/txepack.cpp:1: includes winui/form.h'
+expect 'winui/control and winui/form include each other'
+if grep -qE 'ansi_code_page_win|file_helpers|update_package' <<<"$output"; then
+    echo "reported what the rules allow:"
+    echo "$output"
+    failed=1
+fi
+[ $failed -eq 0 ] || { echo "--- the check said:"; echo "$output"; exit 1; }
+
+bash "$checker"

@@ -1,0 +1,16 @@
+// The operating system's codes that the installation tells apart, and the attribute bits of a
+// directory entry, by name. The values are Windows' own (winerror.h, WIN32_FIND_DATAW); the header
+// stays free of <windows.h> so that portable logic and tests can name them too.
+#pragma once
+
+#include <cstdint>
+
+inline constexpr uint32_t System_File_Not_Found = 2; // ERROR_FILE_NOT_FOUND
+inline constexpr uint32_t System_Access_Denied = 5;  // ERROR_ACCESS_DENIED
+
+inline constexpr uint32_t Attribute_Read_Only = 0x01;
+inline constexpr uint32_t Attribute_Hidden = 0x02;
+inline constexpr uint32_t Attribute_System = 0x04;
+// The DOS volume-label bit: the SDK no longer names it, but a directory search may still report it.
+inline constexpr uint32_t Attribute_Volume_Label = 0x08;
+inline constexpr uint32_t Attribute_Directory = 0x10;
