@@ -58,12 +58,20 @@ make_package() {
     local dir="$1" name="$2"
     mkdir -p "$work/$dir/src"
     printf '%s\n' "$3" >"$work/$dir/src/$name.manifest"
-    "$PARVEL_WINE" "$txepack_exe" build "$(win "$dir/src/$name.manifest")" -o "$(win "$dir/$name.TXE")" \
-        >"$work/$dir/txepack.log" 2>&1 || {
-        echo "txepack failed:"
+    local attempt rc
+    for attempt in 1 2 3; do
+        rc=0
+        "$PARVEL_WINE" "$txepack_exe" build "$(win "$dir/src/$name.manifest")" -o "$(win "$dir/$name.TXE")" \
+            >"$work/$dir/txepack.log" 2>&1 || rc=$?
+        # txepack says why whenever it fails; a failure without a word is Wine refusing the start
+        # on a loaded machine (seen as exit code 1 with no output), so that start is tried again.
+        [ "$rc" -ne 0 ] && [ ! -s "$work/$dir/txepack.log" ] || break
+    done
+    if [ "$rc" -ne 0 ]; then
+        echo "txepack failed (exit code $rc, start $attempt):"
         cat "$work/$dir/txepack.log"
         return 1
-    }
+    fi
 }
 
 # drive DIR SCRIPT_TEXT [ARGUMENTS]: runs the driver on the script; the exe line comes first by
