@@ -1,5 +1,7 @@
 #include "setup/command_line.h"
 
+#include "tools/texts/number_text.h"
+
 namespace {
 
 bool Is_Blank(char16_t C) {
@@ -58,21 +60,6 @@ std::vector<std::u16string> Split_Command_Line(std::u16string_view Line) {
     return words;
 }
 
-namespace {
-
-char16_t Upper(char16_t C) {
-    return C >= u'a' && C <= u'z' ? static_cast<char16_t>(C - u'a' + u'A') : C;
-}
-
-std::u16string Upper_Text(std::u16string_view Text) {
-    std::u16string upper(Text);
-    for (char16_t& c : upper)
-        c = Upper(c);
-    return upper;
-}
-
-} // namespace
-
 TCommand_Line Read_Command_Line(const std::vector<std::u16string>& Words) {
     TCommand_Line line;
     auto fail = [&](const std::u16string& Why) {
@@ -86,7 +73,7 @@ TCommand_Line Read_Command_Line(const std::vector<std::u16string>& Words) {
             continue;
         }
         size_t equals = word.find(u'=');
-        std::u16string name = Upper_Text(word.substr(0, equals));
+        std::u16string name = Ascii_Upper(word.substr(0, equals));
         bool has_value = equals != std::u16string::npos;
         std::u16string value = has_value ? word.substr(equals + 1) : std::u16string();
         if (name == u"/SILENT" && !has_value) {
@@ -94,7 +81,7 @@ TCommand_Line Read_Command_Line(const std::vector<std::u16string>& Words) {
         } else if ((name == u"/?" || name == u"/HELP") && !has_value) {
             line.Help = true;
         } else if (name == u"/LANG") {
-            std::u16string language = Upper_Text(value);
+            std::u16string language = Ascii_Upper(value);
             if (language == u"E" || language == u"D")
                 line.Language = language[0];
             else
@@ -104,7 +91,7 @@ TCommand_Line Read_Command_Line(const std::vector<std::u16string>& Words) {
             line.Directory_Given = true;
             line.Directory = value;
         } else if (name == u"/ONSAFETYERROR") {
-            std::u16string answer = Upper_Text(value);
+            std::u16string answer = Ascii_Upper(value);
             line.Safety_Error_Given = true;
             if (answer == u"CONTINUE")
                 line.On_Safety_Error = TAnswer::Yes;

@@ -73,7 +73,7 @@ void Derive_Date_Format(std::u16string_view Short_Format, char16_t Separator) {
     int filled = 0;
     bool day = false, month = false, year = false;
     for (char16_t c : Short_Format) {
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+        c = Ascii_Upper(c);
         if (c == u'D' && !day) {
             day = true;
             Date_Format.Order[filled++] = '1';

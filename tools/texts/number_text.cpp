@@ -63,13 +63,20 @@ std::u16string Hex_Word(uint16_t W) {
 uint32_t Read_Hex(std::u16string_view Text) {
     uint32_t value = 0;
     for (char16_t c : Trim_Text(Text)) {
-        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+        c = Ascii_Upper(c);
         if (Is_Digit(c))
             value = value * 16u + static_cast<uint32_t>(c - u'0');
         else if (c >= u'A' && c <= u'F')
             value = value * 16u + static_cast<uint32_t>(c - u'A' + 10);
     }
     return value;
+}
+
+std::u16string Ascii_Upper(std::u16string_view Text) {
+    std::u16string upper(Text);
+    for (char16_t& c : upper)
+        c = Ascii_Upper(c);
+    return upper;
 }
 
 std::u16string Trim_Text(std::u16string_view Text) {

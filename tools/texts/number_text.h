@@ -42,3 +42,10 @@ inline bool Is_Digit(char16_t Ch) {
 
 // Removes characters of code 32 or less at both ends (spaces and control characters).
 std::u16string Trim_Text(std::u16string_view Text);
+
+// The letters a-z as capitals, every other character as it is (for keywords and digits, where
+// no language's own capitals are meant).
+inline char16_t Ascii_Upper(char16_t Ch) {
+    return Ch >= u'a' && Ch <= u'z' ? static_cast<char16_t>(Ch - u'a' + u'A') : Ch;
+}
+std::u16string Ascii_Upper(std::u16string_view Text);
