@@ -16,8 +16,12 @@ txepack_exe=$PARVEL_BUILD/win64/txepack/txepack.exe
 parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/parvel-bench.XXXXXX")
-parvel_traps 'parvel_stop_wine; rm -rf "$work"'
+parvel_traps '"$WINESERVER" -k >/dev/null 2>&1 || true; rm -rf "$work"'
 W=$(parvel_winpath "$work")
+# A prefix of its own: the benchmark's installer takes the real lock and may run while the tests
+# use the project's prefix.
+parvel_prefix_copy "$work/prefix" || parvel_fail "copying the Wine prefix"
+export WINEPREFIX="$work/prefix"
 
 # The same choice as the package benchmark: ELF files of 1.5 to 3.5 MB, largest first, at most
 # ten, together at most 24,000,000 bytes.
@@ -62,7 +66,7 @@ for ((i = 0; i < repetitions; i++)); do
     rm -rf "$work/target" "$work/copy"
     start=$(now)
     rc=0
-    PARVEL_SETUP_LOCK='Global\ParvelSetup-bench' "$PARVEL_WINE" "$setup_exe" /SILENT "/LOG=$W\\bench.log" "$W\\BENCH.TXE" ||
+    "$PARVEL_WINE" "$setup_exe" /SILENT "/LOG=$W\\bench.log" "$W\\BENCH.TXE" ||
         rc=$?
     install_times+=("$(awk -v a="$(now)" -v b="$start" 'BEGIN {print a - b}')")
     [ $rc -eq 0 ] || { tail -n 20 "$work/bench.log"; parvel_fail "the installation ended with $rc"; }

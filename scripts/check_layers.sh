@@ -3,6 +3,10 @@
 # - Each folder includes only from itself and from the folders listed for it below: the installer
 #   (setup/) stands on the shared unit (tools/), the shared unit on the window layer (winui/);
 #   the package format (package/) and the package tool (txepack/) use no window code at all.
+# - Inside setup/: the installation's logic (setup/installation) includes neither front end; the
+#   record, command line and lock (setup/field) stand on the logic; the window (setup/window) and
+#   the unattended run (setup/unattended) on both, never on each other; only the exe's own files
+#   (setup/exe) bring them together. Nothing outside setup/ includes from it.
 # - package/ is portable: <windows.h> only in its *_win files.
 # - No two concerns of one folder include each other (foo.h, foo.cpp and foo_win.cpp are one).
 # - Only tests include from tests/.
@@ -13,7 +17,11 @@ root=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 cd "$root" || exit 2
 
 declare -A allowed=(
-    [setup]="package tools/texts tools/dates tools/dialogs tools/files winui"
+    [setup/installation]="package tools/texts tools/dates tools/files winui"
+    [setup/field]="setup/installation package tools/texts tools/dates tools/files winui"
+    [setup/window]="setup/installation setup/field package tools/texts tools/dates tools/dialogs tools/files winui"
+    [setup/unattended]="setup/installation setup/field package tools/texts tools/dates tools/files winui"
+    [setup/exe]="setup/installation setup/field setup/window setup/unattended package tools/texts tools/dates tools/dialogs tools/files winui"
     [tools/dialogs]="tools/texts tools/dates winui"
     [tools/files]="tools/texts winui"
     [tools/dates]="tools/texts"
@@ -33,7 +41,7 @@ breach() {
 # winui/x.h -> winui. (Functions that set a variable: no subshell per include.)
 folder_of() {
     case "$1" in
-    tools/*/*) folder="${1%/*}" ;;
+    tools/*/* | setup/*/*) folder="${1%/*}" ;;
     */*) folder="${1%%/*}" ;;
     *) folder=. ;;
     esac

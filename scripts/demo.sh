@@ -67,7 +67,7 @@ fi
 rm -rf "$shots"
 mkdir -p "$shots"
 stage_dir="$(parvel_winpath "$shots")"
-# The controls by their names in setup/main_window_ids.h, which the driver knows.
+# The controls by their names in setup/window/main_window_ids.h, which the driver knows.
 cat >"$shots/demo-script.txt" <<SCRIPT
 start "$(parvel_winpath "$setup_exe")" "C:\\DEMO.TXE"
 main

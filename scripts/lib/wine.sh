@@ -62,6 +62,17 @@ parvel_prefix_ready() {
     ) 9>"$PARVEL_BUILD/.wine-prefix.lock"
 }
 
+# parvel_prefix_copy DEST: a copy of the project's prefix at DEST, for a worker that runs its
+# programs beside others: named objects (the installer's mutex) and the machine's registry are
+# per prefix, so workers in copies of their own never meet. A copy takes seconds, making a prefix
+# with its 32-bit half a minute or more. The caller sets WINEPREFIX=DEST for the worker and ends
+# its server ("$WINESERVER" -k) before removing it.
+parvel_prefix_copy() {
+    rm -rf "$1"
+    cp -a "$WINEPREFIX" "$1" || return 1
+    rm -f "$1/.parvel-ready"
+}
+
 # A Linux path as Wine sees it (Z: is the root); a string operation, no winepath call.
 parvel_winpath() {
     local p

@@ -4,8 +4,9 @@
 # window, and then checks the files on disk.
 #
 # Usage: run_e2e.sh SETUP_EXE DRIVER_EXE TXEPACK_EXE DRIVE_LETTER [SCENARIO...]
-# Without scenarios every scenario runs. PARVEL_E2E_JOBS scenarios run at once (default 3: they
-# mostly wait on the installer's one-second pauses).
+# Without scenarios every scenario runs. PARVEL_E2E_JOBS workers run scenarios at once (default 3:
+# they mostly wait on the installer's one-second pauses), each in a copy of the project's prefix
+# with a server of its own, so that one worker's installer never meets another's lock or record.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/lib/wine.sh"
@@ -28,9 +29,11 @@ jobs=${PARVEL_E2E_JOBS:-3}
 work=$(mktemp -d "${TMPDIR:-/tmp}/parvel-e2e.XXXXXX")
 own_display=0
 cleanup() {
-    local m
+    local m p
+    for p in "$work"/prefix-*; do
+        [ -d "$p" ] && WINEPREFIX="$p" "$WINESERVER" -k >/dev/null 2>&1 || true
+    done
     for m in $(awk -v w="$work/" 'index($2, w) == 1 {print $2}' /proc/mounts); do umount "$m" 2>/dev/null || true; done
-    rm -f "$WINEPREFIX/dosdevices/$drive:"
     [ -n "${KEEP_E2E_WORK:-}" ] || rm -rf "$work"
     [ $own_display -eq 0 ] || parvel_release_display
 }
@@ -41,9 +44,12 @@ if [ -z "${DISPLAY:-}" ]; then
     own_display=1
     parvel_take_display virtual || parvel_fail "starting the virtual display" "$PARVEL_LOGS/xvfb.log"
 fi
-# One server for the whole run, so that each program start costs little.
-"$WINESERVER" -p 20 >/dev/null 2>&1 || true
-ln -sfn "$work" "$WINEPREFIX/dosdevices/$drive:"
+copies_started=$SECONDS
+for ((i = 1; i <= jobs; i++)); do
+    parvel_prefix_copy "$work/prefix-$i" || parvel_fail "copying the Wine prefix for worker $i"
+    ln -sfn "$work" "$work/prefix-$i/dosdevices/$drive:"
+done
+echo "prefix copies for $jobs workers: $((SECONDS - copies_started))s"
 
 # --- helpers the scenarios use ------------------------------------------------------------
 
@@ -104,11 +110,7 @@ drive() {
         printf '%s\n' "$after"
     } >"$work/$dir/script.txt"
     # Into a file, not a pipe: Wine's helper processes inherit the output and keep a pipe open.
-    # Each scenario's installer takes a lock of its own (LOCK=default: the real one), so that
-    # scenarios can run at once.
-    local lock="Global\\ParvelSetup-${dir//\//_}"
-    [ "${LOCK:-}" = default ] && lock=
-    PARVEL_SETUP_LOCK="$lock" "$PARVEL_WINE" "$driver_exe" "$(win "$dir/script.txt")" >"$work/$dir/driver.log" 2>&1
+    "$PARVEL_WINE" "$driver_exe" "$(win "$dir/script.txt")" >"$work/$dir/driver.log" 2>&1
     local rc=$?
     tr -d '\r' <"$work/$dir/driver.log"
     [ "$rc" -eq 0 ] || echo "driver exit code $rc"
@@ -196,29 +198,47 @@ run_scenario() {
 started=$SECONDS
 results="$work/results"
 mkdir -p "$results"
-pids=()
-for name in "${wanted[@]}"; do
-    if ! declare -F "scenario_$name" >/dev/null; then
-        echo "unknown scenario $name" >"$results/$name"
-        echo 1 >>"$results/$name"
-        continue
-    fi
-    # At most $jobs scenarios at once; waits name the scenarios' own processes, never Xvfb.
-    while [ "$(jobs -rp | grep -vx "${PARVEL_XVFB_PID:-none}" | wc -l)" -ge "$jobs" ]; do
-        sleep 0.2
-    done
+queue="$work/queue"
+echo 0 >"$queue"
+# The index of the next scenario to run, or nothing when all are taken.
+next_scenario() {
     (
+        flock 8
+        local n
+        n=$(cat "$queue")
+        echo $((n + 1)) >"$queue"
+        [ "$n" -lt ${#wanted[@]} ] && echo "$n"
+    ) 8>"$queue.lock"
+}
+# worker N: runs scenarios from the queue one after the other in prefix copy N, with one server
+# for all of them, so that each program start costs little.
+worker() {
+    export WINEPREFIX="$work/prefix-$1"
+    "$WINESERVER" -p 20 >/dev/null 2>&1 || true
+    local n name
+    while n=$(next_scenario) && [ -n "$n" ]; do
+        name=${wanted[$n]}
+        if ! declare -F "scenario_$name" >/dev/null; then
+            echo "unknown scenario $name" >"$results/$name.out"
+            echo 1 >"$results/$name.rc"
+            continue
+        fi
         rc=0
         run_scenario "$name" >"$results/$name.out" || rc=$?
         echo $rc >"$results/$name.rc"
-    ) &
+    done
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+}
+pids=()
+for ((i = 1; i <= jobs; i++)); do
+    worker "$i" &
     pids+=($!)
 done
 for pid in "${pids[@]}"; do wait "$pid" || true; done
 
 failed=0
 for name in "${wanted[@]}"; do
-    cat "$results/$name.out" 2>/dev/null || cat "$results/$name"
+    cat "$results/$name.out" 2>/dev/null || echo "$name did not run"
     rc=$(cat "$results/$name.rc" 2>/dev/null || echo 1)
     [ "$rc" -eq 0 ] || failed=$((failed + 1))
 done

@@ -1,7 +1,7 @@
 # The end-to-end scenarios; sourced by run_e2e.sh, which provides win, dated, make_package,
 # drive, expect_* and mount_small_disk. Each scenario gets its folder name as $1 and works in
 # $work/$1, which the installer sees as $(win "$1"). The driver's scripts name the main window's
-# controls as setup/main_window_ids.h does (Label1, ComboBox1, Button2, Memo1, ...).
+# controls as setup/window/main_window_ids.h does (Label1, ComboBox1, Button2, Memo1, ...).
 
 ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package dorne server_three server_four server_five
     server_wrap checksum damaged_block read_only held_open disk_full copy_disk_full copy_failed_no
@@ -667,7 +667,7 @@ scenario_silent_running() {
     P=$(win "$d")
     silent_package "$d" || return 1
     before=$(ls -A "$work/$d/prg")
-    LOCK=default drive "$d" "hold_mutex \"Global\\ParvelSetup\"
+    drive "$d" "hold_mutex \"Global\\ParvelSetup\"
 exit 6
 release_mutex \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return 1
     expect_content "$d/prg/DORNE.Exe" "old dorne"
@@ -748,7 +748,7 @@ exit 0" "/LOG=$P\\rec.log /LANG=D $P\\small.TXE" || return 1
 # file-open dialog.
 scenario_window_running() {
     local d=$1
-    LOCK=default drive "$d" "hold_mutex \"Global\\ParvelSetup\"
+    drive "$d" "hold_mutex \"Global\\ParvelSetup\"
 message \"Another installation is running. Please wait until it has ended.{CR}{LF}Eine andere Installation läuft bereits. Bitte warten Sie, bis sie beendet ist.\"
 exit 6
 release_mutex \"Global\\ParvelSetup\""

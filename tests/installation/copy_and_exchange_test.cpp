@@ -1,8 +1,8 @@
 // Writing unpacked files over their targets, checked copies, and the erasing of old copies.
 #include "package/update_package.h"
-#include "setup/copy_and_exchange.h"
-#include "setup/installation_plan_names.h"
-#include "setup/recording_operator.h"
+#include "setup/installation/copy_and_exchange.h"
+#include "setup/installation/installation_plan_names.h"
+#include "tests/installation/recording_operator.h"
 #include "tests/installation/held_file.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"

@@ -1,11 +1,11 @@
 // One installation from "Start Installation" on, with the recording operator: which questions
 // are asked with which texts, and what the answers do on disk.
 #include "package/update_package.h"
-#include "setup/installation.h"
-#include "setup/installation_plan_names.h"
-#include "setup/installation_run.h"
-#include "setup/recording_operator.h"
-#include "setup/target_directory.h"
+#include "setup/installation/installation.h"
+#include "setup/installation/installation_plan_names.h"
+#include "setup/installation/installation_run.h"
+#include "tests/installation/recording_operator.h"
+#include "setup/installation/target_directory.h"
 #include "tests/installation/held_file.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"

@@ -1,6 +1,6 @@
 // Names derived from paths: safety copies and their masks, directories of entered paths.
-#include "setup/installation_plan_names.h"
-#include "setup/target_directory.h"
+#include "setup/installation/installation_plan_names.h"
+#include "setup/installation/target_directory.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"
 

@@ -1,8 +1,8 @@
 // The plan text and the taking of safety copies on real files.
 #include "package/update_package.h"
-#include "setup/installation_plan.h"
-#include "setup/installation_plan_names.h"
-#include "setup/recording_operator.h"
+#include "setup/installation/installation_plan.h"
+#include "setup/installation/installation_plan_names.h"
+#include "tests/installation/recording_operator.h"
 #include "tests/installation/held_file.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"

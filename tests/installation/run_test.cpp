@@ -1,9 +1,9 @@
 // The installation run on real files: its progress texts step by step, its outcome on disk.
 #include "package/update_package.h"
-#include "setup/installation_plan.h"
-#include "setup/installation_plan_names.h"
-#include "setup/installation_run.h"
-#include "setup/recording_operator.h"
+#include "setup/installation/installation_plan.h"
+#include "setup/installation/installation_plan_names.h"
+#include "setup/installation/installation_run.h"
+#include "tests/installation/recording_operator.h"
 #include "tests/installation/held_file.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"

@@ -1,6 +1,6 @@
 #include "tests/installation/temp_folder.h"
 
-#include "setup/installation_plan_names.h"
+#include "setup/installation/installation_plan_names.h"
 #include "tools/texts/number_text.h"
 #include "winui/unique_handle.h"
 

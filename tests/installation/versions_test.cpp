@@ -1,6 +1,6 @@
 // The numbered server programs: the next number and the removal of surplus old versions.
-#include "setup/recording_operator.h"
-#include "setup/target_directory.h"
+#include "tests/installation/recording_operator.h"
+#include "setup/installation/target_directory.h"
 #include "tests/installation/temp_folder.h"
 
 #include <gtest/gtest.h>

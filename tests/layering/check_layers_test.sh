@@ -15,12 +15,17 @@ put winui/control.cpp '#include "winui/form.h"'
 put winui/control.h '#pragma once' '#include "tools/texts/language_text.h"'
 put tools/texts/language_text.h '#pragma once'
 put tools/texts/number_text.cpp '#include "tools/dialogs/tools_form.h"'
-put tools/dialogs/tools_form.h '#pragma once' '#include "setup/main_form.h"'
-put setup/main_form.h '#pragma once' '#include "tests/installation/held_file.h"' '#include "tools/files/file_helpers.h"'
+put tools/dialogs/tools_form.h '#pragma once' '#include "setup/window/main_form.h"'
+put setup/window/main_form.h '#pragma once' '#include "tests/installation/held_file.h"' '#include "tools/files/file_helpers.h"'
 put package/body_line.cpp '#include <windows.h>' '#include "package/body_line.h"'
 put package/ansi_code_page_win.cpp '#include <windows.h>'
-put package/package_reader.cpp '#include "setup/operator.h"'
+put package/package_reader.cpp '#include "setup/installation/operator.h"'
 put txepack/txepack.cpp '#include "winui/form.h"' '#include "package/update_package.h"'
+put setup/installation/run.cpp '#include "setup/window/window_operator.h"' '#include "setup/installation/operator.h"'
+put setup/field/record.cpp '#include "setup/unattended/unattended_run.h"' '#include "setup/installation/operator.h"'
+put setup/window/window_operator.cpp '#include "setup/unattended/unattended_run.h"' '#include "setup/field/record.h"'
+put setup/unattended/unattended_run.cpp '#include "setup/window/main_form.h"' '#include "setup/installation/run.h"'
+put setup/exe/main.cpp '#include "setup/window/main_form.h"' '#include "setup/unattended/unattended_run.h"'
 
 output=$(bash "$checker" "$tree")
 status=$?
@@ -34,13 +39,17 @@ expect() {
 [ $status -ne 0 ] || { echo "the check passed a tree that breaks every rule"; failed=1; }
 expect 'winui/control.h:2: includes tools/texts/language_text.h'
 expect 'tools/texts/number_text.cpp:1: includes tools/dialogs/tools_form.h'
-expect 'tools/dialogs/tools_form.h:2: includes setup/main_form.h'
-expect 'setup/main_form.h:2: includes tests/installation/held_file.h: only tests include from tests/'
+expect 'tools/dialogs/tools_form.h:2: includes setup/window/main_form.h'
+expect 'setup/window/main_form.h:2: includes tests/installation/held_file.h: only tests include from tests/'
 expect 'package/body_line.cpp:1: <windows.h> in the portable package format'
-expect 'package/package_reader.cpp:1: includes setup/operator.h'
+expect 'package/package_reader.cpp:1: includes setup/installation/operator.h'
 expect 'txepack/txepack.cpp:1: includes winui/form.h'
 expect 'winui/control and winui/form include each other'
-if grep -qE 'ansi_code_page_win|file_helpers|update_package' <<<"$output"; then
+expect 'setup/installation/run.cpp:1: includes setup/window/window_operator.h'
+expect 'setup/field/record.cpp:1: includes setup/unattended/unattended_run.h'
+expect 'setup/window/window_operator.cpp:1: includes setup/unattended/unattended_run.h'
+expect 'setup/unattended/unattended_run.cpp:1: includes setup/window/main_form.h'
+if grep -qE 'ansi_code_page_win|file_helpers|update_package|:2: includes setup/(installation|field)/|setup/exe/' <<<"$output"; then
     echo "reported what the rules allow:"
     echo "$output"
     failed=1

@@ -1,5 +1,5 @@
 // Splitting the command line into words as the Windows C runtime does.
-#include "setup/command_line.h"
+#include "setup/field/command_line.h"
 
 #include <gtest/gtest.h>
 

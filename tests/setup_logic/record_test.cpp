@@ -1,8 +1,8 @@
 // The installation record and the unattended operator, with the recording operator as the
 // front end: what is written, in which words, and who answered.
-#include "setup/installation_record.h"
-#include "setup/recording_operator.h"
-#include "setup/unattended_operator.h"
+#include "setup/field/installation_record.h"
+#include "tests/installation/recording_operator.h"
+#include "setup/unattended/unattended_operator.h"
 
 #include <gtest/gtest.h>
 

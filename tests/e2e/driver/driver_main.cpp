@@ -10,7 +10,7 @@
 //   open PATH | cancel_open          answer the file-open dialog
 //   main                             wait until the main window is visible
 //   text ID TEXT | contains ID TEXT  wait until a main-window control shows / contains TEXT; ID is
-//                                    a name of setup/main_window_ids.h (Memo1) or a number
+//                                    a name of setup/window/main_window_ids.h (Memo1) or a number
 //   lacks ID TEXT                    the control's text does not contain TEXT (checked once)
 //   caption TEXT                     the main window's caption is TEXT
 //   select ID INDEX                  choose an item of a combo box and notify its owner
@@ -26,7 +26,7 @@
 //   print ID                         write a control's text to stdout
 //   stage NAME DIR                   print "STAGE NAME", wait until DIR\NAME.go exists
 //   exit [CODE]                      wait until the program ends (with CODE, default 0)
-#include "setup/main_window_ids.h"
+#include "setup/window/main_window_ids.h"
 #include "tests/installation/held_file.h"
 #include "tests/e2e/driver/process_windows.h"
 #include "tests/e2e/driver/script.h"

@@ -1,0 +1,23 @@
+// One installation at a time on a computer: the named mutex Global\ParvelSetup, held for the
+// whole run. Rollout scripts may wait on the same name. Nothing changes the name: tests that run
+// installers side by side give each a Wine prefix of its own.
+#pragma once
+
+#include "winui/unique_handle.h"
+
+inline constexpr const wchar_t* Installation_Lock_Name = L"Global\\ParvelSetup";
+
+class TInstallation_Lock {
+  public:
+    // Takes the mutex Installation_Lock_Name when no other run holds
+    // it; one left behind by a run that died counts as free.
+    TInstallation_Lock();
+    ~TInstallation_Lock();
+    TInstallation_Lock(const TInstallation_Lock&) = delete;
+    TInstallation_Lock& operator=(const TInstallation_Lock&) = delete;
+    bool Held() const { return m_Held; }
+
+  private:
+    winui::Kernel_Handle m_Mutex;
+    bool m_Held = false;
+};

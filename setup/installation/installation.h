@@ -1,0 +1,19 @@
+// One installation from "Start Installation" to its result message: the target directory, the
+// check of files in use, the run, the clean-up of server versions. The front end that calls it
+// answers through its operator and ends the program afterwards (except after a cancel).
+#pragma once
+
+#include "setup/installation/exit_codes.h"
+#include "setup/installation/operator.h"
+
+enum class TInstall_Outcome {
+    Installed,
+    Failed,       // the run failed (a write, or "No" after failed safety copies)
+    Cancelled,    // the operator cancelled before anything changed; the window stays open
+    Unanswerable, // a question nobody could answer; nothing changed
+    Files_In_Use  // files in use and nobody to close them; nothing changed
+};
+
+TInstall_Outcome Install_Package(TOperator& Operator);
+
+TExit_Code Exit_Code_Of(TInstall_Outcome Outcome);

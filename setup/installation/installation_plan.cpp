@@ -1,0 +1,86 @@
+#include "setup/installation/installation_plan.h"
+
+#include "package/update_package.h"
+#include "setup/installation/copy_and_exchange.h"
+#include "setup/installation/installation_plan_names.h"
+#include "tools/files/file_helpers.h"
+#include "tools/files/system_codes.h"
+#include "tools/texts/language_text.h"
+#include "tools/texts/number_text.h"
+
+bool Install_Error = false;
+
+namespace {
+
+constexpr std::u16string_view Line_Break = u"\r\n";
+
+// Takes one safety copy; the operating system's code, 0 on success.
+uint32_t Take_Safety_Copy(const std::u16string& Path, const std::u16string& Copy_Name, bool Rename) {
+    return Rename ? Rename_File(Path, Copy_Name) : Copy_File_Checked(Path, Copy_Name);
+}
+
+} // namespace
+
+std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool Execute,
+                                  TOperator* Operator) {
+    std::u16string result;
+    For_Each_List_Item(List, [&](const std::u16string& Path) {
+        Force_Path(Directory_Part(Path));
+        std::u16string copy_name = Safety_Copy_Name(Path);
+        bool silent = Path.find(u".xy") != std::u16string::npos;
+        if (!silent) {
+            result += u"   - ";
+            result +=
+                Language_Text(Rename ? u"Rename of \"~Umbenennen von \"" : u"Copy of \"~Kopieren von \"");
+            result += Path + Language_Text(u"\" to \"~\" nach \"") + copy_name + u"\"";
+        }
+        if (Execute) {
+            if (File_Exists(copy_name)) {
+                // Repeated on the same day: the first copy of the day is the one to keep.
+                if (!silent) result += Language_Text(u"  -  File already exist~  -  Datei bereits vorhanden");
+            } else {
+                uint32_t code = Take_Safety_Copy(Path, copy_name, Rename);
+                // The file is not there, so nothing was saved.
+                if (Operator && code != System_File_Not_Found)
+                    Operator->File_Done(Rename ? TFile_Action::Saved_By_Rename : TFile_Action::Saved_By_Copy,
+                                        Path, code);
+                // The file is not there, so there was nothing to save.
+                bool saved = code == 0 || code == System_File_Not_Found;
+                if (!silent && saved) result += u"    -      OK !";
+                if (!silent && !saved) {
+                    result += Language_Text(u"  -  Error No.: ~  -  Fehler Nr.: ") + Decimal_Text(code);
+                    Install_Error = true;
+                }
+            }
+        }
+        if (!silent) result += Line_Break;
+    });
+    return result;
+}
+
+std::u16string Plan_Text() {
+    const TUpdate_Package& package = Update_Package;
+    std::u16string text;
+    if (Current_Language == u'D')
+        text = u" Dieses Installationsprogrammm wird auf Ihrem Rechner die folgenden \u00c4nderungen "
+               u"durchf\u00fchren:\r\n\r\n 1. Erstellen von Sicherheitskopien\r\n\r\n";
+    else
+        text = u" This installation program will execute the following changes on your computer:\r\n\r\n"
+               u" 1. Creating safety copies\r\n\r\n";
+    text += Make_Safety_Copies(package.Rename_List, true, false);
+    text += Make_Safety_Copies(package.Copy_List, false, false);
+    text += Line_Break;
+    text +=
+        Language_Text(u" 2. Exchanging of the following program files with newer versions:~ 2. Austauschen "
+                      u"der folgenden Programmdateien durch neuere Versionen:");
+    text += u"\r\n\r\n";
+    for (int k = 1; k <= package.File_Count && k <= Max_Package_Files; ++k)
+        text += u"   - " + package.Target_Files[k] + u"\r\n";
+    // The line break after the last entry goes; with no entries, the heading's second one.
+    text.resize(text.size() - 2);
+    text += u"\r\n\r\n";
+    text += Language_Text(
+        u" 3. Erasing of no longer used files:~ 3. Nicht mehr ben\u00f6tigte Dateien l\u00f6schen");
+    text += u"\r\n\r\n\r\n";
+    return text;
+}

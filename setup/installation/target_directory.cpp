@@ -1,0 +1,121 @@
+#include "setup/installation/target_directory.h"
+
+#include "package/update_package.h"
+#include "tools/files/file_helpers.h"
+#include "tools/texts/number_text.h"
+#include "winui/wide_text.h"
+
+#include <windows.h>
+
+#include <algorithm>
+#include <cwctype>
+
+bool Target_Prompt = false;
+
+namespace {
+
+constexpr int Version_Digits = 4;
+
+// The version number in an entry's name, read at the place of the "*" in the mask.
+int32_t Version_Of(const std::u16string& Name, const std::u16string& Mask) {
+    size_t star = Mask.find(u'*');
+    if (star == std::u16string::npos || star >= Name.size()) return 0;
+    return Read_Int(std::u16string_view(Name).substr(star, Version_Digits));
+}
+
+bool Names_Single_Program(std::u16string Proposal) {
+    std::transform(Proposal.begin(), Proposal.end(), Proposal.begin(),
+                   [](char16_t c) { return static_cast<char16_t>(std::towupper(c)); });
+    return Proposal.find(u"DORNE") != std::u16string::npos;
+}
+
+struct Version_Candidate {
+    int32_t Number = 9999;
+    std::u16string Name;
+};
+
+} // namespace
+
+std::u16string Directory_Of(std::u16string Text) {
+    size_t name_start = Text.find_last_of(u'\\');
+    name_start = name_start == std::u16string::npos ? 0 : name_start + 1;
+    if (Text.find(u'.', name_start) != std::u16string::npos) Text.resize(name_start);
+    if (!Text.empty() && Text.back() != u'\\') Text += u'\\';
+    return Text;
+}
+
+std::u16string Target_Proposal(const std::u16string& First_Target) {
+    size_t last = First_Target.find_last_of(u'\\');
+    if (last == std::u16string::npos) return {};
+    return First_Target.substr(1, last);
+}
+
+std::u16string Next_Version_Number(const std::u16string& Directory, const std::u16string& Mask) {
+    int32_t highest = 0;
+    for (const TFound_Entry& entry : Find_Entries(Directory + Mask)) {
+        int32_t number = Version_Of(entry.Name, Mask);
+        if (number > highest) highest = number;
+    }
+    return Int_To_Fixed(highest + 1, Version_Digits);
+}
+
+std::u16string Remove_Old_Versions(const std::u16string& Directory, const std::u16string& Mask,
+                                   const std::u16string& Keep, TOperator& Operator) {
+    std::u16string report;
+    int count = 0;
+    Version_Candidate lowest, second;
+    for (const TFound_Entry& entry : Find_Entries(Directory + Mask)) {
+        ++count;
+        // The program just installed counts among the versions but is never a candidate
+        // (after RQ_9999 it is RQ_0000, the lowest number).
+        if (Same_Path(Directory + entry.Name, Keep)) continue;
+        int32_t number = Version_Of(entry.Name, Mask);
+        if (number < lowest.Number) {
+            second = lowest;
+            lowest = {number, entry.Name};
+        } else if (number < second.Number) {
+            second = {number, entry.Name};
+        }
+    }
+    auto remove = [&](const Version_Candidate& candidate) {
+        if (candidate.Name.empty()) return;
+        std::u16string path = Directory + candidate.Name;
+        bool deleted = DeleteFileW(winui::Wide(path));
+        Operator.File_Done(TFile_Action::Erased, path, deleted ? 0 : GetLastError());
+        report += u"\r\n" + path;
+    };
+    if (count > 3) remove(lowest);
+    if (count > 4) remove(second);
+    return report;
+}
+
+TAnswer Settle_First_Target(TOperator& Operator, std::u16string& Directory) {
+    std::u16string& first_target = Update_Package.Target_Files[1];
+    const std::u16string server_mask(Server_Mask);
+    for (;;) {
+        std::u16string entry = Target_Proposal(first_target);
+        bool single_program = Names_Single_Program(entry);
+        TDirectory_Question question =
+            single_program
+                ? TDirectory_Question{u"Dorne4-Verzeichnis",
+                                      u"Vollst\u00e4ndige Pfadangabe zum Dorne4-Verzeichnis:", 30}
+                : TDirectory_Question{u"RQ5-Server-Verzeichnis",
+                                      u"Vollst\u00e4ndige Pfadangabe zum RQ5-Server-Verzeichnis:", 60};
+        TAnswer answer = Operator.Ask_Directory(question, entry);
+        if (answer == TAnswer::Unanswerable) return answer;
+        if (answer != TAnswer::Yes) {
+            Operator.Show_Message(u"OK - Abbruch");
+            return TAnswer::Cancel;
+        }
+        Directory = Directory_Of(entry);
+        if (single_program) {
+            first_target = Directory + u"DORNE.Exe";
+            return TAnswer::Yes;
+        }
+        if (File_Exists(Directory + u"RQ*.Exe")) {
+            first_target = Directory + u"RQ_" + Next_Version_Number(Directory, server_mask) + u".Exe";
+            return TAnswer::Yes;
+        }
+        Operator.Show_Message(u"Pfad zur RQ5-Server-Verzeichnis nicht korrekt !");
+    }
+}

@@ -1,0 +1,36 @@
+// The target directory of a package whose first target is marked "#": the directory the operator
+// confirms, the next number of a server program, and the removal of surplus old versions.
+#pragma once
+
+#include "setup/installation/operator.h"
+
+#include <string>
+
+// Set when the first target was marked "#"; stays set for the rest of the run.
+extern bool Target_Prompt;
+
+// An entered path as a directory with a trailing "\": a last component with a dot is taken for a
+// file name and dropped; a path that ends with "\" stays whole.
+std::u16string Directory_Of(std::u16string Text);
+
+// The proposal for the question: the first target after its "#" up to and including its last
+// "\"; empty when it has no "\".
+std::u16string Target_Proposal(const std::u16string& First_Target);
+
+// Four digits: one more than the highest number among Directory + Mask's entries, read at the
+// place of the "*" in Mask (RQ_0009.Exe with "RQ_*.Exe" gives 9).
+std::u16string Next_Version_Number(const std::u16string& Directory, const std::u16string& Mask);
+
+// Deletes the lowest-numbered entry when more than three exist, the second-lowest as well when
+// more than four do; the file Keep (the one just installed) is never deleted. One report line
+// (with its line break in front) per deleted name; Operator hears of each deletion.
+std::u16string Remove_Old_Versions(const std::u16string& Directory, const std::u16string& Mask,
+                                   const std::u16string& Keep, TOperator& Operator);
+
+// The search mask of the numbered server programs.
+inline constexpr std::u16string_view Server_Mask = u"RQ_*.Exe";
+
+// Asks Operator for the directory of the first target (marked "#") until it confirms a usable
+// one, and makes the first target the final path there. Yes: Directory holds the directory;
+// Cancel: "OK - Abbruch" was shown and nothing changed; Unanswerable: nobody could answer.
+TAnswer Settle_First_Target(TOperator& Operator, std::u16string& Directory);

@@ -1,9 +1,0 @@
-// "Start Installation" in the window: the installation with the operator at the window, then the
-// window closes with the exit code, unless the operator cancelled before anything changed.
-#pragma once
-
-#include "setup/installation_record.h"
-#include "setup/main_form.h"
-#include "setup/operator.h"
-
-void Start_Installation_In_Window(TForm1& Form, TOperator& Operator, TInstallation_Record& Record);
