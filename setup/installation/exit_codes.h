@@ -8,7 +8,10 @@ enum TExit_Code : int {
     Exit_Failed = 3,         // the installation ran and failed, or the program could not start
     Exit_Usage = 4,          // a bad command line, or a question that no switch answers
     Exit_Files_In_Use = 5,   // target files in use (unattended)
-    Exit_Already_Running = 6 // another installation is running
+    Exit_Already_Running = 6, // another installation is running
+    Exit_Not_Trusted = 7,     // the package's signature was refused; nothing was installed
+    Exit_Not_Restored = 8,    // failed, and the previous version could not be restored in full
+    Exit_Not_Installed = 9    // verifying: a file of the package is missing or different
 };
 
 // The record's words for how a run ended.
@@ -28,6 +31,12 @@ inline const char16_t* Exit_Code_Text(TExit_Code Code) {
         return u"files in use";
     case Exit_Already_Running:
         return u"another installation is running";
+    case Exit_Not_Trusted:
+        return u"the package is not trusted";
+    case Exit_Not_Restored:
+        return u"failed; the previous version could not be restored in full";
+    case Exit_Not_Installed:
+        return u"the update is not installed";
     }
     return u"?";
 }
