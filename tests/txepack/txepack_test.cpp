@@ -2,6 +2,7 @@
 #include "package/ansi_code_page.h"
 #include "package/body_line.h"
 #include "package/header_line.h"
+#include "txepack/signing_commands.h"
 #include "txepack/txepack.h"
 
 #include "test_files.h"
@@ -12,6 +13,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <regex>
 #include <cstdio>
 #include <sstream>
 
@@ -142,12 +144,15 @@ TEST_F(Txepack, Usage_Errors_Exit_With_2_And_Help_With_0) {
         EXPECT_NE(Result.Err.find("Usage: txepack"), std::string::npos);
     }
     // Every help names the options and the exit codes.
-    for (const char* Command : {"build", "list", "verify", "extract"}) {
+    std::vector<std::string> Commands = {"build", "list", "verify", "extract"};
+    for (const TTool_Command& Each : Signing_Commands())
+        Commands.push_back(Each.Name);
+    for (const std::string& Command : Commands) {
         const TRun Help = Run_Tool({Command, "--help"});
         EXPECT_EQ(Help.Exit_Code, Exit_Ok) << Command;
         EXPECT_EQ(Help.Out.rfind(std::string("Usage: txepack ") + Command, 0), 0u) << Command;
         EXPECT_NE(Help.Out.find("Options:\n"), std::string::npos) << Command;
-        EXPECT_NE(Help.Out.find("\n  -h, --help   this text"), std::string::npos) << Command;
+        EXPECT_TRUE(std::regex_search(Help.Out, std::regex("\n  -h, --help +this text\n"))) << Command;
         EXPECT_NE(Help.Out.find("Exit codes: 0 "), std::string::npos) << Command;
         EXPECT_NE(Help.Out.find(", 2 usage error.\n"), std::string::npos) << Command;
     }
