@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     const std::string_view Bytes(reinterpret_cast<const char*>(Data), Size);
     const TSignature_Reading Reading = Read_Signature_File(Bytes);
     if (Reading.Ok != Reading.Error.empty()) __builtin_trap();
-    if (!Reading.Ok && Size <= Max_Signature_File_Size && !Reading.Error.starts_with("line ")) __builtin_trap();
+    if (!Reading.Ok && Size <= Max_Signature_File_Size && !Reading.Error.starts_with("line "))
+        __builtin_trap();
     if (Reading.Ok && !Round_Trips(Bytes, Reading.Signature)) __builtin_trap();
 
     // The key reader with a stand-in digest (the key id check is not what is fuzzed here).
@@ -48,6 +49,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     };
     const TPublic_Key_Reading Key = Read_Public_Key(Bytes, Stand_In);
     if (Key.Ok != Key.Error.empty()) __builtin_trap();
-    if (Key.Ok && Read_Public_Key(Public_Key_Text(Key.Key), Stand_In).Key.Point != Key.Key.Point) __builtin_trap();
+    if (Key.Ok && Read_Public_Key(Public_Key_Text(Key.Key), Stand_In).Key.Point != Key.Key.Point)
+        __builtin_trap();
     return 0;
 }
