@@ -156,16 +156,16 @@ bool TOutput_File::Commit(std::string& Error) {
     const fs::path Folder = Target_Path.has_parent_path() ? Target_Path.parent_path() : fs::path(".");
     const int Descriptor = open(Folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (Descriptor < 0) {
-        Error = Shown(Target_Path) + " is written, but its folder cannot be opened to flush it: " +
-                System_Text(errno);
+        Error = Shown(Target_Path) +
+                " is written, but its folder cannot be opened to flush it: " + System_Text(errno);
         return false;
     }
     const bool Flushed = fsync(Descriptor) == 0 || errno == EINVAL;
     const int Code = errno;
     close(Descriptor);
     if (!Flushed) {
-        Error = Shown(Target_Path) + " is written, but its folder cannot be flushed to the disk: " +
-                System_Text(Code);
+        Error = Shown(Target_Path) +
+                " is written, but its folder cannot be flushed to the disk: " + System_Text(Code);
         return false;
     }
     return true;

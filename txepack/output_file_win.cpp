@@ -124,7 +124,8 @@ bool TOutput_File::Finish(std::string& Error) {
 
 bool TOutput_File::Commit(std::string& Error) {
     if (!Finish(Error)) return false;
-    if (!MoveFileExW(Temporary.c_str(), Target_Path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    if (!MoveFileExW(Temporary.c_str(), Target_Path.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         Error = "cannot replace " + Shown(Target_Path) + ": " + System_Text(GetLastError());
         return false;
     }

@@ -22,4 +22,3 @@ struct TBuilt_Package {
 bool Write_Checked_Package(const TManifest& Manifest, const std::filesystem::path& Output,
                            const TBuild_Options& Options, TTool_Console& Console, TBuilt_Package& Built,
                            std::string& Error);
-

@@ -72,8 +72,9 @@ bool Extract_Names(const TUpdate_Package& Package, std::vector<std::u16string>& 
     return Check_Entries("block", "blocks", Names, Checked, Error);
 }
 
-bool Match_Existing_Names(const std::vector<std::u16string>& Names, const std::vector<TExisting_Name>& Existing,
-                          bool Overwrite, const std::string& Where_Shown, std::vector<std::u16string>& Matches,
+bool Match_Existing_Names(const std::vector<std::u16string>& Names,
+                          const std::vector<TExisting_Name>& Existing, bool Overwrite,
+                          const std::string& Where_Shown, std::vector<std::u16string>& Matches,
                           std::string& Error) {
     std::vector<std::u16string> Keys;
     for (const TExisting_Name& Each : Existing)
@@ -97,8 +98,8 @@ bool Match_Existing_Names(const std::vector<std::u16string>& Names, const std::v
                 Refusals += (j == 0 ? " " : j + 1 == Found.size() ? " and " : ", ") + Quoted(Found[j]->Name);
             Refusals += " in " + Where_Shown + "; refused even with --overwrite\n";
         } else if (Found[0]->Folder) {
-            Refusals += Block + " would overwrite the folder " + Quoted(Found[0]->Name) + " in " + Where_Shown +
-                        "; refused even with --overwrite\n";
+            Refusals += Block + " would overwrite the folder " + Quoted(Found[0]->Name) + " in " +
+                        Where_Shown + "; refused even with --overwrite\n";
         } else if (!Overwrite) {
             Refusals += Block + " would overwrite " + Quoted(Found[0]->Name) + " in " + Where_Shown +
                         (Found[0]->Name == Names[k] ? "" : " (one file on Windows)") + "\n";

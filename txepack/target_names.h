@@ -27,6 +27,7 @@ struct TExisting_Name {
 // name, or one that differs by the same rules as above), empty where there is none. False with one
 // line per refused name, each naming both names: without Overwrite every name that matches one,
 // with Overwrite the names that match more than one, or a folder. Where_Shown names the folder.
-bool Match_Existing_Names(const std::vector<std::u16string>& Names, const std::vector<TExisting_Name>& Existing,
-                          bool Overwrite, const std::string& Where_Shown, std::vector<std::u16string>& Matches,
+bool Match_Existing_Names(const std::vector<std::u16string>& Names,
+                          const std::vector<TExisting_Name>& Existing, bool Overwrite,
+                          const std::string& Where_Shown, std::vector<std::u16string>& Matches,
                           std::string& Error);
