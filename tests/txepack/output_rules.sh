@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The real program's output rules, one case after the other: the package flushed to the disk
 # before it takes its name and the folder after (system calls traced, host only), two builds of
-# one package at once, a build ended by a signal (host only), a refused build. Under Wine also
+# one package at once, a build ended by a signal (under Wine: Ctrl-C, which Wine hands the program
+# as a console control event), a refused build. Under Wine also
 # extract against the names a folder already holds, made from the Linux side where Wine would
 # not make them (two names that differ in case, a trailing dot).
 # Usage: output_rules.sh host|wine WORK TXEPACK...   (TXEPACK: the program, under Wine with its
@@ -21,14 +22,21 @@ passed() { echo "ok: $case_name"; }
 
 rm -rf "$work"
 mkdir -p "$work/src"
-# Enough text for a build that lasts long enough to be caught at work: level 9 on text is slow.
+# Enough text for two builds that overlap (level 9 on text is slow), even where each build
+# starts Wine.
 for k in 1 2 3 4; do
-    head -c 500000 /dev/urandom | base64 >"$work/src/part$k.txt"
+    head -c 1000000 /dev/urandom | base64 >"$work/src/part$k.txt"
 done
 {
     echo "title = Output rules"
     for k in 1 2 3 4; do echo "file = C:\\RQ5\\part$k.txt | src/part$k.txt"; done
 } >"$work/big.manifest"
+# A build that is ended long before it would finish.
+head -c 2000000 /dev/urandom | base64 >"$work/src/slow.txt"
+{
+    echo "title = Slow"
+    for k in 1 2 3 4; do echo "file = C:\\RQ5\\slow$k.txt | src/slow.txt"; done
+} >"$work/slow.manifest"
 printf 'title = Refused\nfile = C:\\RQ5\\a.txt | src/part1.txt\nfile = C:\\rq5\\A.TXT. | src/part2.txt\n' \
     >"$work/refused.manifest"
 out=$work/out
@@ -113,40 +121,51 @@ else
 fi
 
 # A build ended by Ctrl-C or SIGTERM removes its temporary file and ends as the signal would.
-if [ "$where" = host ]; then
-    for signal in INT TERM; do
-        case_name="a build ended by SIG$signal"
-        before=$(md5sum <"$package")
-        # Job control on: a background job of a script would otherwise start with SIGINT ignored.
-        # The program itself in the background, so that the signal reaches it and no shell between.
-        set -m
-        "${txepack[@]}" build "$work/big.manifest" -o "$package" >"$work/signal-$signal.log" 2>&1 &
-        pid=$!
-        set +m
-        for _ in $(seq 500); do
-            [ -n "$(parts_left)" ] && break
-            sleep 0.01
-        done
-        if [ -z "$(parts_left)" ]; then
-            wait $pid
-            fail "no temporary file was seen while the build ran"
-            continue
-        fi
-        kill -s "$signal" $pid
-        wait $pid
-        code=$?
-        expected=$((128 + $(kill -l "$signal")))
-        if [ $code -ne $expected ]; then
-            fail "exit status $code, not $expected"
-        elif [ -n "$(parts_left)" ]; then
-            fail "left behind: $(parts_left)"
-        elif [ "$(md5sum <"$package")" != "$before" ]; then
-            fail "the package changed"
-        else
-            passed
-        fi
+# Under Wine the signal goes to the Windows program's own process (beneath the emulator's), and
+# Wine ends the program with 0 after its Ctrl-C handlers ran.
+descendants() { for child in $(ps -o pid= --ppid "$1"); do echo "$child"; descendants "$child"; done; }
+signals=(INT TERM)
+[ "$where" = wine ] && signals=(INT)
+for signal in "${signals[@]}"; do
+    case_name="a build ended by SIG$signal"
+    before=$(md5sum <"$package")
+    # Job control on: a background job of a script would otherwise start with SIGINT ignored.
+    set -m
+    "${txepack[@]}" build "$work/slow.manifest" -o "$package" >"$work/signal-$signal.log" 2>&1 &
+    pid=$!
+    set +m
+    for _ in $(seq 1000); do
+        [ -n "$(parts_left)" ] && break
+        sleep 0.01
     done
-fi
+    target=$pid
+    if [ "$where" = wine ]; then
+        for each in $(descendants $pid); do
+            tr '\0' ' ' <"/proc/$each/cmdline" 2>/dev/null | grep -q '\.exe build ' && target=$each
+        done
+    fi
+    if [ -z "$(parts_left)" ] || { [ "$where" = wine ] && [ "$target" = "$pid" ]; }; then
+        wait $pid
+        fail "the build was not caught at work (temporary file: $(parts_left); process: $target)"
+        continue
+    fi
+    kill -s "$signal" "$target"
+    wait $pid
+    code=$?
+    expected=$((128 + $(kill -l "$signal")))
+    [ "$where" = wine ] && expected=0
+    if [ $code -ne $expected ]; then
+        fail "exit status $code, not $expected: $(cat "$work/signal-$signal.log")"
+    elif grep -q '^wrote ' "$work/signal-$signal.log"; then
+        fail "the build finished before the signal"
+    elif [ -n "$(parts_left)" ]; then
+        fail "left behind: $(parts_left)"
+    elif [ "$(md5sum <"$package")" != "$before" ]; then
+        fail "the package changed"
+    else
+        passed
+    fi
+done
 
 case_name="a refused build leaves the old package"
 before=$(md5sum <"$package")

@@ -375,7 +375,7 @@ TEST_F(Txepack, Extract_Never_Overwrites_By_Surprise) {
         }
         // Windows keeps neither two names that differ in case nor trailing dots and blanks.
         if (Folder_Content(Out) != Case.Before) {
-            std::cout << "[  SKIPPED ] " << Case.Name << ": this file system cannot hold those names\n";
+            std::cout << "(case \"" << Case.Name << "\" skipped: this file system cannot hold those names)\n";
             continue;
         }
         std::vector<std::string> Arguments = {"extract", Path("p.txe"), Out.string()};
