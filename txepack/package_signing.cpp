@@ -3,7 +3,7 @@
 #include "signature/package_signature_check.h"
 #include "signature/signature_crypto.h"
 #include "tools/texts/utf8_text.h"
-#include "txepack/durable_files.h"
+#include "txepack/output_file.h"
 #include "txepack/signed_package.h"
 #include "txepack/tool_reading.h"
 
@@ -57,15 +57,15 @@ bool Sign_Package(const fs::path& Package, const TSigning_Key& Key, uint64_t Seq
         return false;
     }
 
-    TStaged_File Staged(Signature_Path_Of(Package));
-    if (!Staged.Write(Text, Error)) return false;
+    TOutput_File Staged(Signature_Path_Of(Package));
+    if (!Staged.Create(Error) || !Staged.Write(Text, Error) || !Staged.Finish(Error)) return false;
     if (Hooks.Before_Reading_Again) Hooks.Before_Reading_Again();
 
     // What lies on the disk now, checked as the installer will check it.
     std::string Again, Staged_Text;
     TPackage_Facts Facts_Again;
     if (!Read_Package_Bytes(Package, Again, Error) || !Package_Facts_Of(Again, Facts_Again, Error) ||
-        !Read_Package_Bytes(Staged.Path(), Staged_Text, Error))
+        !Read_Package_Bytes(Staged.Temporary_Path(), Staged_Text, Error))
         return false;
     const TSignature_Check Check = Check_Package_Signature(Staged_Text, {&Public, 1}, Facts_Again);
     if (Check.Verdict == TSignature_Verdict::Package_Changed) {
@@ -77,7 +77,7 @@ bool Sign_Package(const fs::path& Package, const TSigning_Key& Key, uint64_t Seq
                 "; nothing was written";
         return false;
     }
-    if (!Staged.Replace_Target(Error)) return false;
+    if (!Staged.Commit(Error)) return false;
     Signed = Check.Signature;
     return true;
 }

@@ -5,7 +5,7 @@
 #include "signature/signature_crypto.h"
 #include "signature/text_encodings.h"
 #include "tools/texts/utf8_text.h"
-#include "txepack/durable_files.h"
+#include "txepack/key_file.h"
 #include "txepack/package_signing.h"
 #include "txepack/passphrase.h"
 #include "txepack/signed_package.h"
@@ -105,8 +105,8 @@ int Keygen(const std::vector<std::string>& Arguments, TTool_Console& Console) {
     Public.Id = Key_Id_Of(Public.Point, Sha256_Of);
     if (Public.Id.empty()) return Failure(Console, "SHA-256 is not available");
 
-    if (!Create_Exclusive(Private_Path, Pem, 0600, Error)) return Failure(Console, Error);
-    if (!Create_Exclusive(Public_Path, Public_Key_Text(Public), 0644, Error)) {
+    if (!Create_Key_File(Private_Path, Pem, 0600, Error)) return Failure(Console, Error);
+    if (!Create_Key_File(Public_Path, Public_Key_Text(Public), 0644, Error)) {
         std::error_code Ignored;
         fs::remove(Private_Path, Ignored);
         return Failure(Console, Error);

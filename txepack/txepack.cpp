@@ -7,6 +7,7 @@
 #include "signature/signature_crypto.h"
 #include "tools/texts/utf8_text.h"
 #include "txepack/manifest.h"
+#include "txepack/output_file.h"
 #include "txepack/package_file.h"
 #include "txepack/shown_field.h"
 #include "txepack/signed_package.h"
@@ -40,10 +41,11 @@ const char* const Build_Help =
     "zlib block per file at the best compression (the files compressed in parallel, one thread per\n"
     "core), checksummed lines of at most 80 characters. Refuses what the format cannot carry and\n"
     "targets that Windows would write onto one file or cannot write (device names such as CON or\n"
-    "NUL.txt, forbidden characters, trailing dots or spaces). The package is written beside PACKAGE\n"
-    "first, read back as the installer reads it and compared with every source file; only then it\n"
-    "replaces PACKAGE. Otherwise PACKAGE stays as it was. A PACKAGE.sig beside the replaced\n"
-    "package no longer fits it and is removed.\n"
+    "NUL.txt, forbidden characters, trailing dots or spaces). The package is written to a temporary\n"
+    "file of its own beside PACKAGE, flushed to the disk, read back as the installer reads it and\n"
+    "compared with every source file; only then it replaces PACKAGE, in one step. Otherwise PACKAGE\n"
+    "stays as it was. Of two builds of one PACKAGE at once, the one that finishes last wins. A\n"
+    "PACKAGE.sig beside the replaced package no longer fits it and is removed.\n"
     "\n"
     "Options:\n"
     "  -o PACKAGE   the package file to write (required)\n"
@@ -80,13 +82,19 @@ const char* const Verify_Help =
     "1 it does not, 2 usage error.\n";
 
 const char* const Extract_Help =
-    "Usage: txepack extract PACKAGE DIR\n"
+    "Usage: txepack extract [--overwrite] PACKAGE DIR\n"
     "Writes each block into DIR under the file name of its target (the name only,\n"
     "never a directory of the target). DIR is made when it is missing. Names that\n"
     "Windows cannot write, and two names that are one file on Windows (\"A.txt\"\n"
     "and \"a.TXT\", \"\xC3\x84.txt\" and \"\xC3\xA4.txt\"), are refused before anything is written.\n"
+    "A name that DIR already holds, or that is one file on Windows with a name DIR\n"
+    "holds, is refused too, naming both, and nothing is written. Each file is written\n"
+    "under a temporary name in DIR, flushed to the disk and renamed in one step.\n"
     "\n"
     "Options:\n"
+    "  --overwrite  replace such a file, under the name it has in DIR (never a\n"
+    "               second file beside it); a name that is one file with more\n"
+    "               than one name in DIR is refused all the same\n"
     "  -h, --help   this text\n"
     "\n"
     "Exit codes: 0 every file written, 1 failed (with a message), 2 usage error.\n";
@@ -116,35 +124,6 @@ bool Read_Whole_File(const fs::path& Path, std::vector<uint8_t>& Bytes) {
     if (!File) return false;
     Bytes.assign(std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>());
     return !File.bad();
-}
-
-// Replaces Path only once the whole content is written.
-bool Write_File_Safely(const fs::path& Path, std::string_view Content, std::string& Error) {
-    fs::path Temporary = Path;
-    Temporary += ".part";
-    {
-        std::ofstream File(Temporary, std::ios::binary | std::ios::trunc);
-        if (!File) {
-            Error = "cannot create " + Shown(Temporary);
-            return false;
-        }
-        File.write(Content.data(), static_cast<std::streamsize>(Content.size()));
-        File.close();
-        if (!File) {
-            std::error_code Ignored;
-            fs::remove(Temporary, Ignored);
-            Error = "cannot write " + Shown(Temporary);
-            return false;
-        }
-    }
-    std::error_code Code;
-    fs::rename(Temporary, Path, Code);
-    if (Code) {
-        fs::remove(Temporary, Code);
-        Error = "cannot replace " + Shown(Path);
-        return false;
-    }
-    return true;
 }
 
 bool Wants_Help(const std::vector<std::string>& Arguments) {
@@ -328,27 +307,66 @@ int Verify(const std::vector<std::string>& Arguments, TTool_Console& Console) {
     return Ok ? Exit_Ok : Exit_Failure;
 }
 
+// The names in Directory, or none when it does not exist yet.
+bool Existing_Names(const fs::path& Directory, std::vector<TExisting_Name>& Names, std::string& Error) {
+    std::error_code Code;
+    if (!fs::exists(Directory, Code)) return true;
+    for (fs::directory_iterator Entry(Directory, Code), End; !Code && Entry != End; Entry.increment(Code)) {
+        // UTF-16 on Windows; bytes elsewhere, where a name that is no UTF-8 cannot be one of the
+        // package's, which all are.
+        const fs::path File_Name = Entry->path().filename();
+        const auto& Native = File_Name.native();
+        std::u16string Name;
+        if constexpr (sizeof(Native[0]) == 1) {
+            if (!Utf8_To_Utf16({reinterpret_cast<const char*>(Native.data()), Native.size()}, Name)) continue;
+        } else {
+            Name.assign(Native.begin(), Native.end());
+        }
+        std::error_code Ignored;
+        Names.push_back({Name, Entry->is_directory(Ignored)});
+    }
+    if (Code) Error = "cannot read the folder " + Shown(Directory) + ": " + Code.message();
+    return !Code;
+}
+
 int Extract(const std::vector<std::string>& Arguments, TTool_Console& Console) {
-    if (Arguments.size() != 2 || Arguments[0].starts_with("-") || Arguments[1].starts_with("-"))
-        return Usage_Error(Console, "expected PACKAGE and DIR", Extract_Help);
-    TTool_Read Result = Read_For_Tool(Path_Of(Arguments[0]), Console);
+    bool Overwrite = false;
+    std::vector<std::string> Operands;
+    for (const std::string& Argument : Arguments) {
+        if (Argument == "--overwrite")
+            Overwrite = true;
+        else if (Argument.starts_with("-"))
+            return Usage_Error(Console, "unexpected argument \"" + Argument + "\"", Extract_Help);
+        else
+            Operands.push_back(Argument);
+    }
+    if (Operands.size() != 2) return Usage_Error(Console, "expected PACKAGE and DIR", Extract_Help);
+    TTool_Read Result = Read_For_Tool(Path_Of(Operands[0]), Console);
     const auto& [Package, Header, Buffer, Blocks, Failure_Text, Read] = Result;
     if (!Read) return Failure(Console, Utf16_To_Utf8(Failure_Text));
 
-    // Every name is checked before the first file is written.
+    // Every name is checked, among the package's and against the folder's, before the first file
+    // is written.
     std::vector<std::u16string> Names;
     std::string Error;
     if (!Extract_Names(Package, Names, Error)) return Failure(Console, Error);
-    const fs::path Directory = Path_Of(Arguments[1]);
+    const fs::path Directory = Path_Of(Operands[1]);
+    std::vector<TExisting_Name> Existing;
+    std::vector<std::u16string> Replaced;
+    if (!Existing_Names(Directory, Existing, Error) ||
+        !Match_Existing_Names(Names, Existing, Overwrite, Operands[1], Replaced, Error))
+        return Failure(Console, Error);
     std::error_code Code;
     fs::create_directories(Directory, Code);
-    if (Code) return Failure(Console, "cannot make " + Arguments[1] + ": " + Code.message());
+    if (Code) return Failure(Console, "cannot make " + Operands[1] + ": " + Code.message());
     for (int k = 1; k <= Package.File_Count; ++k) {
         const auto Content = Block_Content(Package, *Buffer, k);
         const std::string_view Bytes(reinterpret_cast<const char*>(Content.data()), Content.size());
-        if (!Write_File_Safely(Directory / fs::path(Names[k - 1]), Bytes, Error))
-            return Failure(Console, Error);
-        Console.Out << Utf16_To_Utf8(Names[k - 1]) << "  " << Content.size() << " bytes\n";
+        // A file replaced keeps the name it has, so that it stays one file on every system.
+        const std::u16string& Name = Replaced[k - 1].empty() ? Names[k - 1] : Replaced[k - 1];
+        if (!Write_File_Durably(Directory / fs::path(Name), Bytes, Error)) return Failure(Console, Error);
+        Console.Out << Utf16_To_Utf8(Name) << "  " << Content.size() << " bytes"
+                    << (Replaced[k - 1].empty() ? "" : ", replaced") << "\n";
     }
     return Exit_Ok;
 }

@@ -1,7 +1,6 @@
-#include "txepack/durable_files.h"
+#include "txepack/key_file.h"
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,7 +46,7 @@ void Flush_Folder(const fs::path& File) {
 
 } // namespace
 
-bool Create_Exclusive(const fs::path& Path, std::string_view Content, mode_t Mode, std::string& Error) {
+bool Create_Key_File(const fs::path& Path, std::string_view Content, mode_t Mode, std::string& Error) {
     const int Descriptor = open(Path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, Mode);
     if (Descriptor < 0) {
         Error = errno == EEXIST ? Path.string() + " already exists; a key file is never overwritten"
@@ -60,35 +59,5 @@ bool Create_Exclusive(const fs::path& Path, std::string_view Content, mode_t Mod
         return false;
     }
     Flush_Folder(Path);
-    return true;
-}
-
-TStaged_File::~TStaged_File() {
-    if (!Staged.empty() && !Replaced) unlink(Staged.c_str());
-}
-
-bool TStaged_File::Write(std::string_view Content, std::string& Error) {
-    std::string Pattern = Target.string() + ".XXXXXX";
-    const int Descriptor = mkstemp(Pattern.data());
-    if (Descriptor < 0) {
-        Error = "cannot create a file beside " + Target.string() + ": " + Reason(errno);
-        return false;
-    }
-    Staged = Pattern;
-    fchmod(Descriptor, 0644);
-    if (!Finish_File(Descriptor, Content)) {
-        Error = "cannot write " + Staged.string() + ": " + Reason(errno);
-        return false;
-    }
-    return true;
-}
-
-bool TStaged_File::Replace_Target(std::string& Error) {
-    if (rename(Staged.c_str(), Target.c_str()) != 0) {
-        Error = "cannot replace " + Target.string() + ": " + Reason(errno);
-        return false;
-    }
-    Replaced = true;
-    Flush_Folder(Target);
     return true;
 }
