@@ -2,7 +2,9 @@
 
 #include <openssl/crypto.h>
 
+#include <csignal>
 #include <cstdio>
+#include <iterator>
 #include <fcntl.h>
 #include <fstream>
 #include <iterator>
@@ -22,11 +24,28 @@ std::string First_Line(const std::string& Text) {
     return Line;
 }
 
-// The terminal of the session, with echo off while it is held.
+// The terminal's settings before echo went off, for a signal that ends the tool while it asks.
+int Signal_Descriptor = -1;
+termios Signal_Saved{};
+
+extern "C" void Restore_And_Reraise(int Signal) {
+    if (Signal_Descriptor >= 0) tcsetattr(Signal_Descriptor, TCSAFLUSH, &Signal_Saved);
+    std::signal(Signal, SIG_DFL);
+    std::raise(Signal);
+}
+
+constexpr int Ending_Signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGTSTP};
+
+// The terminal of the session, with echo off while it is held; Ctrl-C meanwhile gives the echo
+// back before the tool ends, so that the shell is not left silent.
 class TSilent_Terminal {
   public:
     TSilent_Terminal() : Descriptor(open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC)) {
         if (Descriptor < 0 || tcgetattr(Descriptor, &Saved) != 0) return;
+        Signal_Saved = Saved;
+        Signal_Descriptor = Descriptor;
+        for (size_t k = 0; k < std::size(Ending_Signals); ++k)
+            Previous[k] = std::signal(Ending_Signals[k], Restore_And_Reraise);
         termios Silent = Saved;
         Silent.c_lflag &= static_cast<tcflag_t>(~ECHO);
         Silent.c_lflag |= ECHONL;
@@ -34,6 +53,11 @@ class TSilent_Terminal {
     }
     ~TSilent_Terminal() {
         if (Silenced) tcsetattr(Descriptor, TCSAFLUSH, &Saved);
+        if (Signal_Descriptor >= 0) {
+            for (size_t k = 0; k < std::size(Ending_Signals); ++k)
+                std::signal(Ending_Signals[k], Previous[k]);
+            Signal_Descriptor = -1;
+        }
         if (Descriptor >= 0) close(Descriptor);
     }
     TSilent_Terminal(const TSilent_Terminal&) = delete;
@@ -57,6 +81,7 @@ class TSilent_Terminal {
     int Descriptor;
     termios Saved{};
     bool Silenced = false;
+    void (*Previous[std::size(Ending_Signals)])(int) = {};
 };
 
 } // namespace
