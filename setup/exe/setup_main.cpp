@@ -110,6 +110,11 @@ std::optional<TExit_Code> Answer_Usage(const TCommand_Line& Line, TInstallation_
     return Line.Error.empty() ? Exit_Installed : Exit_Usage;
 }
 
+void Record_Waiting(const TCommand_Line& Line, TInstallation_Record& Record) {
+    Record.Line(u"Lock", u"another installation is running; waiting up to " +
+                             Decimal_Text(Line.Wait_Seconds) + u" s (/WAIT) for it to end");
+}
+
 // Step (4): the lock, waiting as /WAIT allows. From here on the record is written as it goes.
 bool Take_Lock(TInstallation_Lock& Lock, const TCommand_Line& Line, TInstallation_Record& Record,
                TRecord_File& Record_File) {
@@ -233,7 +238,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (Refused_For_Want_Of_Desktop(line, record)) return finish(Exit_Usage); // (2)
     if (std::optional<TExit_Code> code = Answer_Usage(line, record))          // (3)
         return *code == Exit_Installed ? finish(*code, u"the usage was shown") : finish(*code);
-    TInstallation_Lock lock(line.Wait_Seconds); // (4)
+    TInstallation_Lock lock(line.Wait_Seconds, [&] { Record_Waiting(line, record); }); // (4)
     if (!Take_Lock(lock, line, record, record_file)) return finish(Exit_Already_Running);
     if (std::optional<TExit_Code> code = Look_At_Interrupted_Installation(line, record)) // (5)
         return finish(*code);

@@ -132,9 +132,13 @@ TCommand_Line Read_Command_Line(const std::vector<std::u16string>& Words) {
                 fail(u"/ONSAFETYERROR needs CONTINUE or STOP: " + word);
         } else if (name == u"/LOG") {
             line.Log = Trim_Text(value);
-            if (!Is_Full_Path(line.Log))
+            if (!Is_Full_Path(line.Log)) {
                 fail(u"/LOG needs a full path (D:\\... or \\\\server\\share\\...) without \" < > | ? *: " +
                      word);
+                // The usage error is recorded where the record goes by default, not beside the
+                // folder the run started in.
+                line.Log.clear();
+            }
         } else if (name == u"/WAIT") {
             if (!Read_Seconds(value, line.Wait_Seconds))
                 fail(u"/WAIT needs seconds from 0 to " + Decimal_Text(Max_Wait_Seconds) + u": " + word);

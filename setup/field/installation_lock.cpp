@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-TInstallation_Lock::TInstallation_Lock(unsigned Wait_Seconds) {
+TInstallation_Lock::TInstallation_Lock(unsigned Wait_Seconds, const std::function<void()>& Waiting) {
     m_Mutex.Reset(CreateMutexW(nullptr, FALSE, Installation_Lock_Name));
     if (!m_Mutex.Valid()) {
         // Access denied: the mutex exists and another user's process holds a handle to it (an
@@ -20,7 +20,11 @@ TInstallation_Lock::TInstallation_Lock(unsigned Wait_Seconds) {
         // Not even that: it cannot be told whether an installation runs, so it is taken as running.
         if (!m_Mutex.Valid()) return;
     }
-    DWORD result = WaitForSingleObject(m_Mutex.Get(), Wait_Seconds * 1000);
+    DWORD result = WaitForSingleObject(m_Mutex.Get(), 0);
+    if (result == WAIT_TIMEOUT && Wait_Seconds > 0) {
+        if (Waiting) Waiting();
+        result = WaitForSingleObject(m_Mutex.Get(), Wait_Seconds * 1000);
+    }
     m_Owned = result == WAIT_OBJECT_0 || result == WAIT_ABANDONED;
     m_Held = m_Owned;
     m_Abandoned = result == WAIT_ABANDONED;

@@ -5,13 +5,16 @@
 
 #include "winui/unique_handle.h"
 
+#include <functional>
+
 inline constexpr const wchar_t* Installation_Lock_Name = L"Global\\ParvelSetup";
 
 class TInstallation_Lock {
   public:
-    // Takes the mutex Installation_Lock_Name, waiting up to Wait_Seconds for another run to end.
-    // One left behind by a run that died is taken (Abandoned says so).
-    explicit TInstallation_Lock(unsigned Wait_Seconds = 0);
+    // Takes the mutex Installation_Lock_Name, waiting up to Wait_Seconds for another run to end
+    // (Waiting hears of it before the wait begins). One left behind by a run that died is taken
+    // (Abandoned says so).
+    explicit TInstallation_Lock(unsigned Wait_Seconds = 0, const std::function<void()>& Waiting = {});
     ~TInstallation_Lock();
     TInstallation_Lock(const TInstallation_Lock&) = delete;
     TInstallation_Lock& operator=(const TInstallation_Lock&) = delete;

@@ -112,6 +112,8 @@ TEST(Read_Command_Line, TakesOnlyFullPathsForDirAndLog) {
                 // The mistake names the value as it was given.
                 EXPECT_EQ(line.Error.rfind(std::u16string(name) + u" needs a full path", 0), 0u) << shown;
                 EXPECT_NE(line.Error.find(words[2]), std::u16string::npos) << shown;
+                // A refused record path is not used for the record of the mistake.
+                EXPECT_EQ(line.Log, u"") << shown;
                 continue;
             }
             EXPECT_EQ(line.Error, u"") << shown;
