@@ -9,7 +9,7 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     silent_server silent_damaged silent_held silent_running two_records unwritable_record bad_switches
     window_record window_running window_dir_proposal silent_safety_error quoted_folders folder_with_dot
     record_folder_made no_desktop wait_for_lock abandoned_lock verify verify_marked crash_recorded
-    handler_errors)
+    handler_errors foreign_lock)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -1064,4 +1064,19 @@ exit 1" "/LOG=$P\\read.log $P\\small.TXE" || return 1
     expect_record "$d/read.log" "Message: Error while reading the package: test fault at reading" \
         "Result: the package could not be read" "Exit code: 1"
     expect_content "$d/app/A.Exe" "old a"
+}
+
+# The lock made by another user's process (it may only be waited on here): free, the run installs;
+# owned, it ends with 6.
+scenario_foreign_lock() {
+    local d=$1 P
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    E2E_BEFORE="foreign_mutex \"Global\\ParvelSetup\" owned" drive "$d" "exit 6
+release_mutex \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\owned.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "old dorne"
+    expect_record "$d/owned.log" "Exit code: 6"
+    E2E_BEFORE="foreign_mutex \"Global\\ParvelSetup\" free" drive "$d" "exit 0
+release_mutex \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\free.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
 }

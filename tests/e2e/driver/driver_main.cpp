@@ -24,6 +24,7 @@
 //   input_cancel CAPTION PROPOSAL    ... and press Cancel
 //   hold PATH | release PATH         keep PATH open without sharing, as another program would
 //   hold_mutex NAME | release_mutex NAME  own the named mutex, as another installation would
+//   foreign_mutex NAME owned|free    a mutex that others may only wait on, owned or not
 //   abandon_mutex NAME               a thread owns the named mutex and ends without releasing it
 //   sleep MILLISECONDS               wait that long
 //   plan_layout                      the memo fits its lines, the buttons and the window follow it
@@ -38,6 +39,7 @@
 #include "winui/unique_handle.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <map>
@@ -165,6 +167,7 @@ class Driver {
         if (c == L"hold_mutex" && need(1)) return Hold_Mutex(W[1]);
         if (c == L"release_mutex" && need(1)) return Release(L"mutex " + W[1]);
         if (c == L"abandon_mutex" && need(1)) return Abandon_Mutex(W[1]);
+        if (c == L"foreign_mutex" && need(2)) return Foreign_Mutex(W[1], W[2] == L"owned");
         if (c == L"sleep" && need(1)) {
             Sleep(static_cast<DWORD>(_wtoi(W[1].c_str())));
             return std::nullopt;
@@ -417,6 +420,24 @@ class Driver {
         winui::Kernel_Handle mutex(CreateMutexW(nullptr, TRUE, Name.c_str()));
         if (!mutex.Valid() || GetLastError() == ERROR_ALREADY_EXISTS)
             return Failure{File_Hold_Failed, L"cannot own the mutex " + Name};
+        held_mutexes_.insert_or_assign(L"mutex " + Name, std::move(mutex));
+        return std::nullopt;
+    }
+
+    // A mutex that this run may only wait on (SYNCHRONIZE for everyone), as one made by another
+    // user's process looks: opening it with all access is refused. Owned: as a running
+    // installation holds it; free: as a script that waited on it and still has its handle.
+    std::optional<Failure> Foreign_Mutex(const std::wstring& Name, bool Owned) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x00100000;;;WD)", SDDL_REVISION_1,
+                                                                  &descriptor, nullptr))
+            return Failure{File_Hold_Failed, L"cannot make the security descriptor"};
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+        winui::Kernel_Handle mutex(CreateMutexW(&attributes, Owned ? TRUE : FALSE, Name.c_str()));
+        DWORD error = GetLastError();
+        LocalFree(descriptor);
+        if (!mutex.Valid() || error == ERROR_ALREADY_EXISTS)
+            return Failure{File_Hold_Failed, L"cannot make the mutex " + Name};
         held_mutexes_.insert_or_assign(L"mutex " + Name, std::move(mutex));
         return std::nullopt;
     }
