@@ -136,6 +136,11 @@ std::optional<TExit_Code> Look_At_Interrupted_Installation(const TCommand_Line& 
     return Exit_Not_Installed;
 }
 
+// Step (6), for the window and the unattended run alike: the package file, read completely.
+bool Read_The_Package(const std::u16string& Path, TOperator& Operator, const TReading_Hooks& Hooks) {
+    return Read_Package_File(Path, Operator, Hooks);
+}
+
 // Steps (6) and (7) in the window: it reads the package at its first activation and installs on
 // "Start Installation".
 TExit_Code Run_Window(const TCommand_Line& Line, TInstallation_Record& Record) {
@@ -154,7 +159,7 @@ TExit_Code Run_Window(const TCommand_Line& Line, TInstallation_Record& Record) {
         // A package read half way must not be offered for installation.
         try {
             return Read_Package(
-                *Form1, recorded, Line.Package, Line.Language,
+                *Form1, recorded, Line.Package, Line.Language, Read_The_Package,
                 [&](const std::u16string& Path) { Record.Line(u"Package", Path); },
                 [&] {
                     Record.Line(u"Title", Update_Package.Title);
@@ -196,7 +201,7 @@ TExit_Code Run_Without_Window(const TCommand_Line& Line, TInstallation_Record& R
     // The language the window would start with, unless the command line chose one.
     Current_Language = Line.Language ? Line.Language : u'E';
     try {
-        if (!Read_Package_File(Line.Package, recorded, hooks)) return Exit_Not_Read;
+        if (!Read_The_Package(Line.Package, recorded, hooks)) return Exit_Not_Read;
     } catch (const std::exception& Error) {
         recorded.Show_Message(u"Error while reading the package: " + Text_Of(Error));
         return Exit_Not_Read;
