@@ -140,9 +140,3 @@ TVerify_Outcome Verify_Package(TOperator& Operator, const TVerify_Report& Report
     }
     return installed ? TVerify_Outcome::Installed : TVerify_Outcome::Not_Installed;
 }
-
-std::u16string Sha256_Text(const uint8_t* Bytes, size_t Size) {
-    TSha256 hash;
-    hash.Add(Bytes, Size);
-    return hash.Text();
-}

@@ -23,6 +23,3 @@ using TVerify_Report = std::function<void(std::u16string_view Label, const std::
 // /DIR); the single-program kind compares DORNE.Exe there, the server kind the highest-numbered
 // RQ_nnnn.Exe.
 TVerify_Outcome Verify_Package(TOperator& Operator, const TVerify_Report& Report);
-
-// SHA-256 of Bytes as 64 lower-case hex digits (the system's provider).
-std::u16string Sha256_Text(const uint8_t* Bytes, size_t Size);

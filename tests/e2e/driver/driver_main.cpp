@@ -444,19 +444,18 @@ class Driver {
 
     // A thread owns the mutex and ends without releasing it, as a killed installation does; its
     // handle stays here, so that the mutex lives on, abandoned.
+    struct Abandoned_Start {
+        const wchar_t* Name;
+        HANDLE Mutex;
+    };
+    static DWORD WINAPI Own_And_End(void* Parameter) {
+        auto* start = static_cast<Abandoned_Start*>(Parameter);
+        start->Mutex = CreateMutexW(nullptr, TRUE, start->Name);
+        return 0;
+    }
     std::optional<Failure> Abandon_Mutex(const std::wstring& Name) {
-        struct Start {
-            const wchar_t* Name;
-            HANDLE Mutex;
-        } start{Name.c_str(), nullptr};
-        winui::Kernel_Handle thread(CreateThread(
-            nullptr, 0,
-            [](void* Parameter) -> DWORD {
-                auto* s = static_cast<Start*>(Parameter);
-                s->Mutex = CreateMutexW(nullptr, TRUE, s->Name);
-                return 0;
-            },
-            &start, 0, nullptr));
+        Abandoned_Start start{Name.c_str(), nullptr};
+        winui::Kernel_Handle thread(CreateThread(nullptr, 0, Own_And_End, &start, 0, nullptr));
         if (!thread.Valid() || WaitForSingleObject(thread.Get(), timeout_ms_) != WAIT_OBJECT_0 ||
             !start.Mutex)
             return Failure{File_Hold_Failed, L"cannot abandon the mutex " + Name};
