@@ -1,26 +1,37 @@
-// The installer's entry: the unit Tools starts, the command line is read and the record begun;
-// then either the main window runs until it closes, or the unattended run does its work.
+// The installer's entry: one order at start, one function per step. (1) the command line, showing
+// nothing yet; (2) no interactive desktop for a run that would show one: 4; (3) a usage error: 4,
+// help: 0; (4) the lock, honouring /WAIT: 6; (5) an interrupted installation; (6) the package;
+// (7) verify, or install in the window or unattended. Nothing on disk changes before (4) but the
+// record's block of a run that ends there.
 #include "package/update_package.h"
+#include "setup/exe/test_faults.h"
 #include "setup/field/command_line.h"
-#include "setup/installation/exit_codes.h"
 #include "setup/field/installation_lock.h"
-#include "setup/installation/installation_plan.h"
 #include "setup/field/installation_record.h"
-#include "setup/window/installation_window.h"
-#include "setup/window/main_form.h"
+#include "setup/field/interactive_desktop.h"
+#include "setup/field/journal_state.h"
 #include "setup/field/record_file.h"
+#include "setup/installation/exit_codes.h"
+#include "setup/installation/installation_plan.h"
+#include "setup/installation/package_file.h"
+#include "setup/installation/verification.h"
 #include "setup/unattended/unattended_operator.h"
 #include "setup/unattended/unattended_run.h"
+#include "setup/unattended/verify_run.h"
+#include "setup/window/installation_window.h"
+#include "setup/window/main_form.h"
 #include "setup/window/update_package_window.h"
 #include "setup/window/window_operator.h"
 #include "tools/dates/date_format.h"
+#include "tools/dialogs/message_dialogs.h"
 #include "tools/dialogs/tools_form.h"
 #include "tools/texts/error_proc.h"
 #include "tools/texts/language_text.h"
-#include "tools/dialogs/message_dialogs.h"
+#include "tools/texts/number_text.h"
 
 #include <exception>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -36,6 +47,102 @@ const std::u16string Already_Running_Text =
     u"Another installation is running. Please wait until it has ended.\r\n"
     u"Eine andere Installation l\u00e4uft bereits. Bitte warten Sie, bis sie beendet ist.";
 
+std::u16string Text_Of(const std::exception& Error) {
+    std::u16string text;
+    for (const char* c = Error.what(); *c; ++c)
+        text += static_cast<char16_t>(static_cast<unsigned char>(*c));
+    return text;
+}
+
+// The exit code of an installation that an error or a crash ended.
+TExit_Code Broken_Installation_Code() {
+    return Installation_Transaction_Open() ? Exit_Not_Restored : Exit_Failed;
+}
+
+// The record of this run, for the crash filter, which has nothing else to reach it by.
+TInstallation_Record* Crash_Record = nullptr;
+TRecord_File* Crash_Record_File = nullptr;
+
+// A crash still ends the record's block: what and where, "Result: crashed", the exit code.
+LONG WINAPI Record_Crash(EXCEPTION_POINTERS* Info) {
+    const TExit_Code code = Broken_Installation_Code();
+    if (Crash_Record) {
+        const EXCEPTION_RECORD& exception = *Info->ExceptionRecord;
+        const auto address = reinterpret_cast<uintptr_t>(exception.ExceptionAddress);
+        std::u16string where;
+        for (int shift = static_cast<int>(sizeof address * 8) - 8; shift >= 0; shift -= 8)
+            where += Hex_Byte(static_cast<uint8_t>(address >> shift));
+        const auto value = static_cast<uint32_t>(exception.ExceptionCode);
+        Crash_Record->Line(u"Exception", u"code 0x" + Hex_Word(static_cast<uint16_t>(value >> 16)) +
+                                             Hex_Word(static_cast<uint16_t>(value)) + u" at 0x" + where);
+        Crash_Record->Finish(u"crashed", code);
+        Crash_Record_File->Close();
+    }
+    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
+    return EXCEPTION_EXECUTE_HANDLER;
+}
+
+// Step (1): the command line, read; nothing shown yet. The record's first lines are kept until
+// the run holds the lock.
+void Begin_Record(TInstallation_Record& Record, const std::u16string& Command_Line,
+                  const TCommand_Line& Line) {
+    Record.Start(Local_Time_Text(), u"2.1");
+    Record.Line(u"Command line", Command_Line);
+    Record.Line(u"Mode", Line.Verify ? u"verify" : Line.Silent ? u"silent" : u"window");
+    Record.Line(u"Language", Line.Language         ? std::u16string(1, Line.Language)
+                             : !Shows_Window(Line) ? std::u16string(u"E")
+                                                   : std::u16string(u"as chosen in the window (E at start)"));
+}
+
+// Step (2): a run that would show a window where nobody sees one would wait for ever.
+bool Refused_For_Want_Of_Desktop(const TCommand_Line& Line, TInstallation_Record& Record) {
+    if (!Refused_For_No_Desktop(Shows_Window(Line), Window_Station_Flags())) return false;
+    Record.Line(u"Message", No_Desktop_Text);
+    return true;
+}
+
+// Step (3): a usage error (4) or the help asked for (0); the usage box in a window run.
+std::optional<TExit_Code> Answer_Usage(const TCommand_Line& Line, TInstallation_Record& Record) {
+    if (Line.Error.empty() && !Line.Help) return std::nullopt;
+    std::u16string text = Line.Error.empty() ? Usage_Text() : Line.Error + u"\r\n\r\n" + Usage_Text();
+    Record.Line(Line.Error.empty() ? u"Usage" : u"Usage error", text);
+    if (Shows_Window(Line)) Show_Message(text);
+    return Line.Error.empty() ? Exit_Installed : Exit_Usage;
+}
+
+void Record_Waiting(const TCommand_Line& Line, TInstallation_Record& Record) {
+    Record.Line(u"Lock", u"another installation is running; waiting up to " +
+                             Decimal_Text(Line.Wait_Seconds) + u" s (/WAIT) for it to end");
+}
+
+// Step (4): the lock, waiting as /WAIT allows. From here on the record is written as it goes.
+bool Take_Lock(TInstallation_Lock& Lock, const TCommand_Line& Line, TInstallation_Record& Record,
+               TRecord_File& Record_File) {
+    if (!Lock.Held()) {
+        Record.Line(u"Message", Already_Running_Text);
+        if (Shows_Window(Line)) Show_Message(Already_Running_Text);
+        return false;
+    }
+    Record_File.Begin_Writing();
+    if (Lock.Abandoned()) Record.Line(u"Lock", u"taken over from a run that ended without releasing it");
+    return true;
+}
+
+// Step (5): an interrupted installation. A verifying run only reports that its journal waits.
+std::optional<TExit_Code> Look_At_Interrupted_Installation(const TCommand_Line& Line,
+                                                           TInstallation_Record& Record) {
+    if (!Line.Verify || !Interrupted_Installation_Waiting()) return std::nullopt;
+    Record.Line(u"Interrupted installation", u"its journal waits; the next installing run recovers it");
+    return Exit_Not_Installed;
+}
+
+// Step (6), for the window and the unattended run alike: the package file, read completely.
+bool Read_The_Package(const std::u16string& Path, TOperator& Operator, const TReading_Hooks& Hooks) {
+    return Read_Package_File(Path, Operator, Hooks);
+}
+
+// Steps (6) and (7) in the window: it reads the package at its first activation and installs on
+// "Start Installation".
 TExit_Code Run_Window(const TCommand_Line& Line, TInstallation_Record& Record) {
     Application.Initialize();
     auto main_window = std::make_unique<TForm1>();
@@ -49,17 +156,64 @@ TExit_Code Run_Window(const TCommand_Line& Line, TInstallation_Record& Record) {
     // An error that no handler catches is shown (and recorded), and the window stays open.
     Application.OnException = [&](const std::u16string& Text) { recorded.Show_Message(Text); };
     Form1->Package_Reader = [&] {
-        TRead_Outcome outcome = Read_Package(
-            *Form1, recorded, Line.Package, Line.Language,
-            [&](const std::u16string& Path) { Record.Line(u"Package", Path); },
-            [&] { Record.Line(u"Title", Update_Package.Title); });
-        return outcome;
+        // A package read half way must not be offered for installation.
+        try {
+            return Read_Package(
+                *Form1, recorded, Line.Package, Line.Language, Read_The_Package,
+                [&](const std::u16string& Path) { Record.Line(u"Package", Path); },
+                [&] {
+                    Record.Line(u"Title", Update_Package.Title);
+                    Test_Fault("reading");
+                });
+        } catch (const std::exception& Error) {
+            recorded.Show_Message(u"Error while reading the package: " + Text_Of(Error));
+            return TRead_Outcome::Failed;
+        }
     };
     Form1->Plan_Source = Plan_Text;
-    Form1->Start_Installation = [&] { Start_Installation_In_Window(*Form1, recorded, Record); };
+    Form1->Start_Installation = [&] {
+        try {
+            Test_Fault("installing");
+            Start_Installation_In_Window(*Form1, recorded, Record);
+        } catch (const std::exception& Error) {
+            // Not a cancel: the installation failed, and the window ends as after any failure.
+            recorded.Show_Message(u"Error during the installation: " + Text_Of(Error));
+            Form1->Exit_Code = Broken_Installation_Code();
+            Form1->Close();
+        }
+    };
     Application.Run(*Form1);
     Reporting_Operator = nullptr;
     return Form1->Exit_Code;
+}
+
+// Steps (6) and (7) without a window: read the package, then verify it or install it.
+TExit_Code Run_Without_Window(const TCommand_Line& Line, TInstallation_Record& Record) {
+    TUnattended_Operator unattended(Line);
+    TRecorded_Operator recorded(unattended, Record);
+    Reporting_Operator = &recorded;
+    Record.Line(u"Package", Line.Package);
+    TReading_Hooks hooks;
+    hooks.Header_Read = [&](const TUpdate_Package& Package) {
+        Record.Line(u"Title", Package.Title);
+        Test_Fault("reading");
+    };
+    // The language the window would start with, unless the command line chose one.
+    Current_Language = Line.Language ? Line.Language : u'E';
+    try {
+        if (!Read_The_Package(Line.Package, recorded, hooks)) return Exit_Not_Read;
+    } catch (const std::exception& Error) {
+        recorded.Show_Message(u"Error while reading the package: " + Text_Of(Error));
+        return Exit_Not_Read;
+    }
+    try {
+        Test_Fault("installing");
+        if (Line.Verify) return Verify_Installed(recorded, Record);
+        return Run_Unattended(recorded);
+    } catch (const std::exception& Error) {
+        recorded.Show_Message(u"Error during the installation: " + Text_Of(Error));
+        return Line.Verify ? Exit_Not_Installed : Broken_Installation_Code();
+    }
 }
 
 } // namespace
@@ -69,55 +223,45 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     Error_Proc = Report_Error;
     Init_Date_Format();
 
+    // (1)
     const std::u16string command_line = reinterpret_cast<const char16_t*>(GetCommandLineW());
     const TCommand_Line line = Read_Command_Line(Split_Command_Line(command_line));
-    const std::u16string record_path = line.Log.empty() ? Default_Record_Path() : line.Log;
-    TInstallation_Record record([&](std::string_view Bytes) { Append_To_Record(record_path, Bytes); });
-    record.Start(Local_Time_Text(), u"2.1");
-    record.Line(u"Command line", command_line);
-    record.Line(u"Mode", line.Silent ? u"silent" : u"window");
-    record.Line(u"Language", line.Language ? std::u16string(1, line.Language)
-                             : line.Silent ? std::u16string(u"E")
-                                           : std::u16string(u"as chosen in the window (E at start)"));
-
-    TExit_Code code = Exit_Failed;
+    TRecord_File record_file(line.Log.empty() ? Default_Record_Path() : line.Log, Default_Record_Path(),
+                             Audit_Trail_Path());
+    TInstallation_Record record([&](std::string_view Bytes) { record_file.Write(Bytes); });
+    Begin_Record(record, command_line, line);
+    Crash_Record = &record;
+    Crash_Record_File = &record_file;
+    SetUnhandledExceptionFilter(Record_Crash);
     auto finish = [&](TExit_Code Code, const char16_t* Result = nullptr) {
         record.Finish(Result ? Result : Exit_Code_Text(Code), Code);
+        Crash_Record = nullptr;
+        record_file.Close();
         return static_cast<int>(Code);
     };
-    if (!line.Error.empty() || line.Help) {
-        std::u16string text = line.Error.empty() ? Usage_Text() : line.Error + u"\r\n\r\n" + Usage_Text();
-        record.Line(line.Error.empty() ? u"Usage" : u"Usage error", text);
-        if (!line.Silent) Show_Message(text);
-        return line.Error.empty() ? finish(Exit_Installed, u"the usage was shown") : finish(Exit_Usage);
-    }
-    TInstallation_Lock lock;
-    if (!lock.Held()) {
-        record.Line(u"Message", Already_Running_Text);
-        if (!line.Silent) Show_Message(Already_Running_Text);
-        return finish(Exit_Already_Running);
-    }
 
+    if (Refused_For_Want_Of_Desktop(line, record)) return finish(Exit_Usage); // (2)
+    if (std::optional<TExit_Code> code = Answer_Usage(line, record))          // (3)
+        return *code == Exit_Installed ? finish(*code, u"the usage was shown") : finish(*code);
+    TInstallation_Lock lock(line.Wait_Seconds, [&] { Record_Waiting(line, record); }); // (4)
+    if (!Take_Lock(lock, line, record, record_file)) return finish(Exit_Already_Running);
+    if (std::optional<TExit_Code> code = Look_At_Interrupted_Installation(line, record)) // (5)
+        return finish(*code);
+
+    TExit_Code code = Exit_Failed;
     try {
         Package_Buffer.Allocate();
-        if (line.Silent) {
-            TUnattended_Operator unattended(line);
-            TRecorded_Operator recorded(unattended, record);
-            Reporting_Operator = &recorded;
-            code = Run_Unattended(line, recorded, record);
-            Reporting_Operator = nullptr;
-        } else {
-            code = Run_Window(line, record);
-        }
+        code = Shows_Window(line) ? Run_Window(line, record) : Run_Without_Window(line, record); // (6), (7)
     } catch (const std::exception& Error) {
         // The program must not end without saying why: no window, no package area.
         Reporting_Operator = nullptr;
-        std::u16string text = u"Parvel Setup cannot start: ";
-        for (const char* c = Error.what(); *c; ++c)
-            text += static_cast<char16_t>(static_cast<unsigned char>(*c));
+        std::u16string text = u"Parvel Setup cannot start: " + Text_Of(Error);
         record.Line(u"Message", text);
-        if (!line.Silent) Show_Message(text);
+        if (Shows_Window(line)) Show_Message(text);
         code = Exit_Failed;
     }
+    if (line.Verify)
+        return finish(code,
+                      code == Exit_Installed ? u"verified: every file of the package is installed" : nullptr);
     return finish(code);
 }

@@ -5,19 +5,25 @@
 
 #include "winui/unique_handle.h"
 
+#include <functional>
+
 inline constexpr const wchar_t* Installation_Lock_Name = L"Global\\ParvelSetup";
 
 class TInstallation_Lock {
   public:
-    // Takes the mutex Installation_Lock_Name when no other run holds
-    // it; one left behind by a run that died counts as free.
-    TInstallation_Lock();
+    // Takes the mutex Installation_Lock_Name, waiting up to Wait_Seconds for another run to end
+    // (Waiting hears of it before the wait begins). One left behind by a run that died is taken
+    // (Abandoned says so).
+    explicit TInstallation_Lock(unsigned Wait_Seconds = 0, const std::function<void()>& Waiting = {});
     ~TInstallation_Lock();
     TInstallation_Lock(const TInstallation_Lock&) = delete;
     TInstallation_Lock& operator=(const TInstallation_Lock&) = delete;
     bool Held() const { return m_Held; }
+    bool Abandoned() const { return m_Abandoned; }
 
   private:
     winui::Kernel_Handle m_Mutex;
     bool m_Held = false;
+    bool m_Owned = false; // this run owns the mutex and releases it
+    bool m_Abandoned = false;
 };

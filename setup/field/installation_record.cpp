@@ -2,8 +2,9 @@
 
 #include "setup/installation/installation_plan_names.h"
 #include "tools/texts/number_text.h"
-#include "tools/texts/text_lines.h"
 #include "tools/texts/utf8_text.h"
+
+#include <vector>
 
 namespace {
 
@@ -37,6 +38,21 @@ std::u16string_view Answer_Text(TAnswer Answer) {
     return u"?";
 }
 
+// The lines of a text: CR LF, a lone CR and a lone LF each end one (a path or a message from
+// the system may break its lines with LF alone).
+std::vector<std::u16string_view> Record_Lines(std::u16string_view Text) {
+    std::vector<std::u16string_view> lines;
+    size_t start = 0;
+    for (size_t at = 0; at < Text.size(); ++at) {
+        if (Text[at] != u'\r' && Text[at] != u'\n') continue;
+        lines.push_back(Text.substr(start, at - start));
+        if (Text[at] == u'\r' && at + 1 < Text.size() && Text[at + 1] == u'\n') ++at;
+        start = at + 1;
+    }
+    lines.push_back(Text.substr(start));
+    return lines;
+}
+
 } // namespace
 
 void TInstallation_Record::Line(std::u16string_view Label, std::u16string_view Text) {
@@ -44,7 +60,7 @@ void TInstallation_Record::Line(std::u16string_view Label, std::u16string_view T
     out += u": ";
     const std::u16string indent(out.size(), u' ');
     bool first = true;
-    for (const std::u16string& piece : Split_Lines(Text)) {
+    for (std::u16string_view piece : Record_Lines(Text)) {
         if (!first) out += indent;
         first = false;
         out += piece;

@@ -23,25 +23,47 @@ int32_t Version_Of(const std::u16string& Name, const std::u16string& Mask) {
     return Read_Int(std::u16string_view(Name).substr(star, Version_Digits));
 }
 
-bool Names_Single_Program(std::u16string Proposal) {
-    std::transform(Proposal.begin(), Proposal.end(), Proposal.begin(),
-                   [](char16_t c) { return static_cast<char16_t>(std::towupper(c)); });
-    return Proposal.find(u"DORNE") != std::u16string::npos;
-}
-
 struct Version_Candidate {
     int32_t Number = 9999;
     std::u16string Name;
 };
+
+// True when Path names a folder that exists.
+bool Is_Existing_Folder(const std::u16string& Path) {
+    DWORD attributes = GetFileAttributesW(winui::Wide(Path));
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
 
 } // namespace
 
 std::u16string Directory_Of(std::u16string Text) {
     size_t name_start = Text.find_last_of(u'\\');
     name_start = name_start == std::u16string::npos ? 0 : name_start + 1;
-    if (Text.find(u'.', name_start) != std::u16string::npos) Text.resize(name_start);
+    // "D:\Mess 2.1" that exists is that folder, not a file name in D:\.
+    if (Text.find(u'.', name_start) != std::u16string::npos && !Is_Existing_Folder(Text))
+        Text.resize(name_start);
     if (!Text.empty() && Text.back() != u'\\') Text += u'\\';
     return Text;
+}
+
+bool Names_Single_Program(std::u16string Proposal) {
+    std::transform(Proposal.begin(), Proposal.end(), Proposal.begin(),
+                   [](char16_t c) { return static_cast<char16_t>(std::towupper(c)); });
+    return Proposal.find(u"DORNE") != std::u16string::npos;
+}
+
+std::u16string Highest_Version_Name(const std::u16string& Directory, const std::u16string& Mask) {
+    int32_t highest = -1;
+    std::u16string name;
+    for (const TFound_Entry& entry : Find_Entries(Directory + Mask)) {
+        if (entry.Attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+        int32_t number = Version_Of(entry.Name, Mask);
+        if (number > highest) {
+            highest = number;
+            name = entry.Name;
+        }
+    }
+    return name;
 }
 
 std::u16string Target_Proposal(const std::u16string& First_Target) {

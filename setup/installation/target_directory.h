@@ -10,12 +10,21 @@
 extern bool Target_Prompt;
 
 // An entered path as a directory with a trailing "\": a last component with a dot is taken for a
-// file name and dropped; a path that ends with "\" stays whole.
+// file name and dropped, unless the path names a folder that exists; a path that ends with "\"
+// stays whole.
 std::u16string Directory_Of(std::u16string Text);
 
 // The proposal for the question: the first target after its "#" up to and including its last
 // "\"; empty when it has no "\".
 std::u16string Target_Proposal(const std::u16string& First_Target);
+
+// True when a proposal names the single-program kind ("DORNE" in it, in any case); otherwise it
+// is the server kind.
+bool Names_Single_Program(std::u16string Proposal);
+
+// The name of the entry of Directory + Mask with the highest number (read as Next_Version_Number
+// reads it); empty when there is none.
+std::u16string Highest_Version_Name(const std::u16string& Directory, const std::u16string& Mask);
 
 // Four digits: one more than the highest number among Directory + Mask's entries, read at the
 // place of the "*" in Mask (RQ_0009.Exe with "RQ_*.Exe" gives 9).

@@ -1,16 +1,7 @@
 #include "setup/unattended/unattended_run.h"
 
-#include "package/update_package.h"
 #include "setup/installation/installation.h"
-#include "setup/installation/package_file.h"
-#include "tools/texts/language_text.h"
 
-TExit_Code Run_Unattended(const TCommand_Line& Line, TOperator& Operator, TInstallation_Record& Record) {
-    Record.Line(u"Package", Line.Package);
-    TReading_Hooks hooks;
-    hooks.Header_Read = [&](const TUpdate_Package& Package) { Record.Line(u"Title", Package.Title); };
-    // The language the window would start with, unless the command line chose one.
-    Current_Language = Line.Language ? Line.Language : u'E';
-    if (!Read_Package_File(Line.Package, Operator, hooks)) return Exit_Not_Read;
+TExit_Code Run_Unattended(TOperator& Operator) {
     return Exit_Code_Of(Install_Package(Operator));
 }

@@ -1,9 +1,7 @@
-// An unattended run: the package read, the installation run and the result recorded, without a
-// window, a message box or a pause.
+// An unattended installation of the package read: no window, no message box, no pause.
 #pragma once
 
-#include "setup/field/command_line.h"
 #include "setup/installation/exit_codes.h"
-#include "setup/field/installation_record.h"
+#include "setup/installation/operator.h"
 
-TExit_Code Run_Unattended(const TCommand_Line& Line, TOperator& Operator, TInstallation_Record& Record);
+TExit_Code Run_Unattended(TOperator& Operator);

@@ -1,7 +1,6 @@
 #include "setup/window/update_package_window.h"
 
 #include "package/update_package.h"
-#include "setup/installation/package_file.h"
 #include "tools/texts/language_text.h"
 
 namespace {
@@ -38,7 +37,8 @@ bool Choose_Package_File(TForm1& Form, const std::u16string& Package, std::u16st
 } // namespace
 
 TRead_Outcome Read_Package(TForm1& Form, TOperator& Operator, const std::u16string& Package,
-                           char16_t Language, const std::function<void(const std::u16string&)>& Chosen,
+                           char16_t Language, const TPackage_File_Reader& Read_File,
+                           const std::function<void(const std::u16string&)>& Chosen,
                            const std::function<void()>& Header_Read) {
     std::u16string path;
     if (!Choose_Package_File(Form, Package, path)) return TRead_Outcome::Cancelled;
@@ -48,5 +48,5 @@ TRead_Outcome Read_Package(TForm1& Form, TOperator& Operator, const std::u16stri
         Header_Read();
         Show_Header(Form, Language);
     };
-    return Read_Package_File(path, Operator, hooks) ? TRead_Outcome::Read : TRead_Outcome::Failed;
+    return Read_File(path, Operator, hooks) ? TRead_Outcome::Read : TRead_Outcome::Failed;
 }

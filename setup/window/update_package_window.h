@@ -3,15 +3,22 @@
 // the program ends.
 #pragma once
 
+#include "package/update_package.h"
 #include "setup/window/main_form.h"
 #include "setup/installation/operator.h"
 
 #include <functional>
 #include <string>
 
+// How the program reads a package file (Read_Package_File, or what the program puts before it).
+using TPackage_File_Reader =
+    std::function<bool(const std::u16string& Path, TOperator& Operator, const TReading_Hooks& Hooks)>;
+
 // Reads Package (or the file the operator picks when it is empty) completely into
-// Update_Package and Package_Buffer, showing the header in Form as soon as it is read, in
-// Language when that is not 0. Chosen hears of the file chosen, Header_Read of the header read.
+// Update_Package and Package_Buffer with Read_File, showing the header in Form as soon as it is
+// read, in Language when that is not 0. Chosen hears of the file chosen, Header_Read of the
+// header read.
 TRead_Outcome Read_Package(TForm1& Form, TOperator& Operator, const std::u16string& Package,
-                           char16_t Language, const std::function<void(const std::u16string&)>& Chosen,
+                           char16_t Language, const TPackage_File_Reader& Read_File,
+                           const std::function<void(const std::u16string&)>& Chosen,
                            const std::function<void()>& Header_Read);

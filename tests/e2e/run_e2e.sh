@@ -83,7 +83,8 @@ make_package() {
 # drive DIR SCRIPT_TEXT [ARGUMENTS]: runs the driver on the script; the exe line comes first by
 # itself, with ARGUMENTS (quotation marks allowed) on the installer's command line. With
 # PARVEL_E2E_PACKAGE_ON_COMMAND_LINE=1 the script's first "open PATH" names the package on the
-# command line instead, and the lines before it run before the start.
+# command line instead, and the lines before it run before the start. E2E_BEFORE: script lines
+# to run before the start; E2E_START=start_hidden starts on a window station nobody sees.
 drive() {
     local dir="$1" arguments="${3:-}" before="" after="$2"
     if [ "${PARVEL_E2E_PACKAGE_ON_COMMAND_LINE:-}" = 1 ] && [ -z "$arguments" ]; then
@@ -101,11 +102,11 @@ drive() {
         [ $seen -eq 0 ] || after="$lines"
     fi
     {
-        printf '%s' "$before"
+        printf '%s' "${E2E_BEFORE:+$E2E_BEFORE$'\n'}$before"
         if [ -n "$arguments" ]; then
-            printf 'start "%s" "%s"\n' "$(parvel_winpath "$setup_exe")" "${arguments//\"/\{Q\}}"
+            printf '%s "%s" "%s"\n' "${E2E_START:-start}" "$(parvel_winpath "$setup_exe")" "${arguments//\"/\{Q\}}"
         else
-            printf 'start "%s"\n' "$(parvel_winpath "$setup_exe")"
+            printf '%s "%s"\n' "${E2E_START:-start}" "$(parvel_winpath "$setup_exe")"
         fi
         printf '%s\n' "$after"
     } >"$work/$dir/script.txt"

@@ -7,7 +7,9 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     server_wrap checksum damaged_block read_only held_open disk_full copy_disk_full copy_failed_no
     copy_failed_yes argument_spaces argument_missing argument_checksum held_open_no silent_full silent_german
     silent_server silent_damaged silent_held silent_running two_records unwritable_record bad_switches
-    window_record window_running window_dir_proposal silent_safety_error)
+    window_record window_running window_dir_proposal silent_safety_error quoted_folders folder_with_dot
+    record_folder_made no_desktop wait_for_lock abandoned_lock verify verify_marked crash_recorded
+    handler_errors foreign_lock)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -589,6 +591,7 @@ scenario_silent_full() {
         "Progress:    - $P\\prg\\sub\\NEW.Dll    -     OK !" \
         "Erased: $P\\prg\\HELP_up_to_$(dated 30).Txt  -  OK" "Erased: $P\\prg\\HELP_up_to_$(dated 20).Txt  -  OK" \
         "Message: Installation successful !" "Result: installed" "Exit code: 0"
+    expect_audit "Command line: " "/silent /log=$P\\rec.log \"$P\\full.TXE\""
 }
 
 # /LANG=D: the progress, the safety copies' names and the result in German.
@@ -673,6 +676,7 @@ release_mutex \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\rec.log $P\\full.TXE" |
     expect_content "$d/prg/DORNE.Exe" "old dorne"
     [ "$(ls -A "$work/$d/prg")" = "$before" ] || check_failed "the program folder changed"
     expect_record "$d/rec.log" "Result: another installation is running" "Exit code: 6"
+    expect_audit "Command line: " "/SILENT /LOG=$P\\rec.log $P\\full.TXE"
 }
 
 # Two runs append two blocks to one record.
@@ -687,14 +691,29 @@ scenario_two_records() {
     expect_record "$d/rec.log" "Exit code: 0" "Exit code: 4"
 }
 
-# A record that cannot be written changes nothing.
+# A record that cannot be written changes nothing: it moves to %TEMP%, saying there first why.
 scenario_unwritable_record() {
+    local d=$1 P temp
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    put "$d/afile" "a file, not a folder"
+    silent "$d" 0 "/SILENT /LOG=$P\\afile\\rec.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+    expect_content "$d/afile" "a file, not a folder"
+    temp=$(temp_record) || { check_failed "no record in %TEMP%"; return; }
+    # The reason, then the whole block from its first line.
+    tr -d '\r' <"$temp" | grep -F -A1 "Record: $P\\afile\\rec.log cannot be written (system error " |
+        grep -q '^==== Parvel Setup 2.1, ' || check_failed "%TEMP%'s record does not say first why"
+    tr -d '\r' <"$temp" | grep -Fq "Command line: " || check_failed "%TEMP%'s record lacks the block"
+}
+
+# The README's own example: the record's folder is made.
+scenario_record_folder_made() {
     local d=$1 P
     P=$(win "$d")
     silent_package "$d" || return 1
-    silent "$d" 0 "/SILENT /LOG=$P\\missing\\folder\\rec.log $P\\full.TXE" || return 1
-    expect_content "$d/prg/DORNE.Exe" "new dorne"
-    expect_missing "$d/missing"
+    silent "$d" 0 "/SILENT \"/LOG=$P\\Parvel Logs\\new\\ParvelSetup.log\" $P\\full.TXE" || return 1
+    expect_record "$d/Parvel Logs/new/ParvelSetup.log" "Mode: silent" "Exit code: 0"
 }
 
 # Wrong command lines, one a line (NAME SHOWN ARGUMENTS, "@" for the folder): the usage text
@@ -707,7 +726,7 @@ scenario_bad_switches() {
         [ -z "$name" ] && continue
         args=${args//@/$P}
         if [ "$shown" = box ]; then
-            drive "$d" "message_contains \"ParvelSetup.exe [PACKAGE] [/SILENT]\"
+            drive "$d" "message_contains \"ParvelSetup.exe [PACKAGE] [/SILENT | /VERIFY]\"
 exit 4" "$args" || return 1
         else
             silent "$d" 4 "$args" || return 1
@@ -719,6 +738,13 @@ bad_language none /SILENT /LANG=X @\\full.TXE
 no_package none /SILENT /LOG=@\\rec.log
 two_packages box @\\full.TXE @\\other.TXE
 no_value none /SILENT /DIR= @\\full.TXE
+blank_dir none /SILENT /DIR=" " @\\full.TXE
+relative_dir none /SILENT /DIR=RQ5 @\\full.TXE
+relative_log none /SILENT /LOG=rec.log @\\full.TXE
+wildcard_dir none /SILENT /DIR=@\\R*5 @\\full.TXE
+twice none /SILENT /SILENT @\\full.TXE
+twice_box box /LANG=E /LANG=D @\\full.TXE
+verify_alone none /VERIFY
 CASES
     expect_content "$d/prg/DORNE.Exe" "old dorne"
     expect_record "$d/rec.log" "Usage error: /SILENT needs a package." "Exit code: 4"
@@ -795,4 +821,262 @@ continue /onsafetyerror=Continue 0 new prog
 CASES
     expect_record "$d/default/rec.log" "Answer: No (default of /ONSAFETYERROR: STOP)"
     expect_record "$d/continue/rec.log" "Answer: Yes (switch /ONSAFETYERROR)"
+}
+
+# expect_audit PIECES...: a line of this worker's audit trail (%ProgramData%\Parvel\Setup) holds
+# all the PIECES.
+expect_audit() {
+    local file="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup/ParvelSetup.log" line piece ok
+    if [ ! -f "$file" ]; then
+        check_failed "the audit trail is missing"
+        return
+    fi
+    while IFS= read -r line; do
+        ok=1
+        for piece in "$@"; do [[ $line == *"$piece"* ]] || ok=0; done
+        [ $ok -eq 1 ] && return
+    done < <(tr -d '\r' <"$file")
+    check_failed "the audit trail lacks a line with [$*]"
+}
+
+# The record in this worker's %TEMP%.
+temp_record() {
+    local f
+    for f in "$WINEPREFIX"/drive_c/users/*/AppData/Local/Temp/ParvelSetup.log "$WINEPREFIX"/drive_c/users/*/Temp/ParvelSetup.log; do
+        [ -f "$f" ] && { echo "$f"; return 0; }
+    done
+    return 1
+}
+
+# A folder ending with a backslash in quotation marks (as PowerShell writes it), a switch quoted
+# whole and a package name with a blank: each means what it says.
+scenario_quoted_folders() {
+    local d=$1 P
+    P=$(win "$d")
+    server_package "$d" 0007 || return 1
+    mv "$work/$d/server.TXE" "$work/$d/RQ5 UPDATE.TXE"
+    silent "$d" 0 "/DIR=\"$P\\Server\\\" /SILENT /LOG=$P\\rec.log \"$P\\RQ5 UPDATE.TXE\"" || return 1
+    expect_listing "$d/Server" RQ_0007.Exe RQ_0008.Exe
+    expect_content "$d/Server/RQ_0008.Exe" "new server"
+    mkdir -p "$work/$d/My Folder"
+    put "$d/src/dorne.bin" "new dorne"
+    make_package "$d" dorne "title = DORNE
+file = #C:\\DORNE4\\DORNE.Exe | dorne.bin" || return 1
+    silent "$d" 0 "/SILENT \"/DIR=$P\\My Folder\\\" /LOG=$P\\rec2.log $P\\dorne.TXE" || return 1
+    expect_content "$d/My Folder/DORNE.Exe" "new dorne"
+}
+
+# A folder that exists is taken whole, a dot in its name or not; the window's entry alike.
+scenario_folder_with_dot() {
+    local d=$1 P
+    P=$(win "$d")
+    mkdir -p "$work/$d/Mess 2.1" "$work/$d/Mess 3.0"
+    put "$d/src/dorne.bin" "new dorne"
+    make_package "$d" dorne "title = DORNE
+file = #C:\\DORNE4\\DORNE.Exe | dorne.bin" || return 1
+    silent "$d" 0 "/SILENT \"/DIR=$P\\Mess 2.1\" /LOG=$P\\rec.log $P\\dorne.TXE" || return 1
+    expect_content "$d/Mess 2.1/DORNE.Exe" "new dorne"
+    expect_missing "$d/DORNE.Exe"
+    drive "$d" "open \"$P\\dorne.TXE\"
+main
+contains Memo1 \"$PLAN_END\"
+click Button2
+input \"Dorne4-Verzeichnis\" \"C:\\DORNE4\\\" \"$P\\Mess 3.0\"
+message \"$SUCCESS\"
+exit 0" || return 1
+    expect_content "$d/Mess 3.0/DORNE.Exe" "new dorne"
+    expect_missing "$d/DORNE.Exe"
+}
+
+# Started where nobody sees a window (a window station of its own): a run that would show one
+# records why and ends with 4 before showing anything, the usage box included; /SILENT works.
+scenario_no_desktop() {
+    local d=$1 P
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    E2E_START=start_hidden drive "$d" "exit 4" "/LOG=$P\\window.log $P\\full.TXE" || return 1
+    expect_record "$d/window.log" "Mode: window" "Message: no interactive desktop: start it with /SILENT" "Exit code: 4"
+    E2E_START=start_hidden drive "$d" "exit 4" "/LOG=$P\\usage.log /BOGUS" || return 1
+    expect_record "$d/usage.log" "Message: no interactive desktop: start it with /SILENT" "Exit code: 4"
+    expect_content "$d/prg/DORNE.Exe" "old dorne"
+    E2E_START=start_hidden silent "$d" 0 "/SILENT /LOG=$P\\silent.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+}
+
+# /WAIT: another installation ends while this one waits; it then installs.
+scenario_wait_for_lock() {
+    local d=$1 P
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    E2E_BEFORE="hold_mutex \"Global\\ParvelSetup\"" drive "$d" "sleep 4000
+release_mutex \"Global\\ParvelSetup\"
+exit 0" "/SILENT /WAIT=60 /LOG=$P\\rec.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+    expect_record "$d/rec.log" "Lock: another installation is running; waiting up to 60 s (/WAIT) for it to end" \
+        "Exit code: 0"
+}
+
+# A run that was killed left the lock abandoned: it is taken, and the record says so.
+scenario_abandoned_lock() {
+    local d=$1 P
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    E2E_BEFORE="abandon_mutex \"Global\\ParvelSetup\"" silent "$d" 0 "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+    expect_record "$d/rec.log" "Lock: taken over from a run that ended without releasing it" "Exit code: 0"
+}
+
+sha() { printf '%s' "$1" | sha256sum | cut -c1-64; }
+
+# /VERIFY of a package with full paths, one case a line: NAME CODE CHANGE ("-": none). Nothing
+# changes on disk; each target is named with its state.
+scenario_verify() {
+    local d=$1 P name code change before
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    before=$(ls -AR "$work/$d/prg")
+    silent "$d" 9 "/VERIFY /LOG=$P\\before.log $P\\full.TXE" || return 1
+    [ "$(ls -AR "$work/$d/prg")" = "$before" ] || check_failed "verifying changed the program folder"
+    expect_record "$d/before.log" "Mode: verify" \
+        "Verified: $P\\prg\\DORNE.Exe  -  different: installed 9 bytes, SHA-256 $(sha "old dorne"); package 9 bytes, SHA-256 $(sha "new dorne")" \
+        "Verified: $P\\prg\\HELP.Txt  -  different: installed 8 bytes, SHA-256 $(sha "old help"); package 8 bytes, SHA-256 $(sha "new help")" \
+        "Verified: $P\\prg\\sub\\NEW.Dll  -  missing" "Result: the update is not installed" "Exit code: 9"
+    silent "$d" 0 "/SILENT /LOG=$P\\install.log $P\\full.TXE" || return 1
+    while read -r name code change; do
+        [ -z "$name" ] && continue
+        cp -a "$work/$d/prg" "$work/$d/kept"
+        case $change in
+        byte) printf 'new dornf' >"$work/$d/prg/DORNE.Exe" ;;
+        longer) printf 'new dorne!' >"$work/$d/prg/DORNE.Exe" ;;
+        missing) rm "$work/$d/prg/sub/NEW.Dll" ;;
+        esac
+        silent "$d" "$code" "/VERIFY /LOG=$P\\$name.log $P\\full.TXE" || return 1
+        expect_record "$d/$name.log" "Exit code: $code"
+        rm -rf "$work/$d/prg"
+        mv "$work/$d/kept" "$work/$d/prg"
+    done <<CASES
+equal 0 -
+byte 9 byte
+longer 9 longer
+missing 9 missing
+CASES
+    expect_record "$d/equal.log" "Verified: $P\\prg\\DORNE.Exe  -  equal" "Verified: $P\\prg\\HELP.Txt  -  equal" \
+        "Verified: $P\\prg\\sub\\NEW.Dll  -  equal" "Result: verified: every file of the package is installed"
+    expect_record "$d/byte.log" \
+        "Verified: $P\\prg\\DORNE.Exe  -  different: installed 9 bytes, SHA-256 $(sha "new dornf"); package 9 bytes, SHA-256 $(sha "new dorne")" \
+        "Verified: $P\\prg\\HELP.Txt  -  equal"
+    expect_record "$d/longer.log" \
+        "Verified: $P\\prg\\DORNE.Exe  -  different: installed 10 bytes, SHA-256 $(sha "new dorne!"); package 9 bytes, SHA-256 $(sha "new dorne")"
+    expect_record "$d/missing.log" "Verified: $P\\prg\\sub\\NEW.Dll  -  missing"
+    damaged_package "$d" || return 1
+    damage_first_data_line "$work/$d/damaged.TXE" 0 >/dev/null
+    silent "$d" 1 "/VERIFY /LOG=$P\\damaged.log $P\\damaged.TXE" || return 1
+    expect_record "$d/damaged.log" "Result: the package could not be read" "Exit code: 1"
+}
+
+# /VERIFY of "#" packages, one case a line: NAME KIND CODE DIR ("-": no /DIR; "@" the case's
+# folder) SERVER_FILES... The single-program kind compares DORNE.Exe in /DIR, the server kind the
+# highest-numbered RQ_nnnn.Exe; /DIR is checked as the silent run checks it.
+scenario_verify_marked() {
+    local d=$1 P name kind code dir files f before
+    P=$(win "$d")
+    while read -r name kind code dir files; do
+        [ -z "$name" ] && continue
+        mkdir -p "$work/$d/$name/Folder"
+        put "$d/$name/src/new.bin" "new program"
+        if [ "$kind" = dorne ]; then
+            make_package "$d/$name" marked "title = MARKED
+file = #C:\\DORNE4\\DORNE.Exe | new.bin" || return 1
+        else
+            make_package "$d/$name" marked "title = MARKED
+file = #D:\\RQ5\\Server\\RQ.Exe | new.bin" || return 1
+        fi
+        for f in $files; do
+            case $f in
+            *=new) put "$d/$name/Folder/${f%=new}" "new program" ;;
+            *) put "$d/$name/Folder/$f" "old program" ;;
+            esac
+        done
+        if [ "$dir" = - ]; then dir=; else dir="/DIR=${dir//@/$P\\$name}"; fi
+        before=$(ls -A "$work/$d/$name/Folder")
+        silent "$d/$name" "$code" "/VERIFY $dir /LOG=$P\\$name\\rec.log $P\\$name\\marked.TXE" || return 1
+        [ "$(ls -A "$work/$d/$name/Folder")" = "$before" ] || check_failed "$name: verifying changed the folder"
+        expect_record "$d/$name/rec.log" "Exit code: $code"
+    done <<CASES
+dorne_equal dorne 0 @\\Folder DORNE.Exe=new
+dorne_old dorne 9 @\\Folder DORNE.Exe
+dorne_missing dorne 9 @\\Folder
+dorne_no_dir dorne 4 - DORNE.Exe=new
+server_equal server 0 @\\Folder RQ_0007.Exe RQ_0008.Exe=new
+server_older server 9 @\\Folder RQ_0007.Exe=new RQ_0008.Exe
+server_unnumbered server 9 @\\Folder RQ5.Exe
+server_refused server 4 @\\Folder
+server_no_dir server 4 - RQ_0008.Exe=new
+CASES
+    expect_record "$d/dorne_equal/rec.log" "Answer: Yes \"$P\\dorne_equal\\Folder\" (switch /DIR)" \
+        "Verified: $P\\dorne_equal\\Folder\\DORNE.Exe  -  equal"
+    expect_record "$d/dorne_missing/rec.log" "Verified: $P\\dorne_missing\\Folder\\DORNE.Exe  -  missing"
+    expect_record "$d/dorne_no_dir/rec.log" "Answer: none (unattended, no /DIR)"
+    expect_record "$d/server_equal/rec.log" "Verified: $P\\server_equal\\Folder\\RQ_0008.Exe  -  equal"
+    expect_record "$d/server_unnumbered/rec.log" \
+        "Verified: $P\\server_unnumbered\\Folder\\RQ_nnnn.Exe  -  missing: no numbered server program"
+    expect_record "$d/server_refused/rec.log" "Message: Pfad zur RQ5-Server-Verzeichnis nicht korrekt !"
+}
+
+# test_faults_built: ends a scenario as skipped where the exe has no faults on purpose (the
+# shipped 32-bit build).
+test_faults_built() {
+    if [ "${PARVEL_E2E_TEST_FAULTS:-}" != 1 ]; then
+        echo "the exe makes no faults on purpose (the shipped build)"
+        return 77
+    fi
+}
+
+# An access violation during the installation: the record still ends with the crash.
+scenario_crash_recorded() {
+    local d=$1 P
+    test_faults_built || return $?
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    PARVEL_TEST_CRASH=installing:crash silent "$d" 3 "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "old dorne"
+    expect_record "$d/rec.log" "Title: SILENT FULL" "Result: crashed" "Exit code: 3"
+    tr -d '\r' <"$work/$d/rec.log" | grep -Eq '^Exception: code 0xC0000005 at 0x[0-9A-F]{16}$' ||
+        check_failed "the record does not name the access violation"
+}
+
+# An error in a window handler: during the installation it ends the run as a failed
+# installation (3); during the reading as a reading failure (1), with Start never offered.
+scenario_handler_errors() {
+    local d=$1 P
+    test_faults_built || return $?
+    P=$(win "$d")
+    small_package "$d" || return 1
+    PARVEL_TEST_CRASH=installing:throw drive "$d" "main
+contains Memo1 \"$PLAN_END\"
+click Button2
+message \"Error during the installation: test fault at installing\"
+exit 3" "/LOG=$P\\install.log $P\\small.TXE" || return 1
+    expect_record "$d/install.log" "Message: Error during the installation: test fault at installing" \
+        "Result: the installation failed" "Exit code: 3"
+    PARVEL_TEST_CRASH=reading:throw drive "$d" "message \"Error while reading the package: test fault at reading\"
+exit 1" "/LOG=$P\\read.log $P\\small.TXE" || return 1
+    expect_record "$d/read.log" "Message: Error while reading the package: test fault at reading" \
+        "Result: the package could not be read" "Exit code: 1"
+    expect_content "$d/app/A.Exe" "old a"
+}
+
+# The lock made by another user's process (it may only be waited on here): free, the run installs;
+# owned, it ends with 6.
+scenario_foreign_lock() {
+    local d=$1 P
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    E2E_BEFORE="foreign_mutex \"Global\\ParvelSetup\" owned" drive "$d" "exit 6
+release_mutex \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\owned.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "old dorne"
+    expect_record "$d/owned.log" "Exit code: 6"
+    E2E_BEFORE="foreign_mutex \"Global\\ParvelSetup\" free" drive "$d" "exit 0
+release_mutex \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\free.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
 }

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The installer must be one stripped PE32 (i386) GUI exe of at most 512 KB that imports only
-# Windows system DLLs.
+# Windows system DLLs, and has none of the test builds' faults on purpose.
 set -euo pipefail
 exe="$1"
 dump=$(i686-w64-mingw32-objdump -p "$exe")
@@ -20,4 +20,5 @@ while read -r dll; do
     grep -Eq "$allowed" <<<"$lower" || fail "imports $dll, which is not a Windows system DLL"
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")
 [ $found -eq 1 ] || fail "no import table found"
+grep -q PARVEL_TEST_CRASH "$exe" && fail "carries the test builds' faults on purpose (PARVEL_TEST_CRASH)"
 echo "OK: $exe is PE32 i386, GUI, system DLLs only, $size bytes"

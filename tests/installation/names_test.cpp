@@ -93,6 +93,21 @@ TEST(Directory_Of, DropsOnlyALastComponentWithADot) {
         EXPECT_EQ(Narrow(Directory_Of(entered)), Narrow(expected)) << Narrow(entered);
 }
 
+// A folder that exists is taken whole, dot or not; the rule stays for names that are not one.
+TEST(Directory_Of, TakesAFolderThatExistsWhole) {
+    Temp_Folder folder;
+    ASSERT_TRUE(CreateDirectoryW(Wide(folder / u"Mess 2.1"), nullptr));
+    Write_File(folder / u"DORNE.Exe", "a program");
+    const std::pair<std::u16string, std::u16string> cases[] = {
+        {folder / u"Mess 2.1", folder / u"Mess 2.1\\"},
+        {folder / u"Mess 2.1\\", folder / u"Mess 2.1\\"},
+        {folder / u"Mess 2.2", folder.Path()},
+        {folder / u"DORNE.Exe", folder.Path()},
+    };
+    for (const auto& [entered, expected] : cases)
+        EXPECT_EQ(Narrow(Directory_Of(entered)), Narrow(expected)) << Narrow(entered);
+}
+
 TEST(Target_Proposal, IsTheFirstTargetsDirectoryAfterTheMark) {
     EXPECT_EQ(Narrow(Target_Proposal(u"#C:\\DORNE4\\DORNE.Exe")), "C:\\DORNE4\\");
     EXPECT_EQ(Narrow(Target_Proposal(u"#D:\\RQ5\\Server\\RQ.Exe")), "D:\\RQ5\\Server\\");

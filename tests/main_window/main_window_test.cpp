@@ -6,6 +6,7 @@
 #include "package/package_writer.h"
 #include "package/update_package.h"
 #include "setup/installation/installation_plan.h"
+#include "setup/installation/package_file.h"
 #include "setup/window/main_form.h"
 #include "setup/window/main_window_ids.h"
 #include "tests/installation/recording_operator.h"
@@ -68,7 +69,7 @@ class MainWindowTest : public ::testing::Test {
         Window->Package_Reader = [this] {
             ++Read_Package_Calls;
             return Read_Package(
-                *Window, Operator, Reading, 0, [](const std::u16string&) {}, [] {});
+                *Window, Operator, Reading, 0, Read_Package_File, [](const std::u16string&) {}, [] {});
         };
         Window->Plan_Source = Plan_Text;
         Window->Start_Installation = [] { ++Button2_Clicks; };

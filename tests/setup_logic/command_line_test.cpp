@@ -1,11 +1,11 @@
-// Splitting the command line into words as the Windows C runtime does.
+// Splitting the command line into words as installers split it, and reading its switches.
 #include "setup/field/command_line.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-TEST(Split_Command_Line, SplitsQuotesAndBackslashesAsTheRuntimeDoes) {
+TEST(Split_Command_Line, QuotesGroupAndBackslashesStayLiteral) {
     struct Case {
         std::u16string Line;
         std::vector<std::u16string> Words;
@@ -17,12 +17,14 @@ TEST(Split_Command_Line, SplitsQuotesAndBackslashesAsTheRuntimeDoes) {
         {u"\"C:\\Program Files\\ParvelSetup.exe\"   ", {u"C:\\Program Files\\ParvelSetup.exe"}},
         {u"setup C:\\U.TXE", {u"setup", u"C:\\U.TXE"}},
         {u"setup \"C:\\Path With Spaces\\U.TXE\"", {u"setup", u"C:\\Path With Spaces\\U.TXE"}},
-        {u"setup\t /SILENT   /DIR=\"D:\\RQ5 Server\\\" x",
-         {u"setup", u"/SILENT", u"/DIR=D:\\RQ5 Server\" x"}},
-        {u"setup /DIR=\"D:\\RQ5 Server\\\\\" x", {u"setup", u"/DIR=D:\\RQ5 Server\\", u"x"}},
-        // The name takes no escapes: its backslashes and a quotation mark end nothing.
+        // A folder ends in a backslash, quoted as PowerShell quotes it: nothing is swallowed.
+        {u"setup /DIR=\"D:\\RQ5\\\" /SILENT x", {u"setup", u"/DIR=D:\\RQ5\\", u"/SILENT", u"x"}},
+        {u"setup\t \"/DIR=D:\\My Folder\\\"", {u"setup", u"/DIR=D:\\My Folder\\"}},
+        {u"setup \"C:\\Updates\\RQ5 UPDATE.TXE\" /SILENT",
+         {u"setup", u"C:\\Updates\\RQ5 UPDATE.TXE", u"/SILENT"}},
+        {u"setup /DIR=\"D:\\RQ5 Server\\\\\" x", {u"setup", u"/DIR=D:\\RQ5 Server\\\\", u"x"}},
         {u"C:\\a\\setup.exe \\\\server\\share\\U.TXE", {u"C:\\a\\setup.exe", u"\\\\server\\share\\U.TXE"}},
-        {u"setup a\\\\\\\"b", {u"setup", u"a\\\"b"}},
+        {u"setup a\\\\\"b c\"", {u"setup", u"a\\\\b c"}},
         {u"setup \"a\"\"b\" c", {u"setup", u"a\"b", u"c"}},
         {u"setup \"\"", {u"setup", u""}},
         {u"setup \"open end", {u"setup", u"open end"}},
@@ -65,6 +67,59 @@ TEST(Read_Command_Line, ReadsSwitchesInAnyCaseAndOrder) {
     EXPECT_TRUE(Read(u"/?").Help);
     EXPECT_TRUE(Read(u"/help").Help);
     EXPECT_EQ(Read(u"/LANG=e").Language, u'E');
+    EXPECT_EQ(none.Wait_Seconds, 0u);
+    EXPECT_EQ(Read(u"/wait=86400 U.TXE").Wait_Seconds, 86400u);
+    TCommand_Line verify = Read(u"/Verify U.TXE /DIR=\"D:\\RQ5\\\"");
+    EXPECT_TRUE(verify.Verify);
+    EXPECT_FALSE(Shows_Window(verify));
+    EXPECT_EQ(verify.Directory, u"D:\\RQ5\\");
+    EXPECT_TRUE(Shows_Window(Read(u"U.TXE")));
+    EXPECT_FALSE(Shows_Window(Read(u"/SILENT U.TXE")));
+}
+
+TEST(Read_Command_Line, TakesOnlyFullPathsForDirAndLog) {
+    struct Case {
+        std::u16string Value;
+        bool Taken;
+        std::u16string Kept;
+    };
+    const Case cases[] = {
+        {u"D:\\RQ5", true, u"D:\\RQ5"},
+        {u"d:\\", true, u"d:\\"},
+        {u"  D:\\Mess 2.1  ", true, u"D:\\Mess 2.1"},
+        {u"\\\\server\\share\\RQ5", true, u"\\\\server\\share\\RQ5"},
+        {u"", false, u""},
+        {u" ", false, u""},
+        {u"RQ5", false, u""},
+        {u"\\RQ5", false, u""},
+        {u"D:RQ5", false, u""},
+        {u"D:", false, u""},
+        {u"\\\\\\x", false, u""},
+        {u"1:\\RQ5", false, u""},
+        {u"D:\\RQ5\"x", false, u""},
+        {u"D:\\R<5", false, u""},
+        {u"D:\\R>5", false, u""},
+        {u"D:\\R|5", false, u""},
+        {u"D:\\R?5", false, u""},
+        {u"D:\\R*5", false, u""},
+    };
+    for (const Case& c : cases) {
+        for (const char16_t* name : {u"/DIR", u"/LOG"}) {
+            std::vector<std::u16string> words = {u"ParvelSetup.exe", u"U.TXE", name + (u"=" + c.Value)};
+            TCommand_Line line = Read_Command_Line(words);
+            std::string shown(c.Value.begin(), c.Value.end());
+            if (!c.Taken) {
+                // The mistake names the value as it was given.
+                EXPECT_EQ(line.Error.rfind(std::u16string(name) + u" needs a full path", 0), 0u) << shown;
+                EXPECT_NE(line.Error.find(words[2]), std::u16string::npos) << shown;
+                // A refused record path is not used for the record of the mistake.
+                EXPECT_EQ(line.Log, u"") << shown;
+                continue;
+            }
+            EXPECT_EQ(line.Error, u"") << shown;
+            EXPECT_EQ(name == std::u16string(u"/DIR") ? line.Directory : line.Log, c.Kept) << shown;
+        }
+    }
 }
 
 TEST(Read_Command_Line, NamesEveryMistake) {
@@ -77,9 +132,16 @@ TEST(Read_Command_Line, NamesEveryMistake) {
         {u"/SILENT=yes U.TXE", u"Unknown switch: /SILENT=yes"},
         {u"/LANG=X U.TXE", u"/LANG needs E or D: /LANG=X"},
         {u"/LANG U.TXE", u"/LANG needs E or D: /LANG"},
-        {u"/DIR= U.TXE", u"/DIR needs a directory: /DIR="},
+        {u"/SILENT /silent U.TXE", u"A switch given twice: /silent"},
+        {u"/DIR=D:\\A /DIR=D:\\B U.TXE", u"A switch given twice: /DIR=D:\\B"},
+        {u"/LANG=E /lang=E U.TXE", u"A switch given twice: /lang=E"},
+        {u"/? /HELP", u"A switch given twice: /HELP"},
+        {u"/VERIFY", u"/VERIFY needs a package."},
+        {u"/WAIT U.TXE", u"/WAIT needs seconds from 0 to 86400: /WAIT"},
+        {u"/WAIT=-1 U.TXE", u"/WAIT needs seconds from 0 to 86400: /WAIT=-1"},
+        {u"/WAIT=86401 U.TXE", u"/WAIT needs seconds from 0 to 86400: /WAIT=86401"},
+        {u"/WAIT=99999999999 U.TXE", u"/WAIT needs seconds from 0 to 86400: /WAIT=99999999999"},
         {u"/ONSAFETYERROR=MAYBE U.TXE", u"/ONSAFETYERROR needs CONTINUE or STOP: /ONSAFETYERROR=MAYBE"},
-        {u"/LOG U.TXE", u"/LOG needs a file: /LOG"},
         {u"A.TXE B.TXE", u"More than one package: B.TXE"},
         // The first mistake is the one named.
         {u"/X /Y", u"Unknown switch: /X"},
@@ -91,8 +153,9 @@ TEST(Read_Command_Line, NamesEveryMistake) {
 TEST(Usage_Text, NamesEverySwitchAndTheExitCodes) {
     const std::u16string usage = Usage_Text();
     for (const char16_t* part :
-         {u"PACKAGE", u"/SILENT", u"/LANG=E|D", u"/DIR=path", u"/ONSAFETYERROR=CONTINUE|STOP", u"/LOG=file",
-          u"/?", u"6 another installation is running"})
+         {u"PACKAGE", u"/SILENT", u"/VERIFY", u"/LANG=E|D", u"/DIR=path", u"/ONSAFETYERROR=CONTINUE|STOP",
+          u"/LOG=file", u"/WAIT=seconds", u"/?", u"6 another installation is running", u"9 not installed",
+          u"a backslash is always a backslash"})
         EXPECT_NE(usage.find(part), std::u16string::npos);
 }
 

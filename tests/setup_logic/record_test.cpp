@@ -62,6 +62,28 @@ TEST_F(Record_Test, TextsBeyondAsciiAreUtf8AndADirectoryAnswerNamesItsEntry) {
                        "Answer: Yes \"D:\\Me\xC3\x9F\" (test)\r\n");
 }
 
+TEST(Installation_Record, EveryLineBreakOfATextStaysALineBreak) {
+    struct Case {
+        std::u16string Text;
+        std::string Written;
+    };
+    const Case cases[] = {
+        {u"one", "M: one\r\n"},
+        {u"C:\\A\nB.Exe", "M: C:\\A\r\n   B.Exe\r\n"},
+        {u"a\r\nb", "M: a\r\n   b\r\n"},
+        {u"a\rb", "M: a\r\n   b\r\n"},
+        {u"a\n\nb", "M: a\r\n   \r\n   b\r\n"},
+        {u"a\n\r\nb", "M: a\r\n   \r\n   b\r\n"},
+        {u"a\r\n", "M: a\r\n   \r\n"},
+    };
+    for (const Case& c : cases) {
+        std::string written;
+        TInstallation_Record record([&](std::string_view Bytes) { written += Bytes; });
+        record.Line(u"M", c.Text);
+        EXPECT_EQ(written, c.Written) << c.Written;
+    }
+}
+
 TEST(Unattended_Operator, AnswersFromTheCommandLineOrNotAtAll) {
     TCommand_Line line;
     TUnattended_Operator unattended(line);

@@ -6,6 +6,8 @@
 // Commands (one per line):
 //   start EXE [ARGUMENTS]            start the program (working directory: the exe's folder), with
 //                                    ARGUMENTS appended to its command line as they stand
+//   start_hidden EXE [ARGUMENTS]     the same on a window station of its own, which nobody sees
+//                                    (as a service's or a scheduled task's)
 //   timeout SECONDS                  deadline of every following wait (default 30)
 //   open PATH | cancel_open          answer the file-open dialog
 //   main                             wait until the main window is visible
@@ -22,6 +24,9 @@
 //   input_cancel CAPTION PROPOSAL    ... and press Cancel
 //   hold PATH | release PATH         keep PATH open without sharing, as another program would
 //   hold_mutex NAME | release_mutex NAME  own the named mutex, as another installation would
+//   foreign_mutex NAME owned|free    a mutex that others may only wait on, owned or not
+//   abandon_mutex NAME               a thread owns the named mutex and ends without releasing it
+//   sleep MILLISECONDS               wait that long
 //   plan_layout                      the memo fits its lines, the buttons and the window follow it
 //   print ID                         write a control's text to stdout
 //   stage NAME DIR                   print "STAGE NAME", wait until DIR\NAME.go exists
@@ -34,9 +39,12 @@
 #include "winui/unique_handle.h"
 
 #include <windows.h>
+#include <sddl.h>
 
 #include <cstdio>
 #include <map>
+#include <memory>
+#include <type_traits>
 
 namespace e2e {
 namespace {
@@ -133,7 +141,8 @@ class Driver {
     std::optional<Failure> Execute(const Words& W) {
         const std::wstring& c = W[0];
         auto need = [&](size_t n) { return W.size() >= n + 1; };
-        if (c == L"start" && need(1)) return Start(W[1], need(2) ? W[2] : L"");
+        if (c == L"start" && need(1)) return Start(W[1], need(2) ? W[2] : L"", false);
+        if (c == L"start_hidden" && need(1)) return Start(W[1], need(2) ? W[2] : L"", true);
         if (c == L"timeout" && need(1)) {
             timeout_ms_ = static_cast<DWORD>(_wtoi(W[1].c_str())) * 1000;
             return std::nullopt;
@@ -157,6 +166,12 @@ class Driver {
         if (c == L"release" && need(1)) return Release(W[1]);
         if (c == L"hold_mutex" && need(1)) return Hold_Mutex(W[1]);
         if (c == L"release_mutex" && need(1)) return Release(L"mutex " + W[1]);
+        if (c == L"abandon_mutex" && need(1)) return Abandon_Mutex(W[1]);
+        if (c == L"foreign_mutex" && need(2)) return Foreign_Mutex(W[1], W[2] == L"owned");
+        if (c == L"sleep" && need(1)) {
+            Sleep(static_cast<DWORD>(_wtoi(W[1].c_str())));
+            return std::nullopt;
+        }
         if (c == L"plan_layout") return Check_Plan_Layout();
         if (c == L"print" && need(1)) return Print(Control_Id(W[1]));
         if (c == L"stage" && need(2)) return Stage(W[1], W[2]);
@@ -206,12 +221,41 @@ class Driver {
         return failure;
     }
 
-    std::optional<Failure> Start(const std::wstring& Exe, const std::wstring& Arguments) {
+    // A window station of the driver's own with a desktop "Default": made by CreateWindowStationW,
+    // it is not visible, as session 0's are not.
+    std::optional<Failure> Make_Hidden_Station() {
+        if (hidden_station_) return std::nullopt;
+        HWINSTA station = CreateWindowStationW(L"ParvelHidden", 0, WINSTA_ALL_ACCESS, nullptr);
+        if (!station)
+            return Failure{Start_Failed,
+                           L"CreateWindowStationW failed with " + std::to_wstring(GetLastError())};
+        HWINSTA own = GetProcessWindowStation();
+        HDESK desktop = nullptr;
+        if (SetProcessWindowStation(station)) {
+            desktop = CreateDesktopW(L"Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+            SetProcessWindowStation(own);
+        }
+        if (!desktop) {
+            DWORD error = GetLastError();
+            CloseWindowStation(station);
+            return Failure{Start_Failed, L"CreateDesktopW failed with " + std::to_wstring(error)};
+        }
+        hidden_station_.reset(station);
+        hidden_desktop_.reset(desktop);
+        return std::nullopt;
+    }
+
+    std::optional<Failure> Start(const std::wstring& Exe, const std::wstring& Arguments, bool Hidden) {
         std::wstring folder = Exe.substr(0, Exe.find_last_of(L"\\/") + 1);
         std::wstring command = L"\"" + Exe + L"\"";
         if (!Arguments.empty()) command += L" " + Arguments;
         STARTUPINFOW startup{};
         startup.cb = sizeof startup;
+        std::wstring desktop_name = L"ParvelHidden\\Default";
+        if (Hidden) {
+            if (std::optional<Failure> failure = Make_Hidden_Station()) return failure;
+            startup.lpDesktop = desktop_name.data();
+        }
         PROCESS_INFORMATION info{};
         // Wine now and then refuses a start with ERROR_INTERNAL_ERROR while other programs of
         // the prefix start at the same moment; a few more tries get through.
@@ -380,7 +424,49 @@ class Driver {
         return std::nullopt;
     }
 
+    // A mutex that this run may only wait on (SYNCHRONIZE for everyone), as one made by another
+    // user's process looks: opening it with all access is refused. Owned: as a running
+    // installation holds it; free: as a script that waited on it and still has its handle.
+    std::optional<Failure> Foreign_Mutex(const std::wstring& Name, bool Owned) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(L"D:(A;;0x00100000;;;WD)", SDDL_REVISION_1,
+                                                                  &descriptor, nullptr))
+            return Failure{File_Hold_Failed, L"cannot make the security descriptor"};
+        SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+        winui::Kernel_Handle mutex(CreateMutexW(&attributes, Owned ? TRUE : FALSE, Name.c_str()));
+        DWORD error = GetLastError();
+        LocalFree(descriptor);
+        if (!mutex.Valid() || error == ERROR_ALREADY_EXISTS)
+            return Failure{File_Hold_Failed, L"cannot make the mutex " + Name};
+        held_mutexes_.insert_or_assign(L"mutex " + Name, std::move(mutex));
+        return std::nullopt;
+    }
+
+    // A thread owns the mutex and ends without releasing it, as a killed installation does; its
+    // handle stays here, so that the mutex lives on, abandoned.
+    struct Abandoned_Start {
+        const wchar_t* Name;
+        HANDLE Mutex;
+    };
+    static DWORD WINAPI Own_And_End(void* Parameter) {
+        auto* start = static_cast<Abandoned_Start*>(Parameter);
+        start->Mutex = CreateMutexW(nullptr, TRUE, start->Name);
+        return 0;
+    }
+    std::optional<Failure> Abandon_Mutex(const std::wstring& Name) {
+        Abandoned_Start start{Name.c_str(), nullptr};
+        winui::Kernel_Handle thread(CreateThread(nullptr, 0, Own_And_End, &start, 0, nullptr));
+        if (!thread.Valid() || WaitForSingleObject(thread.Get(), timeout_ms_) != WAIT_OBJECT_0 ||
+            !start.Mutex)
+            return Failure{File_Hold_Failed, L"cannot abandon the mutex " + Name};
+        held_mutexes_.insert_or_assign(L"abandoned " + Name, winui::Kernel_Handle(start.Mutex));
+        return std::nullopt;
+    }
+
     std::optional<Failure> Release(const std::wstring& Path) {
+        // A mutex is let go before its handle closes: a waiting installer takes it at once.
+        auto mutex = held_mutexes_.find(Path);
+        if (mutex != held_mutexes_.end() && mutex->second.Valid()) ReleaseMutex(mutex->second.Get());
         if (held_files_.erase(Path) + held_mutexes_.erase(Path) == 0)
             return Failure{Bad_Script, Path + L" is not held"};
         return std::nullopt;
@@ -462,6 +548,15 @@ class Driver {
     DWORD timeout_ms_ = 30000;
     std::map<std::wstring, THeld_File> held_files_;
     std::map<std::wstring, winui::Kernel_Handle> held_mutexes_; // by "mutex NAME"
+    struct Station_Closer {
+        void operator()(HWINSTA Station) const { CloseWindowStation(Station); }
+    };
+    struct Desktop_Closer {
+        void operator()(HDESK Desktop) const { CloseDesktop(Desktop); }
+    };
+    // The desktop closes before its station.
+    std::unique_ptr<std::remove_pointer_t<HWINSTA>, Station_Closer> hidden_station_;
+    std::unique_ptr<std::remove_pointer_t<HDESK>, Desktop_Closer> hidden_desktop_;
 };
 
 } // namespace

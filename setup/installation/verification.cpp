@@ -1,0 +1,142 @@
+#include "setup/installation/verification.h"
+
+#include "package/update_package.h"
+#include "setup/installation/target_directory.h"
+#include "tools/texts/number_text.h"
+#include "winui/unique_handle.h"
+#include "winui/wide_text.h"
+
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace {
+
+// A SHA-256 hash of the system's AES provider (there since Windows XP SP3), fed piece by piece.
+class TSha256 {
+  public:
+    TSha256() {
+        if (!CryptAcquireContextW(&m_Provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
+            m_Provider = 0;
+            return;
+        }
+        if (!CryptCreateHash(m_Provider, CALG_SHA_256, 0, 0, &m_Hash)) m_Hash = 0;
+    }
+    ~TSha256() {
+        if (m_Hash) CryptDestroyHash(m_Hash);
+        if (m_Provider) CryptReleaseContext(m_Provider, 0);
+    }
+    TSha256(const TSha256&) = delete;
+    TSha256& operator=(const TSha256&) = delete;
+
+    void Add(const uint8_t* Bytes, size_t Size) {
+        while (m_Hash && Size > 0) {
+            DWORD piece = static_cast<DWORD>(std::min<size_t>(Size, 1u << 20));
+            if (!CryptHashData(m_Hash, Bytes, piece, 0)) m_Failed = true;
+            Bytes += piece;
+            Size -= piece;
+        }
+    }
+    // 64 hex digits; "unknown" when the provider failed.
+    std::u16string Text() {
+        BYTE digest[32];
+        DWORD length = sizeof digest;
+        if (!m_Hash || m_Failed || !CryptGetHashParam(m_Hash, HP_HASHVAL, digest, &length, 0) || length != 32)
+            return u"unknown";
+        static constexpr char16_t Digits[] = u"0123456789abcdef";
+        std::u16string text;
+        for (BYTE b : digest) {
+            text += Digits[b >> 4];
+            text += Digits[b & 15];
+        }
+        return text;
+    }
+
+  private:
+    HCRYPTPROV m_Provider = 0;
+    HCRYPTHASH m_Hash = 0;
+    bool m_Failed = false;
+};
+
+std::u16string Size_Text(uint64_t Size) {
+    return Decimal_Text(Size) + u" bytes";
+}
+
+// Compares the file Path with Content; the state as the record names it, empty when equal.
+std::u16string Compare_File(const std::u16string& Path, std::span<const uint8_t> Content) {
+    winui::File_Handle file(CreateFileW(winui::Wide(Path), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.Valid()) {
+        DWORD code = GetLastError();
+        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return u"missing";
+        return u"cannot be read, system error " + Decimal_Text(code);
+    }
+    TSha256 installed;
+    std::vector<uint8_t> chunk(1 << 16);
+    uint64_t size = 0;
+    bool equal = true;
+    for (;;) {
+        DWORD read = 0;
+        if (!ReadFile(file.Get(), chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr))
+            return u"cannot be read, system error " + Decimal_Text(GetLastError());
+        if (read == 0) break;
+        if (equal) {
+            equal =
+                size + read <= Content.size() && std::equal(chunk.begin(), chunk.begin() + read,
+                                                            Content.begin() + static_cast<ptrdiff_t>(size));
+        }
+        installed.Add(chunk.data(), read);
+        size += read;
+    }
+    if (equal && size == Content.size()) return {};
+    TSha256 package;
+    package.Add(Content.data(), Content.size());
+    return u"different: installed " + Size_Text(size) + u", SHA-256 " + installed.Text() + u"; package " +
+           Size_Text(Content.size()) + u", SHA-256 " + package.Text();
+}
+
+// The first target's path when it is marked "#": the directory settled as an installation
+// settles it; empty when nobody gave one (or it was refused).
+bool Settle_Marked_Target(TOperator& Operator, const TVerify_Report& Report, std::u16string& Target) {
+    std::u16string& first = Update_Package.Target_Files[1];
+    bool single_program = Names_Single_Program(Target_Proposal(first));
+    std::u16string directory;
+    if (Settle_First_Target(Operator, directory) != TAnswer::Yes) return false;
+    if (single_program) {
+        Target = first;
+        return true;
+    }
+    // The installed server program is the newest numbered one, not the next number.
+    std::u16string name = Highest_Version_Name(directory, std::u16string(Server_Mask));
+    if (name.empty()) {
+        Report(u"Verified", directory + u"RQ_nnnn.Exe  -  missing: no numbered server program");
+        Target.clear();
+        return true;
+    }
+    Target = directory + name;
+    return true;
+}
+
+} // namespace
+
+TVerify_Outcome Verify_Package(TOperator& Operator, const TVerify_Report& Report) {
+    const TUpdate_Package& package = Update_Package;
+    bool installed = true;
+    for (int block = 1; block <= package.File_Count; ++block) {
+        std::u16string target = package.Target_Files[block];
+        if (block == 1 && !target.empty() && target[0] == u'#') {
+            if (!Settle_Marked_Target(Operator, Report, target)) return TVerify_Outcome::Unanswerable;
+            if (target.empty()) {
+                installed = false;
+                continue;
+            }
+        }
+        std::u16string state = Compare_File(target, Block_Content(package, Package_Buffer, block));
+        Report(u"Verified", target + u"  -  " + (state.empty() ? u"equal" : state));
+        installed = installed && state.empty();
+    }
+    return installed ? TVerify_Outcome::Installed : TVerify_Outcome::Not_Installed;
+}
