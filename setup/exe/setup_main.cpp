@@ -9,6 +9,7 @@
 #include "setup/window/installation_window.h"
 #include "setup/window/main_form.h"
 #include "setup/field/record_file.h"
+#include "setup/exe/start_recovery.h"
 #include "setup/unattended/unattended_operator.h"
 #include "setup/unattended/unattended_run.h"
 #include "setup/window/update_package_window.h"
@@ -97,6 +98,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         if (!line.Silent) Show_Message(Already_Running_Text);
         return finish(Exit_Already_Running);
     }
+    if (Recover_At_Start(line, record_path) == Exit_Not_Restored) return finish(Exit_Not_Restored);
 
     try {
         Package_Buffer.Allocate();

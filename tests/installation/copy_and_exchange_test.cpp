@@ -1,6 +1,7 @@
 // Writing unpacked files over their targets, checked copies, and the erasing of old copies.
 #include "package/update_package.h"
 #include "setup/installation/copy_and_exchange.h"
+#include "setup/installation/transaction.h"
 #include "setup/installation/installation_plan_names.h"
 #include "tests/installation/recording_operator.h"
 #include "tests/installation/held_file.h"
