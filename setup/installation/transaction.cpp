@@ -10,7 +10,6 @@
 
 #include <windows.h>
 
-#include <algorithm>
 
 namespace {
 
@@ -260,10 +259,12 @@ TReplace_Outcome Transacted_Write(const std::u16string& Path, const uint8_t* Dat
     if (Exists(Path)) {
         const std::u16string kept = Aside_Name(folder, u".old");
         Code = Change({TJournal_Kind::Replaced, Path, kept, {}}, [&] { return Rename(Path, kept); });
-        if (Code != 0) return TReplace_Outcome::Open_Failed;
     }
-    Code = Change({TJournal_Kind::Created, Path, {}, {}}, [&] { return Rename(new_name, Path); });
-    return Code == 0 ? TReplace_Outcome::Written : TReplace_Outcome::Open_Failed;
+    if (Code == 0) Code = Change({TJournal_Kind::Created, Path, {}, {}}, [&] { return Rename(new_name, Path); });
+    if (Code == 0) return TReplace_Outcome::Written;
+    // The old file stays where it is (or is put back by the undo); the new one goes at once.
+    DeleteFileW(Wide(new_name));
+    return TReplace_Outcome::Open_Failed;
 }
 
 uint32_t Commit_Transaction() {
@@ -283,6 +284,15 @@ uint32_t Transacted_Delete(const std::u16string& Path) {
 std::vector<TUndo_Step> Undo_Transaction() {
     std::vector<TUndo_Step> steps;
     if (Transaction_Committed()) return steps;
+    // A new file whose old one is put back right after is one step, not two.
+    std::vector<std::u16string> put_back;
+    for (const TJournal_Entry& entry : Entries)
+        if (entry.Kind == TJournal_Kind::Renamed || entry.Kind == TJournal_Kind::Replaced) put_back.push_back(entry.A);
+    auto is_put_back = [&](const std::u16string& Path) {
+        for (const std::u16string& path : put_back)
+            if (Same_Path(path, Path)) return true;
+        return false;
+    };
     for (auto entry = Entries.rbegin(); entry != Entries.rend(); ++entry) {
         const std::u16string& a = entry->A;
         const std::u16string& b = entry->B;
@@ -309,7 +319,9 @@ std::vector<TUndo_Step> Undo_Transaction() {
             bool removed = DeleteFileW(Wide(a));
             // A new file beside the target is the run's own business, not a file of the installation.
             size_t name = a.find_last_of(u"\\/");
-            if (!Is_Transaction_Name(name == std::u16string::npos ? a : a.substr(name + 1)) || !removed)
+            // A file whose old contents come back next is told by that step, failed or not.
+            if (is_put_back(a)) break;
+            if (!removed || !Is_Transaction_Name(name == std::u16string::npos ? a : a.substr(name + 1)))
                 steps.push_back({a, {}, removed ? 0 : Failure_Code(ERROR_ACCESS_DENIED)});
             break;
         }
@@ -321,7 +333,6 @@ std::vector<TUndo_Step> Undo_Transaction() {
             break;
         }
     }
-    std::reverse(steps.begin(), steps.end());
     bool whole = true;
     for (const TUndo_Step& step : steps)
         whole = whole && step.Code == 0;
