@@ -115,12 +115,13 @@ uint64_t File_Size(const std::u16string& Path) {
 bool Existing_Part(const std::u16string& Folder, std::u16string& Existing) {
     Existing = Folder;
     for (;;) {
+        // Asked without its "\" (except a drive's root): with it, a file of that name may not be found.
+        while (Existing.size() > 3 && Existing.back() == u'\\')
+            Existing.pop_back();
         DWORD attributes = GetFileAttributesW(winui::Wide(Existing));
         if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-        while (!Existing.empty() && Existing.back() == u'\\')
-            Existing.pop_back();
         size_t last = Existing.find_last_of(u'\\');
-        if (last == std::u16string::npos) return false;
+        if (last == std::u16string::npos || Existing.size() <= 3) return false;
         Existing.resize(last + 1);
     }
 }
