@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The installer must be one stripped PE32 (i386) GUI exe of at most 512 KB that imports only
-# Windows system DLLs.
+# Windows system DLLs, and carries none of the test builds' fault points.
 set -euo pipefail
 exe="$1"
 dump=$(i686-w64-mingw32-objdump -p "$exe")
@@ -20,4 +20,9 @@ while read -r dll; do
     grep -Eq "$allowed" <<<"$lower" || fail "imports $dll, which is not a Windows system DLL"
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")
 [ $found -eq 1 ] || fail "no import table found"
+# The fault points of the test builds (and the variable that steers them) never reach the product.
+for marker in PARVEL_FAULT end-before; do
+    grep -aq "$marker" "$exe" && fail "carries the test builds' fault points ($marker)"
+    grep -aqP "$(sed 's/./&\\x00/g' <<<"$marker")" "$exe" && fail "carries the test builds' fault points ($marker, UTF-16)"
+done
 echo "OK: $exe is PE32 i386, GUI, system DLLs only, $size bytes"
