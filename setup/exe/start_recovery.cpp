@@ -18,7 +18,9 @@ class TStart_Operator : public TOperator {
         if (!m_Silent) ::Show_Message(Text);
     }
     TAnswer Ask_Confirmation(const std::u16string&) override { return TAnswer::Unanswerable; }
-    TAnswer Ask_Directory(const TDirectory_Question&, std::u16string&) override { return TAnswer::Unanswerable; }
+    TAnswer Ask_Directory(const TDirectory_Question&, std::u16string&) override {
+        return TAnswer::Unanswerable;
+    }
     TAnswer Ask_Files_In_Use(const std::u16string&) override { return TAnswer::Unanswerable; }
     void File_Done(TFile_Action, const std::u16string&, uint32_t) override {}
     std::u16string Answered_By() const override { return u"start"; }

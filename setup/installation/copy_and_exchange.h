@@ -8,8 +8,8 @@
 #include <string>
 
 // Writes Length bytes of Package_Buffer from Position on over the file Path, making its
-// directory first, as changes of the run's transaction. Shows the failure's message to Operator and tells it the file's outcome;
-// true when the file holds the new bytes.
+// directory first, as changes of the run's transaction. Shows the failure's message to Operator and tells it
+// the file's outcome; true when the file holds the new bytes.
 bool Write_Block_File(const std::u16string& Path, int32_t Position, int32_t Length, TOperator& Operator);
 
 // "Impossible to open the file PATH for writing !!" in the current language.
@@ -18,6 +18,6 @@ void Report_Open_Error(const std::u16string& Path, TOperator& Operator);
 void Report_Write_Error(const std::u16string& Path, TOperator& Operator);
 
 // Erases old safety copies of every file of a save list (only after the run's commit): the two
-// newest copies and every copy of the last seven days stay. One report line (with its line break in front) per deleted name.
-// Operator hears of every deletion with its outcome.
+// newest copies and every copy of the last seven days stay. One report line (with its line break in front)
+// per deleted name. Operator hears of every deletion with its outcome.
 std::u16string Erase_Old_Safety_Copies(const std::u16string& List, TOperator& Operator);

@@ -41,7 +41,8 @@ unsigned long Changes = 0;
 // Code 86 tells the tests that the process was ended on purpose.
 [[noreturn]] void End_Now() {
     TerminateProcess(GetCurrentProcess(), 86);
-    for (;;) Sleep(INFINITE);
+    for (;;)
+        Sleep(INFINITE);
 }
 
 } // namespace

@@ -129,8 +129,9 @@ bool Existing_Part(const std::u16string& Folder, std::u16string& Existing) {
 // Whether a new file can be made in the existing folder Folder: one is made and goes at once.
 bool File_Can_Be_Made(std::u16string Folder) {
     if (!Folder.empty() && Folder.back() != u'\\') Folder += u'\\';
-    winui::File_Handle probe(CreateFileW(winui::Wide(Folder + u"~pvprobe.new"), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                         FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr));
+    winui::File_Handle probe(CreateFileW(winui::Wide(Folder + u"~pvprobe.new"), GENERIC_WRITE, 0, nullptr,
+                                         CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                         nullptr));
     return probe.Valid() || GetLastError() == ERROR_FILE_EXISTS;
 }
 
@@ -235,11 +236,12 @@ std::vector<std::u16string> Cannot_Install(const TUpdate_Package& Package) {
         });
     for (const TVolume_Need& volume : volumes)
         if (volume.Needed > volume.Free)
-            problems.push_back(Language_Text(u"Not enough free space on ~Nicht genug freier Speicherplatz auf ") +
-                               volume.Name + u" (" + Decimal_Text(Megabytes_Up(volume.Needed)) +
-                               Language_Text(u" MB needed, ~ MB ben\u00f6tigt, ") +
-                               Decimal_Text(static_cast<int64_t>(volume.Free / Megabyte)) +
-                               Language_Text(u" MB free).~ MB frei)."));
+            problems.push_back(
+                Language_Text(u"Not enough free space on ~Nicht genug freier Speicherplatz auf ") +
+                volume.Name + u" (" + Decimal_Text(Megabytes_Up(volume.Needed)) +
+                Language_Text(u" MB needed, ~ MB ben\u00f6tigt, ") +
+                Decimal_Text(static_cast<int64_t>(volume.Free / Megabyte)) +
+                Language_Text(u" MB free).~ MB frei)."));
     return problems;
 }
 

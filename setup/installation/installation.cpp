@@ -20,8 +20,9 @@ std::u16string Failure_Text() {
 } // namespace
 
 std::u16string Not_Restored_Text(const std::vector<TUndo_Step>& Steps) {
-    std::u16string text = Language_Text(u"The previous version could not be restored in full:~Die vorherige Version "
-                                        u"konnte nicht vollst\u00e4ndig wiederhergestellt werden:");
+    std::u16string text =
+        Language_Text(u"The previous version could not be restored in full:~Die vorherige Version "
+                      u"konnte nicht vollst\u00e4ndig wiederhergestellt werden:");
     for (const TUndo_Step& step : Steps) {
         text += u"\r\n" + step.Path + u"  -  ";
         if (step.Old_Contents.empty())
@@ -51,8 +52,8 @@ TInstall_Outcome Install_Package(TOperator& Operator) {
         return answer == TAnswer::Unanswerable ? TInstall_Outcome::Files_In_Use : TInstall_Outcome::Cancelled;
     }
     std::vector<std::u16string> problems = Cannot_Install(package);
-    uint32_t journal_code = problems.empty() ? Begin_Transaction(package.Title, package.Rename_List, package.Copy_List)
-                                             : 0;
+    uint32_t journal_code =
+        problems.empty() ? Begin_Transaction(package.Title, package.Rename_List, package.Copy_List) : 0;
     if (journal_code != 0) problems.push_back(Journal_Error_Text(journal_code));
     if (!problems.empty()) {
         for (const std::u16string& problem : problems)
@@ -73,7 +74,8 @@ TInstall_Outcome Install_Package(TOperator& Operator) {
             Restore_Previous_Version(Operator);
     }
     if (installed) {
-        Operator.Show_Message(Language_Text(u"Installation successful !~Installation erfolgreich abgeschlossen !"));
+        Operator.Show_Message(
+            Language_Text(u"Installation successful !~Installation erfolgreich abgeschlossen !"));
         return TInstall_Outcome::Installed;
     }
     std::u16string text = Failure_Text();

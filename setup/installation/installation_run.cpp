@@ -30,13 +30,15 @@ std::u16string Journal_Error_Text(uint32_t Code) {
 
 void Restore_Previous_Version(TOperator& Operator) {
     Run_Undone = true;
-    Progress_Text += u"\r\n" +
-                     Language_Text(u" 4. Restoring the previous version~ 4. Wiederherstellen der vorherigen Version") +
-                     u"\r\n\r\n";
+    Progress_Text +=
+        u"\r\n" +
+        Language_Text(u" 4. Restoring the previous version~ 4. Wiederherstellen der vorherigen Version") +
+        u"\r\n\r\n";
     for (const TUndo_Step& step : Undo_Transaction()) {
-        Progress_Text += u"   - " + step.Path + u"    -     " +
-                         (step.Code == 0 ? std::u16string(u"OK !") : Language_Text(u"ERROR !!!!~ACHTUNG FEHLER !!!!")) +
-                         u"\r\n";
+        Progress_Text +=
+            u"   - " + step.Path + u"    -     " +
+            (step.Code == 0 ? std::u16string(u"OK !") : Language_Text(u"ERROR !!!!~ACHTUNG FEHLER !!!!")) +
+            u"\r\n";
         Operator.File_Done(TFile_Action::Restored, step.Path, step.Code);
         if (step.Code != 0) Not_Restored.push_back(step);
     }
@@ -103,14 +105,15 @@ bool Run_Installation(TOperator& Operator) {
 
     Progress_Text +=
         u"\r\n" +
-        Language_Text(u" 3. Erasing of no longer used files:~ 3. Nicht mehr ben\u00f6tigte Dateien l\u00f6schen") +
+        Language_Text(
+            u" 3. Erasing of no longer used files:~ 3. Nicht mehr ben\u00f6tigte Dateien l\u00f6schen") +
         u"\r\n";
     Progress_Text += Erase_Old_Safety_Copies(package.Rename_List, Operator);
     Progress_Text += Erase_Old_Safety_Copies(package.Copy_List, Operator);
     Operator.Show_Progress(Progress_Text);
     if (Target_Prompt) {
-        Progress_Text +=
-            Remove_Old_Versions(Directory_Part(first_target), std::u16string(Server_Mask), first_target, Operator);
+        Progress_Text += Remove_Old_Versions(Directory_Part(first_target), std::u16string(Server_Mask),
+                                             first_target, Operator);
         Note_Server_Versions_Removed();
         Operator.Show_Progress(Progress_Text);
     }

@@ -13,9 +13,10 @@ namespace {
 std::u16string Interrupted(const TJournal_Summary& Journal, bool After_Commit) {
     return Language_Text(u"An installation of ~Eine Installation von ") + Journal.Package +
            Language_Text(u" started at ~, begonnen um ") + Journal.Started +
-           (After_Commit ? Language_Text(u" was interrupted after all files were written~, wurde nach dem Schreiben "
-                                         u"aller Dateien unterbrochen")
-                         : Language_Text(u" was interrupted~, wurde unterbrochen"));
+           (After_Commit
+                ? Language_Text(u" was interrupted after all files were written~, wurde nach dem Schreiben "
+                                u"aller Dateien unterbrochen")
+                : Language_Text(u" was interrupted~, wurde unterbrochen"));
 }
 
 // The clean-up of a run that had committed, as the run itself would have done it.
@@ -64,9 +65,10 @@ TRecovery Recover_Interrupted_Installation(TOperator& Operator) {
     std::vector<TJournal_Entry> entries = Resume_Transaction();
     if (journal->Committed) {
         Finish_Clean_Up(entries, Operator);
-        Operator.Show_Message(Interrupted(*journal, true) +
-                              Language_Text(u"; its clean-up has been finished.~; ihre Aufr\u00e4umarbeiten wurden "
-                                            u"beendet."));
+        Operator.Show_Message(
+            Interrupted(*journal, true) +
+            Language_Text(u"; its clean-up has been finished.~; ihre Aufr\u00e4umarbeiten wurden "
+                          u"beendet."));
         return TRecovery::Finished;
     }
     std::vector<TUndo_Step> not_restored;
@@ -78,8 +80,9 @@ TRecovery Recover_Interrupted_Installation(TOperator& Operator) {
         Operator.Show_Message(Interrupted(*journal, false) + u".\r\n" + Not_Restored_Text(not_restored));
         return TRecovery::Not_Restored;
     }
-    Operator.Show_Message(Interrupted(*journal, false) +
-                          Language_Text(u"; the previous version has been restored.~; die vorherige Version wurde "
-                                        u"wiederhergestellt."));
+    Operator.Show_Message(
+        Interrupted(*journal, false) +
+        Language_Text(u"; the previous version has been restored.~; die vorherige Version wurde "
+                      u"wiederhergestellt."));
     return TRecovery::Restored;
 }

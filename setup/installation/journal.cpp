@@ -71,7 +71,8 @@ std::vector<std::string_view> Split_Tabs(std::string_view Line) {
     size_t start = 0;
     for (;;) {
         size_t tab = Line.find('\t', start);
-        fields.push_back(Line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
+        fields.push_back(
+            Line.substr(start, tab == std::string_view::npos ? std::string_view::npos : tab - start));
         if (tab == std::string_view::npos) return fields;
         start = tab + 1;
     }
@@ -111,7 +112,8 @@ TJournal_Contents Read_Journal(std::string_view Bytes) {
         if (end == std::string_view::npos) break; // the cut-off last line, if any
         TJournal_Entry entry;
         bool first = contents.Entries.empty();
-        if (!Read_Line(Bytes.substr(start, end - start), entry) || first != (entry.Kind == TJournal_Kind::Begin)) {
+        if (!Read_Line(Bytes.substr(start, end - start), entry) ||
+            first != (entry.Kind == TJournal_Kind::Begin)) {
             contents.Damaged = true;
             return contents;
         }

@@ -9,15 +9,15 @@
 #include <vector>
 
 enum class TJournal_Kind {
-    Begin,            // A: the package's title, B: the local start time, C: the run's language
-    Lists,            // A: the rename list, B: the copy list (for finishing the clean-up)
-    Versions,         // A: the server directory, B: the program just installed there
-    Renamed,          // A was renamed to B
-    Replaced,         // A's old contents are kept as B until the run ends
-    Created,          // the file A was made
-    Folder,           // the folder A was made
-    Commit,           // every file is written: from here on the run is finished, not undone
-    Versions_Removed  // the old server versions were removed
+    Begin,           // A: the package's title, B: the local start time, C: the run's language
+    Lists,           // A: the rename list, B: the copy list (for finishing the clean-up)
+    Versions,        // A: the server directory, B: the program just installed there
+    Renamed,         // A was renamed to B
+    Replaced,        // A's old contents are kept as B until the run ends
+    Created,         // the file A was made
+    Folder,          // the folder A was made
+    Commit,          // every file is written: from here on the run is finished, not undone
+    Versions_Removed // the old server versions were removed
 };
 
 struct TJournal_Entry {

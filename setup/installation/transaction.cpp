@@ -10,7 +10,6 @@
 
 #include <windows.h>
 
-
 namespace {
 
 using winui::File_Handle;
@@ -20,7 +19,7 @@ constexpr DWORD Copy_Block_Size = 16384;
 constexpr const char16_t* Journal_Name = u"ParvelSetup.journal";
 
 std::u16string Folder_Override;
-File_Handle Journal;                // open from Begin_Transaction (or Resume) to the journal's end
+File_Handle Journal;                 // open from Begin_Transaction (or Resume) to the journal's end
 std::vector<TJournal_Entry> Entries; // what the open journal holds
 unsigned Name_Counter = 0;
 
@@ -60,9 +59,9 @@ std::u16string Aside_Name(const std::u16string& Folder, const char16_t* Extensio
 std::u16string Local_Time() {
     SYSTEMTIME now;
     GetLocalTime(&now);
-    return Int_To_Fixed(now.wYear, 4) + u"-" + Int_To_Fixed(now.wMonth, 2) + u"-" + Int_To_Fixed(now.wDay, 2) +
-           u" " + Int_To_Fixed(now.wHour, 2) + u":" + Int_To_Fixed(now.wMinute, 2) + u":" +
-           Int_To_Fixed(now.wSecond, 2);
+    return Int_To_Fixed(now.wYear, 4) + u"-" + Int_To_Fixed(now.wMonth, 2) + u"-" +
+           Int_To_Fixed(now.wDay, 2) + u" " + Int_To_Fixed(now.wHour, 2) + u":" +
+           Int_To_Fixed(now.wMinute, 2) + u":" + Int_To_Fixed(now.wSecond, 2);
 }
 
 bool Write_All(HANDLE File, const uint8_t* Data, size_t Length) {
@@ -113,8 +112,8 @@ struct TJournal_File {
 
 TJournal_File Read_Journal_File() {
     TJournal_File journal;
-    File_Handle file(CreateFileW(Wide(Journal_Path()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    File_Handle file(CreateFileW(Wide(Journal_Path()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) {
         // A journal that exists but cannot be opened cannot be undone either.
         DWORD code = GetLastError();
@@ -204,7 +203,8 @@ uint32_t Transacted_Rename(const std::u16string& Path, const std::u16string& New
 }
 
 uint32_t Transacted_Copy(const std::u16string& Path, const std::u16string& Copy_Name) {
-    return Change({TJournal_Kind::Created, Copy_Name, {}, {}}, [&] { return Copy_File_Checked(Path, Copy_Name); });
+    return Change({TJournal_Kind::Created, Copy_Name, {}, {}},
+                  [&] { return Copy_File_Checked(Path, Copy_Name); });
 }
 
 uint32_t Transacted_Make_Folder(const std::u16string& Directory) {
@@ -235,7 +235,8 @@ TReplace_Outcome Transacted_Write(const std::u16string& Path, const uint8_t* Dat
     Code = 0;
     // A read-only target refuses to be replaced, as it refuses to be opened for writing.
     DWORD attributes = GetFileAttributesW(Wide(Path));
-    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
         Code = ERROR_ACCESS_DENIED;
         return TReplace_Outcome::Open_Failed;
     }
@@ -243,11 +244,12 @@ TReplace_Outcome Transacted_Write(const std::u16string& Path, const uint8_t* Dat
     const std::u16string new_name = Aside_Name(folder, u".new");
     bool short_write = false;
     Code = Change({TJournal_Kind::Created, new_name, {}, {}}, [&]() -> uint32_t {
-        File_Handle file(CreateFileW(Wide(new_name), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL,
-                                     nullptr));
+        File_Handle file(CreateFileW(Wide(new_name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                     FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.Valid()) return Failure_Code(ERROR_OPEN_FAILED);
         uint32_t code = 0;
-        if (!Write_All(file.Get(), Data, Length) || !FlushFileBuffers(file.Get())) code = Failure_Code(ERROR_DISK_FULL);
+        if (!Write_All(file.Get(), Data, Length) || !FlushFileBuffers(file.Get()))
+            code = Failure_Code(ERROR_DISK_FULL);
         if (!file.Close() && code == 0) code = Failure_Code(ERROR_WRITE_FAULT);
         if (code != 0) {
             short_write = true;
@@ -260,7 +262,8 @@ TReplace_Outcome Transacted_Write(const std::u16string& Path, const uint8_t* Dat
         const std::u16string kept = Aside_Name(folder, u".old");
         Code = Change({TJournal_Kind::Replaced, Path, kept, {}}, [&] { return Rename(Path, kept); });
     }
-    if (Code == 0) Code = Change({TJournal_Kind::Created, Path, {}, {}}, [&] { return Rename(new_name, Path); });
+    if (Code == 0)
+        Code = Change({TJournal_Kind::Created, Path, {}, {}}, [&] { return Rename(new_name, Path); });
     if (Code == 0) return TReplace_Outcome::Written;
     // The old file stays where it is (or is put back by the undo); the new one goes at once.
     DeleteFileW(Wide(new_name));
@@ -287,7 +290,8 @@ std::vector<TUndo_Step> Undo_Transaction() {
     // A new file whose old one is put back right after is one step, not two.
     std::vector<std::u16string> put_back;
     for (const TJournal_Entry& entry : Entries)
-        if (entry.Kind == TJournal_Kind::Renamed || entry.Kind == TJournal_Kind::Replaced) put_back.push_back(entry.A);
+        if (entry.Kind == TJournal_Kind::Renamed || entry.Kind == TJournal_Kind::Replaced)
+            put_back.push_back(entry.A);
     auto is_put_back = [&](const std::u16string& Path) {
         for (const std::u16string& path : put_back)
             if (Same_Path(path, Path)) return true;
@@ -377,8 +381,8 @@ uint32_t Copy_File_Checked(const std::u16string& Path, const std::u16string& Cop
     File_Handle source(CreateFileW(Wide(Path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                    OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!source.Valid()) return Failure_Code(ERROR_OPEN_FAILED);
-    File_Handle copy(
-        CreateFileW(Wide(Copy_Name), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    File_Handle copy(CreateFileW(Wide(Copy_Name), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                 FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!copy.Valid()) return Failure_Code(ERROR_OPEN_FAILED);
     uint32_t code = 0;
     std::vector<uint8_t> block(Copy_Block_Size);

@@ -73,8 +73,8 @@ struct TUndo_Step {
 };
 
 // Undoes the run's changes in reverse order: renames back, old contents back, new files
-// removed, folders it made removed when empty. Nothing after a commit. The journal ends when everything was undone and
-// stays otherwise. The file steps as they were taken (the reverse of the run's order).
+// removed, folders it made removed when empty. Nothing after a commit. The journal ends when everything was
+// undone and stays otherwise. The file steps as they were taken (the reverse of the run's order).
 std::vector<TUndo_Step> Undo_Transaction();
 
 // After the commit and the clean-up: removes the old contents kept aside and ends the journal.

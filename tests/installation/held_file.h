@@ -15,7 +15,8 @@ inline constexpr DWORD Running_Program_Sharing = FILE_SHARE_READ | FILE_SHARE_DE
 class THeld_File {
   public:
     explicit THeld_File(const std::u16string& Path, DWORD Sharing = 0)
-        : m_Handle(CreateFileW(winui::Wide(Path), GENERIC_READ, Sharing, nullptr, OPEN_EXISTING, 0, nullptr)) {}
+        : m_Handle(
+              CreateFileW(winui::Wide(Path), GENERIC_READ, Sharing, nullptr, OPEN_EXISTING, 0, nullptr)) {}
 
     // False when the file could not be opened (a test that needs it held must stop).
     bool Held() const { return m_Handle.Valid(); }

@@ -144,8 +144,8 @@ TEST_F(Installation, FilesInUseAreFoundBeforeAnythingChanges) {
         EXPECT_TRUE(Operator.Progress_Shown.empty());
         EXPECT_TRUE(Operator.Messages.empty());
         EXPECT_EQ(Names_In(folder.Path()),
-                  (std::vector<std::u16string>{u"AGAIN.Exe", again_copy.substr(folder.Path().size()), u"DATA.Ini",
-                                               u"LOCKED.Exe", u"PROG.Exe", u"RENAMED.Exe"}));
+                  (std::vector<std::u16string>{u"AGAIN.Exe", again_copy.substr(folder.Path().size()),
+                                               u"DATA.Ini", u"LOCKED.Exe", u"PROG.Exe", u"RENAMED.Exe"}));
     }
 
     Current_Language = u'D';

@@ -66,7 +66,8 @@ TEST_F(Recovery, AnInterruptedRunIsUndoneUnlessAFileIsHeld) {
 
         holder.reset();
         ASSERT_EQ(Operator.Messages.size(), 1u);
-        const std::u16string interrupted = u"An installation of UPDATE 5 started at 2026-12-16 09:00:00 was interrupted";
+        const std::u16string interrupted =
+            u"An installation of UPDATE 5 started at 2026-12-16 09:00:00 was interrupted";
         if (!held) {
             EXPECT_EQ(recovery, TRecovery::Restored);
             EXPECT_EQ(Operator.Messages[0], interrupted + u"; the previous version has been restored.");
@@ -77,9 +78,11 @@ TEST_F(Recovery, AnInterruptedRunIsUndoneUnlessAFileIsHeld) {
                       (TRecording_Operator::TFile_Event{TFile_Action::Restored, f / u"DORNE.Exe", 0}));
         } else {
             EXPECT_EQ(recovery, TRecovery::Not_Restored);
-            EXPECT_EQ(Operator.Messages[0].rfind(interrupted + u".\r\nThe previous version could not be restored "
-                                                               u"in full:\r\n" +
-                                                     f / u"HELP.Txt  -  old contents in " + f / u"~pv0000a.old",
+            EXPECT_EQ(Operator.Messages[0].rfind(interrupted +
+                                                     u".\r\nThe previous version could not be restored "
+                                                     u"in full:\r\n" +
+                                                     f / u"HELP.Txt  -  old contents in " +
+                                                     f / u"~pv0000a.old",
                                                  0),
                       0u)
                 << Narrow(Operator.Messages[0]);
@@ -110,9 +113,10 @@ TEST_F(Recovery, ACommittedRunIsFinished) {
 
     EXPECT_EQ(Recover_Interrupted_Installation(Operator), TRecovery::Finished);
 
-    EXPECT_EQ(Operator.Messages, std::vector<std::u16string>{u"An installation of UPDATE 5 started at 2026-12-16 "
-                                                             u"09:00:00 was interrupted after all files were written; "
-                                                             u"its clean-up has been finished."});
+    EXPECT_EQ(Operator.Messages,
+              std::vector<std::u16string>{u"An installation of UPDATE 5 started at 2026-12-16 "
+                                          u"09:00:00 was interrupted after all files were written; "
+                                          u"its clean-up has been finished."});
     EXPECT_EQ(Read_File(folder / u"HELP.Txt"), "new help");
     EXPECT_FALSE(Exists(folder / u"~pv0000a.old"));
     EXPECT_FALSE(Exists(Safety_Copy_Name(folder / u"DATA.Ini", Days_Ago(30))));
@@ -128,7 +132,8 @@ TEST_F(Recovery, AJournalThatCannotBeReadChangesNothing) {
     Write_File(folder / u"~pv0000a.old", "old help");
     std::string garbled = Journal_Line({TJournal_Kind::Created, folder / u"HELP.Txt", {}, {}});
     garbled[3] ^= 1;
-    Journal({Begin(), {TJournal_Kind::Replaced, folder / u"HELP.Txt", folder / u"~pv0000a.old", {}}}, garbled);
+    Journal({Begin(), {TJournal_Kind::Replaced, folder / u"HELP.Txt", folder / u"~pv0000a.old", {}}},
+            garbled);
     const auto before = Tree_Of(folder.Path());
 
     EXPECT_EQ(Recover_Interrupted_Installation(Operator), TRecovery::Unreadable);
@@ -136,10 +141,11 @@ TEST_F(Recovery, AJournalThatCannotBeReadChangesNothing) {
     EXPECT_EQ(Tree_Of(folder.Path()), before);
     EXPECT_EQ(Names_In(journal.Path()), std::vector<std::u16string>{u"ParvelSetup.journal"});
     ASSERT_EQ(Operator.Messages.size(), 1u);
-    EXPECT_EQ(Operator.Messages[0], u"The journal of an interrupted installation cannot be read: " + journal.Path() +
-                                        u"ParvelSetup.journal\r\nNothing was changed. Old contents lie beside their "
-                                        u"files as ~pv*.old and under their safety-copy names:\r\n" +
-                                        folder / u"HELP.Txt  ->  " + folder / u"~pv0000a.old");
+    EXPECT_EQ(Operator.Messages[0],
+              u"The journal of an interrupted installation cannot be read: " + journal.Path() +
+                  u"ParvelSetup.journal\r\nNothing was changed. Old contents lie beside their "
+                  u"files as ~pv*.old and under their safety-copy names:\r\n" +
+                  folder / u"HELP.Txt  ->  " + folder / u"~pv0000a.old");
     std::optional<TJournal_Summary> summary = Unfinished_Journal();
     ASSERT_TRUE(summary);
     EXPECT_FALSE(summary->Readable);

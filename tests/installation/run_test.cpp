@@ -120,12 +120,17 @@ TEST_F(Run, AFileThatCannotBeWrittenUndoesTheWholeRun) {
 
     EXPECT_EQ(Tree_Of(folder.Path()), before);
     const std::u16string& progress = Operator.Progress_Shown.back();
-    EXPECT_NE(progress.find(u"   - " + folder / u"LAST.Exe    -     ERROR !!!!\r\n"
-                                                u"\r\n 4. Restoring the previous version\r\n\r\n"
-                                                u"   - " +
-                            folder / u"sub\\NEW.Dll    -     OK !\r\n   - " + folder / u"HELP.Txt    -     OK !\r\n"
-                            u"   - " + Safety_Copy_Name(folder / u"DATA.Ini") + u"    -     OK !\r\n"
-                            u"   - " + folder / u"DORNE.Exe    -     OK !\r\n"),
+    EXPECT_NE(progress.find(u"   - " +
+                            folder / u"LAST.Exe    -     ERROR !!!!\r\n"
+                                     u"\r\n 4. Restoring the previous version\r\n\r\n"
+                                     u"   - " +
+                            folder / u"sub\\NEW.Dll    -     OK !\r\n   - " +
+                            folder / u"HELP.Txt    -     OK !\r\n"
+                                     u"   - " +
+                            Safety_Copy_Name(folder / u"DATA.Ini") +
+                            u"    -     OK !\r\n"
+                            u"   - " +
+                            folder / u"DORNE.Exe    -     OK !\r\n"),
               std::u16string::npos)
         << Narrow(progress);
     EXPECT_EQ(progress.find(u" 3. "), std::u16string::npos);
@@ -147,7 +152,8 @@ TEST_F(Run, AnUndoThatFailsNamesWhereTheOldContentsLie) {
     // The new PROG.Exe is held when the undo wants to put the old one back.
     std::optional<THeld_File> held;
     Operator.On_Progress = [&](const std::u16string& Progress) {
-        if (!held && Progress.find(u"PROG.Exe    -     OK !") != std::u16string::npos) held.emplace(folder / u"PROG.Exe");
+        if (!held && Progress.find(u"PROG.Exe    -     OK !") != std::u16string::npos)
+            held.emplace(folder / u"PROG.Exe");
     };
 
     EXPECT_FALSE(Run_Installation(Operator));
@@ -158,7 +164,8 @@ TEST_F(Run, AnUndoThatFailsNamesWhereTheOldContentsLie) {
     EXPECT_EQ(Read_File(Not_Restored[0].Old_Contents), "old prog");
     EXPECT_EQ(Read_File(folder / u"PROG.Exe"), "new prog");
     EXPECT_EQ(Names_In(journal.Path()), std::vector<std::u16string>{u"ParvelSetup.journal"});
-    EXPECT_NE(Operator.Progress_Shown.back().find(folder / u"PROG.Exe    -     ERROR !!!!"), std::u16string::npos);
+    EXPECT_NE(Operator.Progress_Shown.back().find(folder / u"PROG.Exe    -     ERROR !!!!"),
+              std::u16string::npos);
 }
 
 TEST_F(Run, AFailedSafetyCopyAsksAndNoStopsBeforeAnythingIsWritten) {
@@ -183,9 +190,11 @@ TEST_F(Run, AFailedSafetyCopyAsksAndNoStopsBeforeAnythingIsWritten) {
         EXPECT_EQ(Exists(target / u"NEW.Exe"), go_on);
         EXPECT_EQ(Read_File(target / u"PROG.Exe"), "old");
         // No: the file renamed to its safety copy is back under its own name.
-        EXPECT_EQ(Read_File(target / u"RUN.Exe"), go_on ? std::nullopt : std::optional<std::string>("old run"));
+        EXPECT_EQ(Read_File(target / u"RUN.Exe"),
+                  go_on ? std::nullopt : std::optional<std::string>("old run"));
         EXPECT_EQ(Operator.Progress_Shown.back().find(u" 2. ") != std::u16string::npos, go_on);
-        EXPECT_EQ(Operator.Progress_Shown.back().find(u" 4. Restoring the previous version") != std::u16string::npos,
+        EXPECT_EQ(Operator.Progress_Shown.back().find(u" 4. Restoring the previous version") !=
+                      std::u16string::npos,
                   !go_on);
     }
 }

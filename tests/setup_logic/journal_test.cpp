@@ -8,9 +8,12 @@
 
 namespace {
 
-const TJournal_Entry Begin{TJournal_Kind::Begin, u"RQ5 \u00c4nderung 100%\tneu", u"2026-12-16 09:00:00", u"D"};
-const TJournal_Entry Renamed{TJournal_Kind::Renamed, u"C:\\RQ5\\DORNE.Exe", u"C:\\RQ5\\DORNE_bis_16_12_2026.Exe", {}};
-const TJournal_Entry Replaced{TJournal_Kind::Replaced, u"C:\\RQ5\\Ma\u00df.Ini", u"C:\\RQ5\\~pv01abc.old", {}};
+const TJournal_Entry Begin{TJournal_Kind::Begin, u"RQ5 \u00c4nderung 100%\tneu", u"2026-12-16 09:00:00",
+                           u"D"};
+const TJournal_Entry Renamed{
+    TJournal_Kind::Renamed, u"C:\\RQ5\\DORNE.Exe", u"C:\\RQ5\\DORNE_bis_16_12_2026.Exe", {}};
+const TJournal_Entry Replaced{
+    TJournal_Kind::Replaced, u"C:\\RQ5\\Ma\u00df.Ini", u"C:\\RQ5\\~pv01abc.old", {}};
 const TJournal_Entry Commit{TJournal_Kind::Commit, {}, {}, {}};
 
 std::string Lines(std::initializer_list<TJournal_Entry> Entries) {
@@ -23,8 +26,8 @@ std::string Lines(std::initializer_list<TJournal_Entry> Entries) {
 TEST(Journal, EveryKindAndAnyTextReadsBack) {
     std::string text;
     std::vector<TJournal_Entry> written{Begin};
-    for (int kind = static_cast<int>(TJournal_Kind::Lists); kind <= static_cast<int>(TJournal_Kind::Versions_Removed);
-         ++kind)
+    for (int kind = static_cast<int>(TJournal_Kind::Lists);
+         kind <= static_cast<int>(TJournal_Kind::Versions_Removed); ++kind)
         written.push_back({static_cast<TJournal_Kind>(kind), u"a\r\nb%20", u"\u20ac~x", u"\U0001F600"});
     for (const TJournal_Entry& entry : written)
         text += Journal_Line(entry);
