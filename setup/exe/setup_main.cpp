@@ -4,16 +4,17 @@
 // (7) verify, or install in the window or unattended. Nothing on disk changes before (4) but the
 // record's block of a run that ends there.
 #include "package/update_package.h"
+#include "setup/exe/start_recovery.h"
 #include "setup/exe/test_faults.h"
 #include "setup/field/command_line.h"
 #include "setup/field/installation_lock.h"
 #include "setup/field/installation_record.h"
 #include "setup/field/interactive_desktop.h"
-#include "setup/field/journal_state.h"
 #include "setup/field/record_file.h"
 #include "setup/installation/exit_codes.h"
 #include "setup/installation/installation_plan.h"
 #include "setup/installation/package_file.h"
+#include "setup/installation/transaction.h"
 #include "setup/installation/verification.h"
 #include "setup/unattended/unattended_operator.h"
 #include "setup/unattended/unattended_run.h"
@@ -54,9 +55,20 @@ std::u16string Text_Of(const std::exception& Error) {
     return text;
 }
 
-// The exit code of an installation that an error or a crash ended.
+// The exit code of a run that crashed: its journal stays for the next start, which undoes or
+// finishes what the run began.
+TExit_Code Crashed_Installation_Code() {
+    return Transaction_Open() ? Exit_Not_Restored : Exit_Failed;
+}
+
+// An error that a handler caught while the installation ran: what the run changed is undone now,
+// as after any failure (after the commit every file is written, and the next start finishes the
+// clean-up).
 TExit_Code Broken_Installation_Code() {
-    return Installation_Transaction_Open() ? Exit_Not_Restored : Exit_Failed;
+    if (!Transaction_Open() || Transaction_Committed()) return Transaction_Open() ? Exit_Not_Restored : Exit_Failed;
+    for (const TUndo_Step& step : Undo_Transaction())
+        if (step.Code != 0) return Exit_Not_Restored;
+    return Exit_Failed;
 }
 
 // The record of this run, for the crash filter, which has nothing else to reach it by.
@@ -65,7 +77,7 @@ TRecord_File* Crash_Record_File = nullptr;
 
 // A crash still ends the record's block: what and where, "Result: crashed", the exit code.
 LONG WINAPI Record_Crash(EXCEPTION_POINTERS* Info) {
-    const TExit_Code code = Broken_Installation_Code();
+    const TExit_Code code = Crashed_Installation_Code();
     if (Crash_Record) {
         const EXCEPTION_RECORD& exception = *Info->ExceptionRecord;
         const auto address = reinterpret_cast<uintptr_t>(exception.ExceptionAddress);
@@ -123,17 +135,26 @@ bool Take_Lock(TInstallation_Lock& Lock, const TCommand_Line& Line, TInstallatio
         if (Shows_Window(Line)) Show_Message(Already_Running_Text);
         return false;
     }
-    Record_File.Begin_Writing();
     if (Lock.Abandoned()) Record.Line(u"Lock", u"taken over from a run that ended without releasing it");
     return true;
 }
 
-// Step (5): an interrupted installation. A verifying run only reports that its journal waits.
+// Step (5): an interrupted installation. A verifying run only reports that its journal waits; any
+// other run undoes or finishes it first, in a block of its own that lands before this run's.
 std::optional<TExit_Code> Look_At_Interrupted_Installation(const TCommand_Line& Line,
                                                            TInstallation_Record& Record) {
-    if (!Line.Verify || !Interrupted_Installation_Waiting()) return std::nullopt;
-    Record.Line(u"Interrupted installation", u"its journal waits; the next installing run recovers it");
-    return Exit_Not_Installed;
+    if (Line.Verify) {
+        std::optional<TJournal_Summary> journal = Unfinished_Journal();
+        if (!journal) return std::nullopt;
+        Record.Line(u"Interrupted installation",
+                    journal->Path + u": its journal waits; the next installing run recovers it");
+        return Exit_Not_Installed;
+    }
+    if (Recover_At_Start(Line) == Exit_Not_Restored) {
+        Record.Line(u"Interrupted installation", u"could not be completed: see the block before");
+        return Exit_Not_Restored;
+    }
+    return std::nullopt;
 }
 
 // Step (6), for the window and the unattended run alike: the package file, read completely.
@@ -245,8 +266,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return *code == Exit_Installed ? finish(*code, u"the usage was shown") : finish(*code);
     TInstallation_Lock lock(line.Wait_Seconds, [&] { Record_Waiting(line, record); }); // (4)
     if (!Take_Lock(lock, line, record, record_file)) return finish(Exit_Already_Running);
-    if (std::optional<TExit_Code> code = Look_At_Interrupted_Installation(line, record)) // (5)
-        return finish(*code);
+    const std::optional<TExit_Code> interrupted = Look_At_Interrupted_Installation(line, record); // (5)
+    record_file.Begin_Writing();
+    if (interrupted) return finish(*interrupted);
 
     TExit_Code code = Exit_Failed;
     try {

@@ -20,6 +20,8 @@ std::u16string_view Action_Label(TFile_Action Action) {
         return u"Written";
     case TFile_Action::Erased:
         return u"Erased";
+    case TFile_Action::Restored:
+        return u"Restored";
     }
     return u"File";
 }

@@ -1,5 +1,6 @@
 #include "setup/installation/files_in_use.h"
 
+#include "setup/installation/copy_and_exchange.h"
 #include "setup/installation/installation_plan_names.h"
 #include "tools/files/file_helpers.h"
 #include "tools/texts/language_text.h"
@@ -91,26 +92,106 @@ std::u16string Reason_Text(uint32_t Code) {
     }
 }
 
+constexpr uint64_t Megabyte = 1024 * 1024;
+// Room beyond the files themselves: the file system's own records, the journal, rounding.
+constexpr uint64_t Space_Margin = Megabyte;
+constexpr uint64_t Cluster = 4096;
+constexpr uint64_t No_File = ~0ull;
+
+int64_t Megabytes_Up(uint64_t Bytes) {
+    return static_cast<int64_t>((Bytes + Megabyte - 1) / Megabyte);
+}
+
+uint64_t File_Size(const std::u16string& Path) {
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!GetFileAttributesExW(winui::Wide(Path), GetFileExInfoStandard, &data) ||
+        (data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+        return No_File;
+    return (static_cast<uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+// The deepest level of Folder that exists (Folder itself when it does). False when that level is
+// a file, so that the folder cannot be made.
+bool Existing_Part(const std::u16string& Folder, std::u16string& Existing) {
+    Existing = Folder;
+    for (;;) {
+        // Asked without its "\" (except a drive's root): with it, a file of that name may not be found.
+        while (Existing.size() > 3 && Existing.back() == u'\\')
+            Existing.pop_back();
+        DWORD attributes = GetFileAttributesW(winui::Wide(Existing));
+        if (attributes != INVALID_FILE_ATTRIBUTES) return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        size_t last = Existing.find_last_of(u'\\');
+        if (last == std::u16string::npos || Existing.size() <= 3) return false;
+        Existing.resize(last + 1);
+    }
+}
+
+// Whether a new file can be made in the existing folder Folder: one is made and goes at once.
+bool File_Can_Be_Made(std::u16string Folder) {
+    if (!Folder.empty() && Folder.back() != u'\\') Folder += u'\\';
+    winui::File_Handle probe(CreateFileW(winui::Wide(Folder + u"~pvprobe.new"), GENERIC_WRITE, 0, nullptr,
+                                         CREATE_NEW, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE,
+                                         nullptr));
+    return probe.Valid() || GetLastError() == ERROR_FILE_EXISTS;
+}
+
+// What the run writes on one volume, and what is free there. Volumes are told apart by their
+// mount point and size (a folder mounted inside a drive is a volume of its own).
+struct TVolume_Need {
+    std::u16string Name;
+    uint64_t Total = 0;
+    uint64_t Free = 0;
+    uint64_t Needed = Space_Margin;
+};
+
+void Add_Need(std::vector<TVolume_Need>& Volumes, const std::u16string& Folder, uint64_t Bytes) {
+    ULARGE_INTEGER available, total;
+    if (!GetDiskFreeSpaceExW(winui::Wide(Folder), &available, &total, nullptr)) return;
+    wchar_t root[MAX_PATH + 1] = {};
+    std::u16string name = GetVolumePathNameW(winui::Wide(Folder), root, MAX_PATH + 1)
+                              ? std::u16string(reinterpret_cast<const char16_t*>(root))
+                              : Folder.substr(0, 2);
+    if (name.size() > 1 && name.back() == u'\\') name.pop_back();
+    TVolume_Need* volume = nullptr;
+    for (TVolume_Need& known : Volumes)
+        if (known.Total == total.QuadPart && Same_Path(known.Name, name)) volume = &known;
+    if (!volume) {
+        Volumes.push_back({name, total.QuadPart, available.QuadPart});
+        volume = &Volumes.back();
+    }
+    if (available.QuadPart < volume->Free) volume->Free = available.QuadPart;
+    volume->Needed += (Bytes + Cluster - 1) / Cluster * Cluster;
+}
+
 } // namespace
 
 std::vector<TFile_In_Use> Files_In_Use(const TUpdate_Package& Package) {
     bool saves = Package.Package_Mode == u'U';
+    // The files that are renamed to their safety copies; not those whose copy of today already
+    // exists (the same package twice on one day): those stay and are replaced.
     std::vector<std::u16string> renamed;
     if (saves)
-        For_Each_List_Item(Package.Rename_List, [&](const std::u16string& Path) { renamed.push_back(Path); });
+        For_Each_List_Item(Package.Rename_List, [&](const std::u16string& Path) {
+            if (!File_Exists(Safety_Copy_Name(Path))) renamed.push_back(Path);
+        });
     std::vector<TFile_In_Use> found;
     auto check = [&](const std::u16string& Path, DWORD Access, DWORD Sharing) {
         for (const TFile_In_Use& known : found)
             if (Same_Path(known.Path, Path)) return;
         if (uint32_t code = Opening_Fails(Path, Access, Sharing)) found.push_back({Path, code, {}});
     };
+    // A rename needs delete access only: a running program's exe (shared for deleting) can be
+    // renamed aside, a file held without that sharing cannot.
+    for (const std::u16string& path : renamed)
+        check(path, DELETE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE);
     for (int k = 1; k <= Package.File_Count && k <= Max_Package_Files; ++k) {
         const std::u16string& target = Package.Target_Files[k];
         if (target.empty()) continue;
         bool renamed_away = false;
         for (const std::u16string& path : renamed)
             renamed_away = renamed_away || Same_Path(path, target);
-        if (!renamed_away) check(target, GENERIC_WRITE, 0);
+        // Replacing writes the new file and renames the old one aside.
+        if (!renamed_away) check(target, GENERIC_WRITE | DELETE, 0);
     }
     if (saves)
         For_Each_List_Item(Package.Copy_List, [&](const std::u16string& Path) {
@@ -123,6 +204,45 @@ std::vector<TFile_In_Use> Files_In_Use(const TUpdate_Package& Package) {
                 file.Holders = restart_manager.Holders_Of(file.Path);
     }
     return found;
+}
+
+std::vector<std::u16string> Cannot_Install(const TUpdate_Package& Package) {
+    std::vector<std::u16string> problems;
+    std::vector<TVolume_Need> volumes;
+    std::vector<std::u16string> checked;
+    // Each folder the run writes in (made where missing), with the file that goes there first.
+    auto need = [&](const std::u16string& File, uint64_t Bytes) {
+        std::u16string folder = Directory_Part(File);
+        std::u16string existing;
+        bool usable = Existing_Part(folder, existing);
+        bool seen = false;
+        for (const std::u16string& known : checked)
+            seen = seen || Same_Path(known, folder);
+        if (!seen) {
+            checked.push_back(folder);
+            if (!usable || !File_Can_Be_Made(existing)) problems.push_back(Open_Error_Text(File));
+        }
+        if (usable) Add_Need(volumes, existing, Bytes);
+    };
+    for (int k = 1; k <= Package.File_Count && k <= Max_Package_Files; ++k)
+        if (!Package.Target_Files[k].empty())
+            need(Package.Target_Files[k], static_cast<uint64_t>(Package.Block_Length[k]));
+    if (Package.Package_Mode == u'U')
+        For_Each_List_Item(Package.Copy_List, [&](const std::u16string& Path) {
+            std::u16string copy_name = Safety_Copy_Name(Path);
+            if (File_Exists(copy_name)) return;
+            uint64_t size = File_Size(Path);
+            if (size != No_File) need(copy_name, size);
+        });
+    for (const TVolume_Need& volume : volumes)
+        if (volume.Needed > volume.Free)
+            problems.push_back(
+                Language_Text(u"Not enough free space on ~Nicht genug freier Speicherplatz auf ") +
+                volume.Name + u" (" + Decimal_Text(Megabytes_Up(volume.Needed)) +
+                Language_Text(u" MB needed, ~ MB ben\u00f6tigt, ") +
+                Decimal_Text(static_cast<int64_t>(volume.Free / Megabyte)) +
+                Language_Text(u" MB free).~ MB frei)."));
+    return problems;
 }
 
 std::u16string Files_In_Use_Text(const std::vector<TFile_In_Use>& Files) {

@@ -5,15 +5,25 @@
 
 #include "setup/installation/exit_codes.h"
 #include "setup/installation/operator.h"
+#include "setup/installation/transaction.h"
+
+#include <string>
+#include <vector>
 
 enum class TInstall_Outcome {
     Installed,
-    Failed,       // the run failed (a write, or "No" after failed safety copies)
+    Failed,       // the run failed (a write, or "No" after failed safety copies) and was undone,
+                  // or a check before it found what it could not do
+    Not_Restored, // the run failed and its undo did not succeed in full
     Cancelled,    // the operator cancelled before anything changed; the window stays open
     Unanswerable, // a question nobody could answer; nothing changed
     Files_In_Use  // files in use and nobody to close them; nothing changed
 };
 
 TInstall_Outcome Install_Package(TOperator& Operator);
+
+// "The previous version could not be restored in full:" with each file and where its old
+// contents lie, in the current language.
+std::u16string Not_Restored_Text(const std::vector<TUndo_Step>& Steps);
 
 TExit_Code Exit_Code_Of(TInstall_Outcome Outcome);

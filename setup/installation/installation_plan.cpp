@@ -1,8 +1,8 @@
 #include "setup/installation/installation_plan.h"
 
 #include "package/update_package.h"
-#include "setup/installation/copy_and_exchange.h"
 #include "setup/installation/installation_plan_names.h"
+#include "setup/installation/transaction.h"
 #include "tools/files/file_helpers.h"
 #include "tools/files/system_codes.h"
 #include "tools/texts/language_text.h"
@@ -14,9 +14,10 @@ namespace {
 
 constexpr std::u16string_view Line_Break = u"\r\n";
 
-// Takes one safety copy; the operating system's code, 0 on success.
+// Takes one safety copy as a change of the run's transaction; the operating system's code, 0 on
+// success.
 uint32_t Take_Safety_Copy(const std::u16string& Path, const std::u16string& Copy_Name, bool Rename) {
-    return Rename ? Rename_File(Path, Copy_Name) : Copy_File_Checked(Path, Copy_Name);
+    return Rename ? Transacted_Rename(Path, Copy_Name) : Transacted_Copy(Path, Copy_Name);
 }
 
 } // namespace
@@ -25,7 +26,11 @@ std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool 
                                   TOperator* Operator) {
     std::u16string result;
     For_Each_List_Item(List, [&](const std::u16string& Path) {
-        Force_Path(Directory_Part(Path));
+        // Describing makes the folder as it always did; executing makes it as a change of the run.
+        if (Execute)
+            Transacted_Make_Folder(Directory_Part(Path));
+        else
+            Force_Path(Directory_Part(Path));
         std::u16string copy_name = Safety_Copy_Name(Path);
         bool silent = Path.find(u".xy") != std::u16string::npos;
         if (!silent) {

@@ -1,14 +1,30 @@
 // The installation run: safety copies, exchange of the program files, erasing of old copies,
-// with its progress shown step by step.
+// with its progress shown step by step. Every change is one of the run's transaction: a run that
+// fails is undone, and only a run that wrote every file cleans up.
 #pragma once
 
 #include "setup/installation/operator.h"
+#include "setup/installation/transaction.h"
 
 #include <string>
+#include <vector>
 
 // The progress of the running installation; grows step by step.
 extern std::u16string Progress_Text;
 
+// Set when the last run failed and was undone; Not_Restored then names every file whose undo
+// failed (empty: the previous version is whole again).
+extern bool Run_Undone;
+extern std::vector<TUndo_Step> Not_Restored;
+
 // Runs the three steps of the plan, showing the progress to Operator after each step and asking
-// it whether to go on after failed safety copies; true when no error remained.
+// it whether to go on after failed safety copies. A failed file, a "No" to that question or a
+// failed commit undoes the run ("4. Restoring the previous version"). With the first target
+// marked "#", the server directory's old versions go after the clean-up. True when installed.
 bool Run_Installation(TOperator& Operator);
+
+// Undoes the open transaction with the progress of step 4; each step is told to Operator.
+void Restore_Previous_Version(TOperator& Operator);
+
+// The message when the journal cannot be begun (nothing has changed).
+std::u16string Journal_Error_Text(uint32_t Code);

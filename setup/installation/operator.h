@@ -14,8 +14,9 @@ enum class TAnswer {
     Unanswerable // nobody can answer it here (an unattended run without the switch it needs)
 };
 
-// What happened to a file in the installation, for the record.
-enum class TFile_Action { Saved_By_Rename, Saved_By_Copy, Written, Erased };
+// What happened to a file in the installation, for the record. Restored: a change undone (the
+// old contents back, a new file removed).
+enum class TFile_Action { Saved_By_Rename, Saved_By_Copy, Written, Erased, Restored };
 
 // The target-directory question: the input dialog's caption, prompt and field length.
 struct TDirectory_Question {

@@ -1,6 +1,7 @@
 #include "setup/installation/target_directory.h"
 
 #include "package/update_package.h"
+#include "setup/installation/transaction.h"
 #include "tools/files/file_helpers.h"
 #include "tools/texts/number_text.h"
 #include "winui/wide_text.h"
@@ -102,8 +103,7 @@ std::u16string Remove_Old_Versions(const std::u16string& Directory, const std::u
     auto remove = [&](const Version_Candidate& candidate) {
         if (candidate.Name.empty()) return;
         std::u16string path = Directory + candidate.Name;
-        bool deleted = DeleteFileW(winui::Wide(path));
-        Operator.File_Done(TFile_Action::Erased, path, deleted ? 0 : GetLastError());
+        Operator.File_Done(TFile_Action::Erased, path, Transacted_Delete(path));
         report += u"\r\n" + path;
     };
     if (count > 3) remove(lowest);

@@ -4,12 +4,12 @@
 # controls as setup/window/main_window_ids.h does (Label1, ComboBox1, Button2, Memo1, ...).
 
 ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package dorne server_three server_four server_five
-    server_wrap checksum damaged_block read_only held_open disk_full copy_disk_full copy_failed_no
+    server_wrap checksum damaged_block read_only held_open disk_full copy_failed_undone copy_failed_no
     copy_failed_yes argument_spaces argument_missing argument_checksum held_open_no silent_full silent_german
     silent_server silent_damaged silent_held silent_running two_records unwritable_record bad_switches
     window_record window_running window_dir_proposal silent_safety_error quoted_folders folder_with_dot
     record_folder_made no_desktop wait_for_lock abandoned_lock verify verify_marked crash_recorded
-    handler_errors foreign_lock)
+    handler_errors foreign_lock all_or_nothing)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -386,7 +386,8 @@ exit 0" || return 1
     expect_listing "$d/app" PROG.Exe NEXT.Exe
 }
 
-# The target lies on a full disk: a small tmpfs under the scenario's folder.
+# The target lies on a disk too small for it (a small tmpfs mounted inside the scenario's folder,
+# a volume of its own): the free-space check refuses before anything changes.
 scenario_disk_full() {
     local d=$1 P
     P=$(win "$d")
@@ -398,25 +399,42 @@ scenario_disk_full() {
     mkdir -p "$work/$d/src"
     head -c 400000 /dev/urandom >"$work/$d/src/prog.bin"
     unwritable_package "$d" disk/PROG.Exe || return 1
-    unwritable_case "$d" disk/PROG.Exe "Error during writing the file $P\\disk\\PROG.Exe !!" || return 1
+    drive "$d" "open \"$P\\unwritable.TXE\"
+main
+contains Memo1 \"$PLAN_END\"
+click Button2
+message \"Not enough free space on $P\\disk (2 MB needed, 0 MB free).\"
+message \"$FAILURE\"
+exit 3" || return 1
     expect_content "$d/disk/PROG.Exe" "old prog"
     expect_listing "$d/disk" PROG.Exe
-    expect_content "$d/app/NEXT.Exe" "new next"
+    expect_missing "$d/app/NEXT.Exe"
     umount "$work/$d/disk"
 }
 
-# copy_failure_package DIR: PROG.Exe is to be exchanged and DATA.Ini saved by copying first.
+# unrenamable FILE TEXT: FILE with TEXT, which the file system refuses to rename (a mount point:
+# the file bound onto itself), so that its safety copy fails after every check before the run
+# has passed (Wine: code 33). False where that cannot be made (needs root).
+unrenamable() {
+    put "$1" "$2"
+    mount --bind "$work/$1" "$work/$1" 2>/dev/null
+}
+NEEDS_ROOT="a mount cannot be made here (needs root): the failed safety copy is not tested"
+
+# copy_failure_package DIR DATA [LIST]: PROG.Exe is to be exchanged and DATA saved first, by
+# copying (LIST "copy", the default) or renaming ("rename").
 copy_failure_package() {
-    local d=$1 data=$2 P
+    local d=$1 data=$2 list=${3:-copy} P
     P=$(win "$d")
     put "$d/app/PROG.Exe" "old prog"
     put "$d/src/prog.bin" "new prog"
     make_package "$d" copyfail "title = COPY FAILURE
 file = $P\\app\\PROG.Exe | prog.bin
-copy = $P\\${data//\//\\}"
+$list = $P\\${data//\//\\}"
 }
 
 QUESTION='Errors occured during the creation of safety copies !{CR}{LF} Go on ?'
+RESTORED="$FAILURE{CR}{LF}The previous version was restored."
 IN_USE='These files are in use or cannot be written:'
 CHECK_AGAIN='Close these programs and check again ?'
 
@@ -424,13 +442,13 @@ CHECK_AGAIN='Close these programs and check again ?'
 copy_failure_case() {
     local d=$1 data=$2 code=$3 answer=$4 result=$5 before=${6:-} after=${7:-} P code_at_end=0
     P=$(win "$d")
-    [ "$result" = "$FAILURE" ] && code_at_end=3
+    [ "$result" = "$SUCCESS" ] || code_at_end=3
     drive "$d" "open \"$P\\copyfail.TXE\"
 main
 contains Memo1 \"$PLAN_END\"
 $before
 click Button2
-contains Memo1 \"   - Copy of {Q}$P\\${data//\//\\}{Q} to {Q}\"
+contains Memo1 \"   - ${SAVE_WORD:-Copy} of {Q}$P\\${data//\//\\}{Q} to {Q}\"
 contains Memo1 \"  -  Error No.: $code{CR}{LF}\"
 message \"$QUESTION\" $answer
 message \"$result\"
@@ -456,34 +474,23 @@ release \"$P\\data\\DATA.Ini\"" || return 1
 }
 
 scenario_copy_failed_yes() {
-    local d=$1 P
-    P=$(win "$d")
-    if ! mount_small_disk "$d/data" 200; then
-        echo "a tmpfs cannot be mounted here (needs root): the full disk is not tested"
-        return 77
-    fi
-    head -c 120000 /dev/urandom >"$work/$d/data/DATA.Ini"
-    copy_failure_package "$d" data/DATA.Ini || return 1
-    copy_failure_case "$d" data/DATA.Ini 112 6 "$SUCCESS" || return 1
+    local d=$1
+    unrenamable "$d/data/DATA.Ini" "data" || { echo "$NEEDS_ROOT"; return 77; }
+    copy_failure_package "$d" data/DATA.Ini rename || return 1
+    SAVE_WORD=Rename copy_failure_case "$d" data/DATA.Ini 33 6 "$SUCCESS" || return 1
     expect_content "$d/app/PROG.Exe" "new prog"
     expect_listing "$d/data" DATA.Ini
-    umount "$work/$d/data"
 }
 
-# A copy that fills the disk half way is reported with the system's code and removed.
-scenario_copy_disk_full() {
-    local d=$1 P
-    P=$(win "$d")
-    if ! mount_small_disk "$d/data" 200; then
-        echo "a tmpfs cannot be mounted here (needs root): the full disk is not tested"
-        return 77
-    fi
-    head -c 120000 /dev/urandom >"$work/$d/data/DATA.Ini"
-    copy_failure_package "$d" data/DATA.Ini || return 1
-    copy_failure_case "$d" data/DATA.Ini 112 7 "$FAILURE" || return 1
+# "No" after a failed safety copy: the run is undone and says so.
+scenario_copy_failed_undone() {
+    local d=$1
+    unrenamable "$d/data/DATA.Ini" "data" || { echo "$NEEDS_ROOT"; return 77; }
+    copy_failure_package "$d" data/DATA.Ini rename || return 1
+    SAVE_WORD=Rename copy_failure_case "$d" data/DATA.Ini 33 7 "$RESTORED" || return 1
     expect_content "$d/app/PROG.Exe" "old prog"
     expect_listing "$d/data" DATA.Ini
-    umount "$work/$d/data"
+    expect_listing "$d/app" PROG.Exe
 }
 
 # The package named on the command line, in a folder with spaces: no file-open dialog, the plan
@@ -794,33 +801,172 @@ exit 0" "/DIR=$P\\Server $P\\server.TXE" || return 1
     expect_listing "$d/Server" RQ_0007.Exe RQ_0008.Exe
 }
 
-# A safety copy that fails (a full disk) in an unattended run, one case a line: NAME SWITCH
-# EXIT_CODE PROG_AFTERWARDS ("-": no switch, STOP by default).
+# A safety copy that fails (a file that cannot be renamed) in an unattended run, one case a line:
+# NAME SWITCH EXIT_CODE PROG_AFTERWARDS ("-": no switch, STOP by default).
 scenario_silent_safety_error() {
     local d=$1 P name switch code after
     P=$(win "$d")
     while read -r name switch code after; do
         [ -z "$name" ] && continue
         [ "$switch" = - ] && switch=
-        if ! mount_small_disk "$d/$name/data" 200; then
-            echo "a tmpfs cannot be mounted here (needs root): the full disk is not tested"
-            return 77
-        fi
-        head -c 120000 /dev/urandom >"$work/$d/$name/data/DATA.Ini"
-        copy_failure_package "$d/$name" data/DATA.Ini || return 1
+        unrenamable "$d/$name/data/DATA.Ini" "data" || { echo "$NEEDS_ROOT"; return 77; }
+        copy_failure_package "$d/$name" data/DATA.Ini rename || return 1
         silent "$d/$name" "$code" "/SILENT $switch /LOG=$P\\$name\\rec.log $P\\$name\\copyfail.TXE" || return 1
         expect_content "$d/$name/app/PROG.Exe" "$after"
         expect_listing "$d/$name/data" DATA.Ini
-        expect_record "$d/$name/rec.log" "Copied: $P\\$name\\data\\DATA.Ini  -  failed, system error 112" \
+        expect_record "$d/$name/rec.log" "Renamed: $P\\$name\\data\\DATA.Ini  -  failed, system error 33" \
             "Exit code: $code"
-        umount "$work/$d/$name/data"
     done <<CASES
 default - 3 old prog
 stop /ONSAFETYERROR=STOP 3 old prog
 continue /onsafetyerror=Continue 0 new prog
 CASES
-    expect_record "$d/default/rec.log" "Answer: No (default of /ONSAFETYERROR: STOP)"
+    expect_record "$d/default/rec.log" "Answer: No (default of /ONSAFETYERROR: STOP)" \
+        "Progress:  4. Restoring the previous version" "Message: Installation not successful !!!" \
+        "         Please clear reason of the error and try again !" "         The previous version was restored."
     expect_record "$d/continue/rec.log" "Answer: Yes (switch /ONSAFETYERROR)"
+}
+
+# --- all or nothing: after any failure or interruption, wholly the old files or wholly the new --
+
+# aon_package DIR ROOT: DORNE.Exe renamed to its safety copy, HELP.Txt copied, both exchanged,
+# NEW.Dll (1.2 MB) into a new folder sub; the program folder ROOT (Windows) is DIR/prg.
+aon_package() {
+    local d=$1 root=$2
+    put "$d/prg/DORNE.Exe" "old dorne"
+    put "$d/prg/HELP.Txt" "old help"
+    put "$d/src/dorne.bin" "new dorne"
+    put "$d/src/help.bin" "new help"
+    [ -f "$work/$d/src/new.bin" ] || head -c 1200000 /dev/urandom >"$work/$d/src/new.bin"
+    make_package "$d" aon "title = ALL OR NOTHING
+mode = U
+file = $root\\DORNE.Exe | dorne.bin
+file = $root\\HELP.Txt | help.bin
+file = $root\\sub\\NEW.Dll | new.bin
+rename = $root\\DORNE.Exe
+copy = $root\\HELP.Txt${AON_RENAME:+
+rename = $root\\$AON_RENAME}"
+}
+
+# Every entry of DIR/prg with its content, and the worker's journal folder.
+aon_state() {
+    (cd "$work/$1/prg" && find . -mindepth 1 -printf '%y %p\n' | sort && find . -type f -exec md5sum {} + | sort -k2)
+    { ls -A "$WINEPREFIX/drive_c/ProgramData/Parvel/Setup" 2>/dev/null || true; } | sed 's/^/journal: /'
+}
+
+# One case a line: NAME EXIT_CODE WHOLLY (old: as before the run, new: as after a whole
+# installation). aon_NAME prepares its case and runs the installer, which must end with EXIT_CODE.
+scenario_all_or_nothing() {
+    local d=$1 name code wholly old want
+    # The whole installation, for comparison: the same files (the content of NEW.Dll aside).
+    aon_package "$d/whole" "$(win "$d/whole")\\prg" || return 1
+    cp "$work/$d/whole/src/new.bin" "$work/$d/new.bin"
+    silent "$d/whole" 0 "/SILENT $(win "$d/whole")\\aon.TXE" || return 1
+    local new
+    new=$(aon_state "$d/whole")
+    while read -r name code wholly; do
+        [ -z "$name" ] && continue
+        local c="$d/$name"
+        mkdir -p "$work/$c"
+        "aon_$name" "$c" "$code" "$(win "$c")" || { check_failed "$name: the run did not end as expected"; continue; }
+        [ "$wholly" = old ] && want=$AON_OLD || want=$new
+        [ "$(aon_state "$c")" = "$want" ] ||
+            check_failed "$name: not wholly $wholly: $(diff <(echo "$want") <(aon_state "$c") | tr '\n' ' ')"
+    done <<CASES
+small_disk 3 old
+folder_is_file 3 old
+rename_held 5 old
+same_day_exe_held 5 new
+stop_after_failed_safety_copy 3 old
+server_after_failure 3 old
+killed 0 new
+CASES
+}
+
+# Builds the case's package (with the NEW.Dll of the whole installation) and notes its state.
+aon_prepare() {
+    local c=$1 root=$2
+    mkdir -p "$work/$c/src"
+    cp "$work/$c/../new.bin" "$work/$c/src/new.bin"
+    aon_package "$c" "$root" || return 1
+    AON_OLD=$(aon_state "$c")
+}
+
+# The package's volume is a drive of its own too small for it: refused before any change.
+aon_small_disk() {
+    local c=$1
+    if ! mount_small_disk "$c/prg" 1024; then
+        echo "a tmpfs cannot be mounted here (needs root): the small disk is not tested"
+        AON_OLD=$(aon_state "$c")
+        return 0
+    fi
+    ln -sfn "$work/$c/prg" "$WINEPREFIX/dosdevices/t:"
+    aon_prepare "$c" "T:" || return 1
+    silent "$c" "$2" "/SILENT /LOG=$3\\rec.log $3\\aon.TXE" || return 1
+    grep -q '^Message: Not enough free space on T: (' "$work/$c/rec.log" || check_failed "small_disk: no free-space message"
+    rm -f "$WINEPREFIX/dosdevices/t:"
+}
+
+# The new folder cannot be made: a file has its name.
+aon_folder_is_file() {
+    put "$1/prg/sub" "a file"
+    aon_prepare "$1" "$3\\prg" || return 1
+    silent "$1" "$2" "/SILENT /LOG=$3\\rec.log $3\\aon.TXE" || return 1
+    expect_record "$1/rec.log" "Message: Impossible to open the file $3\\prg\\sub\\NEW.Dll for writing !!"
+    ! grep -q "Installation in progress" "$work/$1/rec.log" || check_failed "folder_is_file: the run began"
+}
+
+# The file of the rename list is held without delete sharing: found before anything changes.
+aon_rename_held() {
+    aon_prepare "$1" "$3\\prg" || return 1
+    drive "$1" "hold \"$3\\prg\\DORNE.Exe\"
+exit $2
+release \"$3\\prg\\DORNE.Exe\"" "/SILENT /LOG=$3\\rec.log $3\\aon.TXE" || return 1
+    expect_record "$1/rec.log" "          $3\\prg\\DORNE.Exe  -  in use by another program"
+}
+
+# Installed once; the program runs; the same package again on the same day: its exe is not
+# renamed again (today's copy exists) and would have to be replaced in place: found at once.
+aon_same_day_exe_held() {
+    aon_prepare "$1" "$3\\prg" || return 1
+    silent "$1" 0 "/SILENT /LOG=$3\\rec.log $3\\aon.TXE" || return 1
+    drive "$1" "hold_running \"$3\\prg\\DORNE.Exe\"
+exit $2
+release \"$3\\prg\\DORNE.Exe\"" "/SILENT /LOG=$3\\rec.log $3\\aon.TXE" || return 1
+}
+
+# A second file of the rename list cannot be renamed; STOP: the first is renamed back.
+aon_stop_after_failed_safety_copy() {
+    unrenamable "$1/prg/DATA.Ini" "data" || { echo "$NEEDS_ROOT"; return 1; }
+    AON_RENAME="DATA.Ini" aon_prepare "$1" "$3\\prg" || return 1
+    silent "$1" "$2" "/SILENT /LOG=$3\\rec.log $3\\aon.TXE" || return 1
+    expect_record "$1/rec.log" "Restored: $3\\prg\\DORNE.Exe  -  OK" "Exit code: 3"
+}
+
+# A server directory: a failed run adds no version and removes none.
+aon_server_after_failure() {
+    local c=$1
+    for n in 0007 0008 0009; do put "$c/prg/RQ_$n.Exe" "version $n"; done
+    unrenamable "$c/prg/DATA.Ini" "data" || { echo "$NEEDS_ROOT"; return 1; }
+    put "$c/src/rq.bin" "new server"
+    make_package "$c" server "title = SERVER
+mode = U
+file = #D:\\RQ5\\Server\\RQ.Exe | rq.bin
+rename = $3\\prg\\DATA.Ini" || return 1
+    AON_OLD=$(aon_state "$c")
+    silent "$c" "$2" "/SILENT /DIR=$3\\prg /LOG=$3\\rec.log $3\\server.TXE" || return 1
+}
+
+# The installer is killed at a random moment (wineserver -k, as a power cut would end it); the
+# next run completes or undoes what it left and installs.
+aon_killed() {
+    aon_prepare "$1" "$3\\prg" || return 1
+    "$PARVEL_WINE" "$setup_exe" /SILENT "/LOG=$3\\killed.log" "$3\\aon.TXE" >/dev/null 2>&1 &
+    local pid=$!
+    sleep "0.$((RANDOM % 9))$((RANDOM % 10))"
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    wait "$pid" || true
+    silent "$1" "$2" "/SILENT /LOG=$3\\rec.log $3\\aon.TXE" || return 1
 }
 
 # expect_audit PIECES...: a line of this worker's audit trail (%ProgramData%\Parvel\Setup) holds

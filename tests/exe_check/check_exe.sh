@@ -21,4 +21,9 @@ while read -r dll; do
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")
 [ $found -eq 1 ] || fail "no import table found"
 grep -q PARVEL_TEST_CRASH "$exe" && fail "carries the test builds' faults on purpose (PARVEL_TEST_CRASH)"
+# The fault points of the test builds (and the variable that steers them) never reach the product.
+for marker in PARVEL_FAULT end-before; do
+    grep -aq "$marker" "$exe" && fail "carries the test builds' fault points ($marker)"
+    grep -aqP "$(sed 's/./&\\x00/g' <<<"$marker")" "$exe" && fail "carries the test builds' fault points ($marker, UTF-16)"
+done
 echo "OK: $exe is PE32 i386, GUI, system DLLs only, $size bytes"

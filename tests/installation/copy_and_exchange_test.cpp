@@ -1,8 +1,10 @@
 // Writing unpacked files over their targets, checked copies, and the erasing of old copies.
 #include "package/update_package.h"
 #include "setup/installation/copy_and_exchange.h"
+#include "setup/installation/transaction.h"
 #include "setup/installation/installation_plan_names.h"
 #include "tests/installation/recording_operator.h"
+#include "tests/installation/test_transaction.h"
 #include "tests/installation/held_file.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"
@@ -24,6 +26,7 @@ class Exchange : public ::testing::Test {
     }
     Temp_Folder folder;
     TRecording_Operator Operator;
+    TTest_Transaction transaction;
 };
 
 void Put_Into_Buffer(int32_t Position, const std::string& Bytes) {
@@ -42,20 +45,21 @@ TEST_F(Exchange, WritesEachBlockFromItsPositionAndMakesTheDirectory) {
     EXPECT_EQ(Read_File(folder / u"ONE.Exe"), first);
     EXPECT_EQ(Read_File(folder / u"NEW\\DEEP\\TWO.Dll"), second);
     EXPECT_TRUE(Operator.Messages.empty());
+    transaction.Finish();
     // Nothing but the targets remains: the new files took the old ones' places.
     EXPECT_EQ(Names_In(folder.Path()), (std::vector<std::u16string>{u"NEW", u"ONE.Exe"}));
 }
 
 TEST_F(Exchange, AnUnwritableTargetKeepsTheOldFileAndLeavesNoNewOne) {
     Put_Into_Buffer(1, "new content");
-    // The record gets the system's own reason (replacing a file held open is refused as access).
+    // The record gets the system's own reason (a file held open cannot be renamed aside).
     struct Case {
         const char* What;
         bool Read_Only, Held;
         uint32_t Code;
     };
     for (const Case& c : {Case{"read-only", true, false, ERROR_ACCESS_DENIED},
-                          Case{"held open", false, true, ERROR_ACCESS_DENIED}}) {
+                          Case{"held open", false, true, ERROR_SHARING_VIOLATION}}) {
         Temp_Folder target_folder;
         std::u16string target = target_folder / u"PROG.Exe";
         Write_File(target, "old program");

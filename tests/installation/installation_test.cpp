@@ -5,6 +5,7 @@
 #include "setup/installation/installation_plan_names.h"
 #include "setup/installation/installation_run.h"
 #include "tests/installation/recording_operator.h"
+#include "setup/installation/transaction.h"
 #include "setup/installation/target_directory.h"
 #include "tests/installation/held_file.h"
 #include "tests/installation/temp_folder.h"
@@ -23,6 +24,7 @@ class Installation : public ::testing::Test {
         Update_Package = TUpdate_Package{};
         Target_Prompt = false;
         Current_Language = u'E';
+        Set_Journal_Folder(journal.Path());
     }
     // One file NEW.Exe (or First_Target), one block of "new".
     void Package(const std::u16string& First_Target) {
@@ -31,11 +33,12 @@ class Installation : public ::testing::Test {
         std::memcpy(Package_Buffer.Data(), "new", 3);
         Update_Package.Block_Length[1] = 3;
     }
-    void Hold(const std::u16string& Path) {
-        Held.emplace_back(Path);
+    void Hold(const std::u16string& Path, DWORD Sharing = 0) {
+        Held.emplace_back(Path, Sharing);
         ASSERT_TRUE(Held.back().Held());
     }
     Temp_Folder folder;
+    Temp_Folder journal;
     TRecording_Operator Operator;
     std::vector<THeld_File> Held;
 };
@@ -98,16 +101,26 @@ TEST_F(Installation, FilesInUseAreFoundBeforeAnythingChanges) {
     Write_File(folder / u"PROG.Exe", "old prog");
     Write_File(folder / u"DATA.Ini", "data");
     Write_File(folder / u"RENAMED.Exe", "old renamed");
+    Write_File(folder / u"LOCKED.Exe", "old locked");
+    Write_File(folder / u"AGAIN.Exe", "old again");
+    const std::u16string again_copy = Safety_Copy_Name(folder / u"AGAIN.Exe");
+    Write_File(again_copy, "first of the day");
     Package(folder / u"PROG.Exe");
-    Update_Package.File_Count = 2;
+    Update_Package.File_Count = 3;
     Update_Package.Target_Files[2] = folder / u"RENAMED.Exe";
+    Update_Package.Target_Files[3] = folder / u"AGAIN.Exe";
     Update_Package.Block_Length[2] = 0;
+    Update_Package.Block_Length[3] = 0;
     Update_Package.Copy_List = folder / u"DATA.Ini";
-    Update_Package.Rename_List = folder / u"RENAMED.Exe";
+    Update_Package.Rename_List = folder / u"RENAMED.Exe^" + folder / u"LOCKED.Exe^" + folder / u"AGAIN.Exe";
     Hold(folder / u"PROG.Exe");
     Hold(folder / u"DATA.Ini");
-    // A target that is renamed away first is not in the way.
-    Hold(folder / u"RENAMED.Exe");
+    // A running program's exe is renamed aside, as the rename list intends: not in the way.
+    Hold(folder / u"RENAMED.Exe", Running_Program_Sharing);
+    // Held without delete sharing, a file cannot be renamed either.
+    Hold(folder / u"LOCKED.Exe");
+    // Today's safety copy exists, so the running exe would have to be replaced in place.
+    Hold(folder / u"AGAIN.Exe", Running_Program_Sharing);
 
     struct Case {
         std::deque<TAnswer> Answers;
@@ -125,11 +138,14 @@ TEST_F(Installation, FilesInUseAreFoundBeforeAnythingChanges) {
             << Narrow(question);
         EXPECT_NE(question.find(folder / u"PROG.Exe  -  in use by another program"), std::u16string::npos);
         EXPECT_NE(question.find(folder / u"DATA.Ini  -  in use by another program"), std::u16string::npos);
+        EXPECT_NE(question.find(folder / u"LOCKED.Exe  -  in use by another program"), std::u16string::npos);
+        EXPECT_NE(question.find(folder / u"AGAIN.Exe  -  in use by another program"), std::u16string::npos);
         EXPECT_EQ(question.find(u"RENAMED"), std::u16string::npos);
         EXPECT_TRUE(Operator.Progress_Shown.empty());
         EXPECT_TRUE(Operator.Messages.empty());
         EXPECT_EQ(Names_In(folder.Path()),
-                  (std::vector<std::u16string>{u"DATA.Ini", u"PROG.Exe", u"RENAMED.Exe"}));
+                  (std::vector<std::u16string>{u"AGAIN.Exe", again_copy.substr(folder.Path().size()),
+                                               u"DATA.Ini", u"LOCKED.Exe", u"PROG.Exe", u"RENAMED.Exe"}));
     }
 
     Current_Language = u'D';

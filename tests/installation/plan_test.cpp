@@ -3,6 +3,7 @@
 #include "setup/installation/installation_plan.h"
 #include "setup/installation/installation_plan_names.h"
 #include "tests/installation/recording_operator.h"
+#include "tests/installation/test_transaction.h"
 #include "tests/installation/held_file.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"
@@ -24,6 +25,7 @@ class Plan : public ::testing::Test {
     }
     Temp_Folder folder;
     TRecording_Operator Operator;
+    TTest_Transaction transaction;
 };
 
 TEST_F(Plan, ListsCopiesAndFilesInEnglishAndGerman) {

@@ -5,6 +5,7 @@
 #include "setup/installation/operator.h"
 
 #include <deque>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -32,7 +33,13 @@ class TRecording_Operator : public TOperator {
     TAnswer Default_Answer = TAnswer::Yes;
     static constexpr size_t Max_Questions = 20;
 
-    void Show_Progress(const std::u16string& Progress) override { Progress_Shown.push_back(Progress); }
+    // Called with each progress shown: a test can change the disk at that moment of the run.
+    std::function<void(const std::u16string&)> On_Progress;
+
+    void Show_Progress(const std::u16string& Progress) override {
+        Progress_Shown.push_back(Progress);
+        if (On_Progress) On_Progress(Progress);
+    }
     void Show_Message(const std::u16string& Text) override { Messages.push_back(Text); }
     TAnswer Ask_Confirmation(const std::u16string& Text) override {
         Questions.push_back(Text);

@@ -4,6 +4,7 @@
 #include "setup/installation/installation_plan_names.h"
 #include "setup/installation/installation_run.h"
 #include "tests/installation/recording_operator.h"
+#include "setup/installation/transaction.h"
 #include "tests/installation/held_file.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <optional>
 
 namespace {
 
@@ -21,6 +23,7 @@ class Run : public ::testing::Test {
         Package_Buffer.Allocate();
         Update_Package = TUpdate_Package{};
         Current_Language = u'E';
+        Set_Journal_Folder(journal.Path());
         today = Safety_Copy_Date_Text(Local_Today());
     }
 
@@ -38,6 +41,7 @@ class Run : public ::testing::Test {
     }
 
     Temp_Folder folder;
+    Temp_Folder journal;
     std::u16string today;
     TRecording_Operator Operator;
 };
@@ -100,31 +104,78 @@ TEST_F(Run, WithoutModeUTakesNoCopiesButStillErases) {
     EXPECT_EQ(Names_In(folder.Path()), std::vector<std::u16string>{u"A.Exe"});
 }
 
-TEST_F(Run, AFileThatCannotBeWrittenFailsTheRunButTheOthersAreWritten) {
-    Write_File(folder / u"ONE.Exe", "old one");
-    SetFileAttributesW(Wide(folder / u"ONE.Exe"), FILE_ATTRIBUTE_READONLY);
-    Package({folder / u"ONE.Exe", folder / u"TWO.Exe", folder / u"THREE.Exe"}, {"1", "2", "3"});
+TEST_F(Run, AFileThatCannotBeWrittenUndoesTheWholeRun) {
+    Write_File(folder / u"DORNE.Exe", "old dorne");
+    Write_File(folder / u"DATA.Ini", "old data");
+    Write_File(folder / u"HELP.Txt", "old help");
+    Write_File(folder / u"LAST.Exe", "old last");
+    SetFileAttributesW(Wide(folder / u"LAST.Exe"), FILE_ATTRIBUTE_READONLY);
+    Update_Package.Rename_List = folder / u"DORNE.Exe";
+    Update_Package.Copy_List = folder / u"DATA.Ini";
+    Package({folder / u"DORNE.Exe", folder / u"HELP.Txt", folder / u"sub\\NEW.Dll", folder / u"LAST.Exe"},
+            {"new dorne", "new help", "new dll", "new last"});
+    const auto before = Tree_Of(folder.Path());
 
     EXPECT_FALSE(Run_Installation(Operator));
 
+    EXPECT_EQ(Tree_Of(folder.Path()), before);
     const std::u16string& progress = Operator.Progress_Shown.back();
-    EXPECT_NE(progress.find(u"   - " + folder / u"ONE.Exe    -     ERROR !!!!\r\n" + u"   - " +
-                            folder / u"TWO.Exe    -     OK !\r\n" + u"   - " +
-                            folder / u"THREE.Exe    -     OK !\r\n"),
+    EXPECT_NE(progress.find(u"   - " +
+                            folder / u"LAST.Exe    -     ERROR !!!!\r\n"
+                                     u"\r\n 4. Restoring the previous version\r\n\r\n"
+                                     u"   - " +
+                            folder / u"sub\\NEW.Dll    -     OK !\r\n   - " +
+                            folder / u"HELP.Txt    -     OK !\r\n"
+                                     u"   - " +
+                            Safety_Copy_Name(folder / u"DATA.Ini") +
+                            u"    -     OK !\r\n"
+                            u"   - " +
+                            folder / u"DORNE.Exe    -     OK !\r\n"),
               std::u16string::npos)
         << Narrow(progress);
     EXPECT_EQ(progress.find(u" 3. "), std::u16string::npos);
-    EXPECT_EQ(Read_File(folder / u"ONE.Exe"), "old one");
-    EXPECT_EQ(Read_File(folder / u"THREE.Exe"), "3");
-    EXPECT_EQ(Operator.Messages.size(), 1u);
+    EXPECT_TRUE(Run_Undone);
+    EXPECT_TRUE(Not_Restored.empty());
+    EXPECT_FALSE(Transaction_Open());
+    EXPECT_TRUE(Names_In(journal.Path()).empty());
+    EXPECT_EQ(Operator.Files.back(),
+              (TRecording_Operator::TFile_Event{TFile_Action::Restored, folder / u"DORNE.Exe", 0}));
+}
+
+// An undo step that fails leaves the old contents where they are, names them, and keeps the
+// journal for the next start.
+TEST_F(Run, AnUndoThatFailsNamesWhereTheOldContentsLie) {
+    Write_File(folder / u"PROG.Exe", "old prog");
+    Write_File(folder / u"LAST.Exe", "old last");
+    SetFileAttributesW(Wide(folder / u"LAST.Exe"), FILE_ATTRIBUTE_READONLY);
+    Package({folder / u"PROG.Exe", folder / u"LAST.Exe"}, {"new prog", "new last"});
+    // The new PROG.Exe is held when the undo wants to put the old one back.
+    std::optional<THeld_File> held;
+    Operator.On_Progress = [&](const std::u16string& Progress) {
+        if (!held && Progress.find(u"PROG.Exe    -     OK !") != std::u16string::npos)
+            held.emplace(folder / u"PROG.Exe");
+    };
+
+    EXPECT_FALSE(Run_Installation(Operator));
+
+    held.reset();
+    ASSERT_EQ(Not_Restored.size(), 1u);
+    EXPECT_EQ(Not_Restored[0].Path, folder / u"PROG.Exe");
+    EXPECT_EQ(Read_File(Not_Restored[0].Old_Contents), "old prog");
+    EXPECT_EQ(Read_File(folder / u"PROG.Exe"), "new prog");
+    EXPECT_EQ(Names_In(journal.Path()), std::vector<std::u16string>{u"ParvelSetup.journal"});
+    EXPECT_NE(Operator.Progress_Shown.back().find(folder / u"PROG.Exe    -     ERROR !!!!"),
+              std::u16string::npos);
 }
 
 TEST_F(Run, AFailedSafetyCopyAsksAndNoStopsBeforeAnythingIsWritten) {
     for (bool go_on : {false, true}) {
         Temp_Folder target;
         Write_File(target / u"PROG.Exe", "old");
+        Write_File(target / u"RUN.Exe", "old run");
         THeld_File held(target / u"PROG.Exe");
         ASSERT_TRUE(held.Held());
+        Update_Package.Rename_List = target / u"RUN.Exe";
         Update_Package.Copy_List = target / u"PROG.Exe";
         Package({target / u"NEW.Exe"}, {"new"});
         Operator = TRecording_Operator{};
@@ -138,7 +189,13 @@ TEST_F(Run, AFailedSafetyCopyAsksAndNoStopsBeforeAnythingIsWritten) {
                                               u"copies !\r\n Go on ?"});
         EXPECT_EQ(Exists(target / u"NEW.Exe"), go_on);
         EXPECT_EQ(Read_File(target / u"PROG.Exe"), "old");
+        // No: the file renamed to its safety copy is back under its own name.
+        EXPECT_EQ(Read_File(target / u"RUN.Exe"),
+                  go_on ? std::nullopt : std::optional<std::string>("old run"));
         EXPECT_EQ(Operator.Progress_Shown.back().find(u" 2. ") != std::u16string::npos, go_on);
+        EXPECT_EQ(Operator.Progress_Shown.back().find(u" 4. Restoring the previous version") !=
+                      std::u16string::npos,
+                  !go_on);
     }
 }
 

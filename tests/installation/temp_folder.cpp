@@ -98,3 +98,19 @@ TCivil_Date Days_Ago(int Days) {
     FileTimeToSystemTime(&time, &then);
     return {then.wYear, then.wMonth, then.wDay};
 }
+
+std::map<std::u16string, std::optional<std::string>> Tree_Of(const std::u16string& Folder) {
+    std::map<std::u16string, std::optional<std::string>> tree;
+    for (const std::u16string& name : Names_In(Folder)) {
+        std::u16string path = Folder + name;
+        DWORD attributes = GetFileAttributesW(Wide(path));
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+            tree[name] = std::nullopt;
+            for (const auto& [below, content] : Tree_Of(path + u"\\"))
+                tree[name + u"\\" + below] = content;
+        } else {
+            tree[name] = Read_File(path);
+        }
+    }
+    return tree;
+}

@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ std::optional<std::string> Read_File(const std::u16string& Path);
 bool Exists(const std::u16string& Path);
 // The names in a folder (without "." and ".."), sorted.
 std::vector<std::u16string> Names_In(const std::u16string& Folder);
+
+// Every file and folder under Folder by its path below it, with a file's content (a folder has
+// none): two trees are equal when they hold the same files byte for byte.
+std::map<std::u16string, std::optional<std::string>> Tree_Of(const std::u16string& Folder);
 
 // Today's date minus Days, by the local clock.
 TCivil_Date Days_Ago(int Days);

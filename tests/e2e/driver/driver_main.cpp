@@ -23,6 +23,7 @@
 //   input CAPTION PROPOSAL ENTRY     wait for the input dialog, check it, enter ENTRY, press OK
 //   input_cancel CAPTION PROPOSAL    ... and press Cancel
 //   hold PATH | release PATH         keep PATH open without sharing, as another program would
+//   hold_running PATH                keep PATH open as a running program's exe is kept (renaming shared)
 //   hold_mutex NAME | release_mutex NAME  own the named mutex, as another installation would
 //   foreign_mutex NAME owned|free    a mutex that others may only wait on, owned or not
 //   abandon_mutex NAME               a thread owns the named mutex and ends without releasing it
@@ -163,6 +164,7 @@ class Driver {
         if (c == L"input" && need(3)) return Answer_Input(W[1], W[2], &W[3]);
         if (c == L"input_cancel" && need(2)) return Answer_Input(W[1], W[2], nullptr);
         if (c == L"hold" && need(1)) return Hold(W[1]);
+        if (c == L"hold_running" && need(1)) return Hold(W[1], Running_Program_Sharing);
         if (c == L"release" && need(1)) return Release(W[1]);
         if (c == L"hold_mutex" && need(1)) return Hold_Mutex(W[1]);
         if (c == L"release_mutex" && need(1)) return Release(L"mutex " + W[1]);
@@ -407,8 +409,10 @@ class Driver {
         return Wait_Until_Gone(dialog, L"the input dialog to close");
     }
 
-    std::optional<Failure> Hold(const std::wstring& Path) {
-        THeld_File file(std::u16string(Path.begin(), Path.end()));
+    // Sharing 0: held as a program holds a file it works on; Running_Program_Sharing: as the
+    // system holds a running program's exe (it can be renamed, not written).
+    std::optional<Failure> Hold(const std::wstring& Path, DWORD Sharing = 0) {
+        THeld_File file(std::u16string(Path.begin(), Path.end()), Sharing);
         if (!file.Held())
             return Failure{File_Hold_Failed,
                            L"cannot open " + Path + L": " + std::to_wstring(GetLastError())};

@@ -1,0 +1,64 @@
+#include "setup/exe/start_recovery.h"
+
+#include "setup/field/installation_record.h"
+#include "setup/field/record_file.h"
+#include "setup/installation/interrupted_installation.h"
+#include "setup/installation/transaction.h"
+#include "tools/dialogs/message_dialogs.h"
+#include "tools/texts/language_text.h"
+
+namespace {
+
+// Before the window exists: a message box in a window run, nothing more; no questions are asked.
+class TStart_Operator : public TOperator {
+  public:
+    explicit TStart_Operator(bool Silent) : m_Silent(Silent) {}
+    void Show_Progress(const std::u16string&) override {}
+    void Show_Message(const std::u16string& Text) override {
+        if (!m_Silent) ::Show_Message(Text);
+    }
+    TAnswer Ask_Confirmation(const std::u16string&) override { return TAnswer::Unanswerable; }
+    TAnswer Ask_Directory(const TDirectory_Question&, std::u16string&) override {
+        return TAnswer::Unanswerable;
+    }
+    TAnswer Ask_Files_In_Use(const std::u16string&) override { return TAnswer::Unanswerable; }
+    void File_Done(TFile_Action, const std::u16string&, uint32_t) override {}
+    std::u16string Answered_By() const override { return u"start"; }
+
+  private:
+    bool m_Silent;
+};
+
+} // namespace
+
+TExit_Code Recover_At_Start(const TCommand_Line& Line) {
+    std::optional<TJournal_Summary> journal = Unfinished_Journal();
+    if (!journal) return Exit_Installed;
+    TRecord_File record_file(Line.Log.empty() ? Default_Record_Path() : Line.Log, Default_Record_Path(),
+                             Audit_Trail_Path());
+    record_file.Begin_Writing();
+    TInstallation_Record record([&](std::string_view Bytes) { record_file.Write(Bytes); });
+    record.Start(Local_Time_Text(), u"2.1");
+    record.Line(u"Recovery", u"unfinished installation found: " + journal->Path);
+    const char16_t language = Current_Language;
+    // The language the run is asked for, else the window's first one.
+    Current_Language = Line.Language ? Line.Language : u'E';
+    TStart_Operator front_end(Line.Silent);
+    TRecorded_Operator recorded(front_end, record);
+    TRecovery recovery = Recover_Interrupted_Installation(recorded);
+    Current_Language = language;
+    switch (recovery) {
+    case TRecovery::Restored:
+        record.Finish(u"interrupted installation undone; the previous version is whole", Exit_Installed);
+        return Exit_Installed;
+    case TRecovery::Finished:
+    case TRecovery::None:
+        record.Finish(u"interrupted installation finished", Exit_Installed);
+        return Exit_Installed;
+    case TRecovery::Not_Restored:
+    case TRecovery::Unreadable:
+        break;
+    }
+    record.Finish(Exit_Code_Text(Exit_Not_Restored), Exit_Not_Restored);
+    return Exit_Not_Restored;
+}

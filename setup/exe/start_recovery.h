@@ -1,0 +1,13 @@
+// The start's recovery: before any package is read, an installation that an earlier run left
+// unfinished is completed, with a record block of its own and, in the window, a message.
+#pragma once
+
+#include "setup/field/command_line.h"
+#include "setup/installation/exit_codes.h"
+
+
+// Exit_Not_Restored when the unfinished installation could not be completed (nothing else may
+// be done then); otherwise Exit_Installed, and the run goes on with what it was asked to do.
+// The block goes to the run's record files (/LOG or %TEMP%, and the audit trail) through a handle
+// of its own; the caller's block is still only kept, so this one lands first.
+TExit_Code Recover_At_Start(const TCommand_Line& Line);

@@ -1,0 +1,59 @@
+#include "setup/installation/fault_points.h"
+
+#include <windows.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+enum class TFault_Kind { None, Fail, End_Before, End_After };
+
+struct TFault {
+    TFault_Kind Kind = TFault_Kind::None;
+    unsigned long Change = 0;
+};
+
+// PARVEL_FAULT=fail:K, end-before:K or end-after:K.
+TFault Read_Fault() {
+    TFault fault;
+    char value[64] = {};
+    DWORD length = GetEnvironmentVariableA("PARVEL_FAULT", value, sizeof value);
+    if (length == 0 || length >= sizeof value) return fault;
+    const char* colon = std::strchr(value, ':');
+    if (!colon) return fault;
+    std::string_view kind(value, static_cast<size_t>(colon - value));
+    fault.Change = std::strtoul(colon + 1, nullptr, 10);
+    if (kind == "fail") fault.Kind = TFault_Kind::Fail;
+    if (kind == "end-before") fault.Kind = TFault_Kind::End_Before;
+    if (kind == "end-after") fault.Kind = TFault_Kind::End_After;
+    return fault;
+}
+
+const TFault& Fault() {
+    static const TFault fault = Read_Fault();
+    return fault;
+}
+
+unsigned long Changes = 0;
+
+// Code 86 tells the tests that the process was ended on purpose.
+[[noreturn]] void End_Now() {
+    TerminateProcess(GetCurrentProcess(), 86);
+    for (;;)
+        Sleep(INFINITE);
+}
+
+} // namespace
+
+uint32_t Fault_Before_Change() {
+    ++Changes;
+    if (Changes != Fault().Change) return 0;
+    if (Fault().Kind == TFault_Kind::End_Before) End_Now();
+    return Fault().Kind == TFault_Kind::Fail ? ERROR_WRITE_FAULT : 0;
+}
+
+void Fault_After_Change() {
+    if (Changes == Fault().Change && Fault().Kind == TFault_Kind::End_After) End_Now();
+}

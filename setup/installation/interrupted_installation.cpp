@@ -1,0 +1,88 @@
+#include "setup/installation/interrupted_installation.h"
+
+#include "setup/installation/copy_and_exchange.h"
+#include "setup/installation/installation.h"
+#include "setup/installation/target_directory.h"
+#include "setup/installation/transaction.h"
+#include "tools/texts/language_text.h"
+
+namespace {
+
+// "An installation of PACKAGE started at TIME was interrupted" in the current language; the
+// package's title is not a language text (a "~" in it must not split it).
+std::u16string Interrupted(const TJournal_Summary& Journal, bool After_Commit) {
+    return Language_Text(u"An installation of ~Eine Installation von ") + Journal.Package +
+           Language_Text(u" started at ~, begonnen um ") + Journal.Started +
+           (After_Commit
+                ? Language_Text(u" was interrupted after all files were written~, wurde nach dem Schreiben "
+                                u"aller Dateien unterbrochen")
+                : Language_Text(u" was interrupted~, wurde unterbrochen"));
+}
+
+// The clean-up of a run that had committed, as the run itself would have done it.
+void Finish_Clean_Up(const std::vector<TJournal_Entry>& Entries, TOperator& Operator) {
+    const char16_t language = Current_Language;
+    const TJournal_Entry* versions = nullptr;
+    bool versions_removed = false;
+    for (const TJournal_Entry& entry : Entries) {
+        if (entry.Kind == TJournal_Kind::Begin && !entry.C.empty()) Current_Language = entry.C[0];
+        if (entry.Kind == TJournal_Kind::Lists) {
+            Erase_Old_Safety_Copies(entry.A, Operator);
+            Erase_Old_Safety_Copies(entry.B, Operator);
+        }
+        if (entry.Kind == TJournal_Kind::Versions) versions = &entry;
+        if (entry.Kind == TJournal_Kind::Versions_Removed) versions_removed = true;
+    }
+    if (versions && !versions_removed) {
+        Remove_Old_Versions(versions->A, std::u16string(Server_Mask), versions->B, Operator);
+        Note_Server_Versions_Removed();
+    }
+    for (const TUndo_Step& step : Finish_Transaction())
+        Operator.File_Done(TFile_Action::Erased, step.Path, step.Code);
+    Current_Language = language;
+}
+
+} // namespace
+
+TRecovery Recover_Interrupted_Installation(TOperator& Operator) {
+    std::optional<TJournal_Summary> journal = Unfinished_Journal();
+    if (!journal) return TRecovery::None;
+    if (!journal->Readable) {
+        // Nothing is undone from a journal that cannot be trusted, and nothing is deleted.
+        std::u16string text =
+            Language_Text(u"The journal of an interrupted installation cannot be read: ~Das Journal einer "
+                          u"unterbrochenen Installation kann nicht gelesen werden: ") +
+            journal->Path + u"\r\n" +
+            Language_Text(u"Nothing was changed. Old contents lie beside their files as ~Es wurde nichts "
+                          u"ver\u00e4ndert. Alte Inhalte liegen neben ihren Dateien als ") +
+            u"~pv*.old" +
+            Language_Text(u" and under their safety-copy names:~ und unter ihren Sicherheitskopie-Namen:");
+        for (const std::u16string& kept : journal->Kept)
+            text += u"\r\n" + kept;
+        Operator.Show_Message(text);
+        return TRecovery::Unreadable;
+    }
+    std::vector<TJournal_Entry> entries = Resume_Transaction();
+    if (journal->Committed) {
+        Finish_Clean_Up(entries, Operator);
+        Operator.Show_Message(
+            Interrupted(*journal, true) +
+            Language_Text(u"; its clean-up has been finished.~; ihre Aufr\u00e4umarbeiten wurden "
+                          u"beendet."));
+        return TRecovery::Finished;
+    }
+    std::vector<TUndo_Step> not_restored;
+    for (const TUndo_Step& step : Undo_Transaction()) {
+        Operator.File_Done(TFile_Action::Restored, step.Path, step.Code);
+        if (step.Code != 0) not_restored.push_back(step);
+    }
+    if (!not_restored.empty()) {
+        Operator.Show_Message(Interrupted(*journal, false) + u".\r\n" + Not_Restored_Text(not_restored));
+        return TRecovery::Not_Restored;
+    }
+    Operator.Show_Message(
+        Interrupted(*journal, false) +
+        Language_Text(u"; the previous version has been restored.~; die vorherige Version wurde "
+                      u"wiederhergestellt."));
+    return TRecovery::Restored;
+}

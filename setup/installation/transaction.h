@@ -1,0 +1,95 @@
+// All or nothing: every change of an installation run goes through here. Each is written to the
+// journal and flushed before it is made, nothing is deleted before the run commits (a replaced
+// file's old contents are renamed aside), and a run that fails is undone in reverse order. A run
+// that was cut off (a crash, a kill, a power cut) leaves its journal for the next start, which
+// undoes it, or, when it had committed, finishes its clean-up.
+#pragma once
+
+#include "setup/installation/journal.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// What an unfinished journal says, for the start of the next run and for checks from outside.
+struct TJournal_Summary {
+    std::u16string Path;    // the journal file
+    std::u16string Package; // the title of the package that was being installed
+    std::u16string Started; // local time "YYYY-MM-DD hh:mm:ss"
+    bool Committed = false; // every file had been written; only the clean-up was left
+    bool Readable = true;   // false: damaged, nothing can be undone from it
+    // Where old contents lie (renamed or kept aside), as far as the journal can be read.
+    std::vector<std::u16string> Kept;
+};
+
+// The journal that an interrupted run left, if any.
+std::optional<TJournal_Summary> Unfinished_Journal();
+
+// True from a run's first journal line until its journal ends; a crash in that time leaves the
+// journal for the next start (the run's result is then "not restored").
+bool Transaction_Open();
+// True once the open journal holds its commit: the run can only be finished, not undone.
+bool Transaction_Committed();
+
+// %ProgramData%\Parvel\Setup\: machine-wide, not beside the exe (which may lie on read-only media
+// or a share). Set_Journal_Folder puts it elsewhere (tests).
+std::u16string Journal_Folder();
+void Set_Journal_Folder(const std::u16string& Folder);
+
+// Opens the run's journal with what the clean-up needs should the run be cut off after its
+// commit. The system's code when the journal cannot be written (0 on success): then nothing
+// may change.
+uint32_t Begin_Transaction(const std::u16string& Title, const std::u16string& Rename_List,
+                           const std::u16string& Copy_List);
+// The server directory whose old versions go after the commit, and the program just installed.
+void Note_Server_Versions(const std::u16string& Directory, const std::u16string& Installed);
+void Note_Server_Versions_Removed();
+
+// The changes of a run. Each returns the system's code, 0 on success; a change that failed was
+// not made (or is undone with the rest).
+uint32_t Transacted_Rename(const std::u16string& Path, const std::u16string& New_Name);
+// A safety copy; a copy that fails half way is removed at once.
+uint32_t Transacted_Copy(const std::u16string& Path, const std::u16string& Copy_Name);
+// Makes every missing level of Directory (which ends with "\").
+uint32_t Transacted_Make_Folder(const std::u16string& Directory);
+
+enum class TReplace_Outcome { Written, Open_Failed, Write_Failed };
+// Writes Length bytes from Data as the file Path: into a new file beside it, flushed; the old
+// file (if any) is renamed aside and the new one takes its name.
+TReplace_Outcome Transacted_Write(const std::u16string& Path, const uint8_t* Data, size_t Length,
+                                  uint32_t& Code);
+// Every file is written: from here on the run is finished, never undone.
+uint32_t Commit_Transaction();
+// A deletion of the clean-up (only after the commit).
+uint32_t Transacted_Delete(const std::u16string& Path);
+
+// One step of an undo or a finish: a file put back (or removed), or one that could not be.
+struct TUndo_Step {
+    std::u16string Path;
+    std::u16string Old_Contents; // where the old contents lie when they could not be put back
+    uint32_t Code = 0;           // 0: done
+};
+
+// Undoes the run's changes in reverse order: renames back, old contents back, new files
+// removed, folders it made removed when empty. Nothing after a commit. The journal ends when everything was
+// undone and stays otherwise. The file steps as they were taken (the reverse of the run's order).
+std::vector<TUndo_Step> Undo_Transaction();
+
+// After the commit and the clean-up: removes the old contents kept aside and ends the journal.
+// The removals that failed; the journal then stays, so that the next start finishes them.
+std::vector<TUndo_Step> Finish_Transaction();
+
+// Takes up the journal that an interrupted run left (Unfinished_Journal), so that
+// Undo_Transaction or the clean-up and Finish_Transaction can complete it. The journal's
+// entries; empty when there is none or it cannot be read.
+std::vector<TJournal_Entry> Resume_Transaction();
+
+// Copies Path to Copy_Name and checks every read and write; the operating system's code, 0 on
+// success. A copy that failed half way is removed, so that it cannot pass for a safety copy.
+uint32_t Copy_File_Checked(const std::u16string& Path, const std::u16string& Copy_Name);
+
+// Kept-aside and temporary names: "~pv" and hex digits with ".old" or ".new", beside the file,
+// never matching RQ*.Exe or a safety-copy mask.
+bool Is_Transaction_Name(const std::u16string& Name);
