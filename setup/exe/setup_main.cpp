@@ -18,6 +18,7 @@
 #include "tools/texts/error_proc.h"
 #include "tools/texts/language_text.h"
 #include "tools/dialogs/message_dialogs.h"
+#include "winui/system_library.h"
 
 #include <exception>
 #include <memory>
@@ -65,6 +66,8 @@ TExit_Code Run_Window(const TCommand_Line& Line, TInstallation_Record& Record) {
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Before anything can load a DLL: none from the exe's own folder.
+    winui::Restrict_Dll_Search();
     // The unit Tools: Current_Language starts as 'D'; errors reach the operator.
     Error_Proc = Report_Error;
     Init_Date_Format();
