@@ -2,12 +2,13 @@
 # The include rules of the tree, checked on the sources (in the spirit of Chromium's checkdeps).
 # - Each folder includes only from itself and from the folders listed for it below: the installer
 #   (setup/) stands on the shared unit (tools/), the shared unit on the window layer (winui/);
-#   the package format (package/) and the package tool (txepack/) use no window code at all.
+#   the package format (package/), its signatures (signature/) and the package tool (txepack/) use
+#   no window code at all; the signatures stand on the texts only.
 # - Inside setup/: the installation's logic (setup/installation) includes neither front end; the
 #   record, command line and lock (setup/field) stand on the logic; the window (setup/window) and
 #   the unattended run (setup/unattended) on both, never on each other; only the exe's own files
 #   (setup/exe) bring them together. Nothing outside setup/ includes from it.
-# - package/ is portable: <windows.h> only in its *_win files.
+# - package/ and signature/ are portable: <windows.h> only in their *_win files.
 # - No two concerns of one folder include each other (foo.h, foo.cpp and foo_win.cpp are one).
 # - Only tests include from tests/.
 # Prints every breach as "file:line: reason" and fails when there is one.
@@ -17,7 +18,7 @@ root=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 cd "$root" || exit 2
 
 declare -A allowed=(
-    [setup/installation]="package tools/texts tools/dates tools/files winui"
+    [setup/installation]="package signature tools/texts tools/dates tools/files winui"
     [setup/field]="setup/installation package tools/texts tools/dates tools/files winui"
     [setup/window]="setup/installation setup/field package tools/texts tools/dates tools/dialogs tools/files winui"
     [setup/unattended]="setup/installation setup/field package tools/texts tools/dates tools/files winui"
@@ -28,7 +29,8 @@ declare -A allowed=(
     [tools/texts]="winui"
     [winui]=""
     [package]="tools/texts"
-    [txepack]="package tools/texts"
+    [signature]="tools/texts"
+    [txepack]="package signature tools/texts"
 )
 
 breaches=0
@@ -72,8 +74,8 @@ while IFS=$'\t' read -r file line included; do
     from=$folder
     case "$included" in
     "<windows.h>")
-        if [ "$from" = package ] && [[ "$(basename "$file")" != *_win.* ]]; then
-            breach "$file:$line" "<windows.h> in the portable package format (only *_win files may)"
+        if [[ "$from" = package || "$from" = signature ]] && [[ "$(basename "$file")" != *_win.* ]]; then
+            breach "$file:$line" "<windows.h> in the portable $from/ (only *_win files may)"
         fi
         continue
         ;;

@@ -19,6 +19,8 @@ put tools/dialogs/tools_form.h '#pragma once' '#include "setup/window/main_form.
 put setup/window/main_form.h '#pragma once' '#include "tests/installation/held_file.h"' '#include "tools/files/file_helpers.h"'
 put package/body_line.cpp '#include <windows.h>' '#include "package/body_line.h"'
 put package/ansi_code_page_win.cpp '#include <windows.h>'
+put signature/signature_file.cpp '#include <windows.h>' '#include "package/header_line.h"' '#include "tools/texts/utf8_text.h"'
+put signature/signature_crypto_win.cpp '#include <windows.h>'
 put package/package_reader.cpp '#include "setup/installation/operator.h"'
 put txepack/txepack.cpp '#include "winui/form.h"' '#include "package/update_package.h"'
 put setup/installation/run.cpp '#include "setup/window/window_operator.h"' '#include "setup/installation/operator.h"'
@@ -41,7 +43,9 @@ expect 'winui/control.h:2: includes tools/texts/language_text.h'
 expect 'tools/texts/number_text.cpp:1: includes tools/dialogs/tools_form.h'
 expect 'tools/dialogs/tools_form.h:2: includes setup/window/main_form.h'
 expect 'setup/window/main_form.h:2: includes tests/installation/held_file.h: only tests include from tests/'
-expect 'package/body_line.cpp:1: <windows.h> in the portable package format'
+expect 'package/body_line.cpp:1: <windows.h> in the portable package/'
+expect 'signature/signature_file.cpp:1: <windows.h> in the portable signature/'
+expect 'signature/signature_file.cpp:2: includes package/header_line.h'
 expect 'package/package_reader.cpp:1: includes setup/installation/operator.h'
 expect 'txepack/txepack.cpp:1: includes winui/form.h'
 expect 'winui/control and winui/form include each other'
@@ -49,7 +53,7 @@ expect 'setup/installation/run.cpp:1: includes setup/window/window_operator.h'
 expect 'setup/field/record.cpp:1: includes setup/unattended/unattended_run.h'
 expect 'setup/window/window_operator.cpp:1: includes setup/unattended/unattended_run.h'
 expect 'setup/unattended/unattended_run.cpp:1: includes setup/window/main_form.h'
-if grep -qE 'ansi_code_page_win|file_helpers|update_package|:2: includes setup/(installation|field)/|setup/exe/' <<<"$output"; then
+if grep -qE 'ansi_code_page_win|signature_crypto_win|utf8_text|file_helpers|update_package|:2: includes setup/(installation|field)/|setup/exe/' <<<"$output"; then
     echo "reported what the rules allow:"
     echo "$output"
     failed=1
