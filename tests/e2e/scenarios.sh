@@ -495,6 +495,7 @@ scenario_argument_spaces() {
     small_package "$d" || return 1
     mkdir -p "$work/$d/Path With Spaces"
     mv "$work/$d/small.TXE" "$work/$d/Path With Spaces/U.TXE"
+    mv "$work/$d/small.TXE.sig" "$work/$d/Path With Spaces/U.TXE.sig"
     drive "$d" "main
 text Label1 \"SMALL\"
 contains Memo1 \"   - Rename of {Q}$P\\app\\A.Exe{Q}\"
@@ -884,8 +885,7 @@ EOT
     # The window shows the refusal and ends as after any reading failure.
     signed_package "$d/window" || return 1
     printf 'x' | dd of="$work/$d/window/signed.TXE" bs=1 seek=40 conv=notrunc 2>/dev/null
-    drive "$d/window" "open \"$P\\window\\signed.TXE\"
-message \"${NOT_TRUSTED}the package was changed after signing. Nothing was installed.{CR}{LF}${NICHT_VERTRAUENSWUERDIG}das Paket wurde nach dem Signieren verändert. Es wurde nichts installiert.\"
+    drive "$d/window" "message \"${NOT_TRUSTED}the package was changed after signing. Nothing was installed.{CR}{LF}${NICHT_VERTRAUENSWUERDIG}das Paket wurde nach dem Signieren verändert. Es wurde nichts installiert.\"
 exit 7" "/LOG=$P\\window\\rec.log \"$P\\window\\signed.TXE\"" || return 1
     expect_refused "$d/window" "the package was changed after signing" "das Paket wurde nach dem Signieren verändert"
 }
@@ -974,13 +974,15 @@ scenario_planted_dlls() {
     # it does not (Wine may prefer its own builtin DLL), the log says so and the load calls stay
     # held by the source check (tests/exe_check/check_dll_loading.sh).
     cp "$PARVEL_E2E_PLAIN_LOADER" "$work/$d/exe/plain_loader.exe"
-    "$PARVEL_WINE" "$work/$d/exe/plain_loader.exe" rstrtmgr.dll >/dev/null 2>&1 || true
-    if [ -e "$work/$d/exe/rstrtmgr.dll.loaded" ]; then
-        echo "a plain LoadLibraryW loads the planted rstrtmgr.dll here"
-        rm "$work/$d/exe/rstrtmgr.dll.loaded"
-    else
-        echo "NOTE: a plain LoadLibraryW does not load the planted rstrtmgr.dll here either"
-    fi
+    for dll in bcrypt rstrtmgr; do
+        "$PARVEL_WINE" "$work/$d/exe/plain_loader.exe" $dll.dll >/dev/null 2>&1 || true
+        if [ -e "$work/$d/exe/$dll.dll.loaded" ]; then
+            echo "a plain LoadLibraryW loads the planted $dll.dll here"
+            rm "$work/$d/exe/$dll.dll.loaded"
+        else
+            echo "NOTE: a plain LoadLibraryW does not load the planted $dll.dll here either"
+        fi
+    done
     local setup_exe="$work/$d/exe/ParvelSetup.exe"
     signed_package "$d" || return 1
     drive "$d" "hold \"$P\\app\\PROG.Exe\"

@@ -134,8 +134,12 @@ TEST_F(Package_Trust_Check, UnsignedPackageByPolicyAndAnswer) {
         EXPECT_EQ(Read(), c.Expected);
         EXPECT_EQ(Header_Shown, c.Expected == TPackage_Reading::Read);
         EXPECT_EQ(Operator.Questions.size(), c.Questions);
-        if (!c.Note.empty()) EXPECT_TRUE(Has(Operator.Notes, c.Note));
-        if (c.Expected == TPackage_Reading::Read) EXPECT_EQ(Update_Package.Title, u"TRUST");
+        if (!c.Note.empty()) {
+            EXPECT_TRUE(Has(Operator.Notes, c.Note));
+        }
+        if (c.Expected == TPackage_Reading::Read) {
+            EXPECT_EQ(Update_Package.Title, u"TRUST");
+        }
     }
 }
 
