@@ -110,7 +110,7 @@ for ((i = 0; i < repetitions; i++)); do
     t=$(install_once "$keyless_exe") || exit 1
     keyless_times+=("$t")
 done
-tr -d '\r' <"$work/bench.log" | grep -q '^Signature: not verified: no trusted key built in$' ||
+grep -a '^Signature: not verified: no trusted key built in' "$work/bench.log" >/dev/null ||
     parvel_fail "the keyless exe's record does not say so"
 mk=$(median "${keyed_times[@]}")
 ml=$(median "${keyless_times[@]}")
