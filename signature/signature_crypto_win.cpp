@@ -14,23 +14,24 @@
 
 namespace {
 
-constexpr uint32_t Library_Missing = 0xC0000135u;    // STATUS_DLL_NOT_FOUND
-constexpr uint32_t Function_Missing = 0xC0000139u;   // STATUS_ENTRYPOINT_NOT_FOUND
-constexpr uint32_t Signature_Invalid = 0xC000A000u;  // STATUS_INVALID_SIGNATURE
+constexpr uint32_t Library_Missing = 0xC0000135u;   // STATUS_DLL_NOT_FOUND
+constexpr uint32_t Function_Missing = 0xC0000139u;  // STATUS_ENTRYPOINT_NOT_FOUND
+constexpr uint32_t Signature_Invalid = 0xC000A000u; // STATUS_INVALID_SIGNATURE
 
 // The functions of bcrypt.dll, loaded once for the whole run.
 struct TBcrypt {
     winui::Library_Handle Library;
     NTSTATUS(WINAPI* Open_Algorithm)(BCRYPT_ALG_HANDLE*, LPCWSTR, LPCWSTR, ULONG) = nullptr;
     NTSTATUS(WINAPI* Close_Algorithm)(BCRYPT_ALG_HANDLE, ULONG) = nullptr;
-    NTSTATUS(WINAPI* Create_Hash)(BCRYPT_ALG_HANDLE, BCRYPT_HASH_HANDLE*, PUCHAR, ULONG, PUCHAR, ULONG,
-                                  ULONG) = nullptr;
+    NTSTATUS(WINAPI* Create_Hash)
+    (BCRYPT_ALG_HANDLE, BCRYPT_HASH_HANDLE*, PUCHAR, ULONG, PUCHAR, ULONG, ULONG) = nullptr;
     NTSTATUS(WINAPI* Hash_Data)(BCRYPT_HASH_HANDLE, PUCHAR, ULONG, ULONG) = nullptr;
     NTSTATUS(WINAPI* Finish_Hash)(BCRYPT_HASH_HANDLE, PUCHAR, ULONG, ULONG) = nullptr;
     NTSTATUS(WINAPI* Destroy_Hash)(BCRYPT_HASH_HANDLE) = nullptr;
-    NTSTATUS(WINAPI* Import_Key_Pair)(BCRYPT_ALG_HANDLE, BCRYPT_KEY_HANDLE, LPCWSTR, BCRYPT_KEY_HANDLE*, PUCHAR,
-                                      ULONG, ULONG) = nullptr;
-    NTSTATUS(WINAPI* Verify_Signature)(BCRYPT_KEY_HANDLE, VOID*, PUCHAR, ULONG, PUCHAR, ULONG, ULONG) = nullptr;
+    NTSTATUS(WINAPI* Import_Key_Pair)
+    (BCRYPT_ALG_HANDLE, BCRYPT_KEY_HANDLE, LPCWSTR, BCRYPT_KEY_HANDLE*, PUCHAR, ULONG, ULONG) = nullptr;
+    NTSTATUS(WINAPI* Verify_Signature)
+    (BCRYPT_KEY_HANDLE, VOID*, PUCHAR, ULONG, PUCHAR, ULONG, ULONG) = nullptr;
     NTSTATUS(WINAPI* Destroy_Key)(BCRYPT_KEY_HANDLE) = nullptr;
     uint32_t Status = 0;
 
@@ -49,8 +50,8 @@ struct TBcrypt {
         winui::Load_Function(dll, "BCryptImportKeyPair", Import_Key_Pair);
         winui::Load_Function(dll, "BCryptVerifySignature", Verify_Signature);
         winui::Load_Function(dll, "BCryptDestroyKey", Destroy_Key);
-        if (!Open_Algorithm || !Close_Algorithm || !Create_Hash || !Hash_Data || !Finish_Hash || !Destroy_Hash ||
-            !Import_Key_Pair || !Verify_Signature || !Destroy_Key)
+        if (!Open_Algorithm || !Close_Algorithm || !Create_Hash || !Hash_Data || !Finish_Hash ||
+            !Destroy_Hash || !Import_Key_Pair || !Verify_Signature || !Destroy_Key)
             Status = Function_Missing;
     }
 };
@@ -99,7 +100,8 @@ TSha256::TSha256() : State(std::make_unique<TState>()) {
     State->Status = State->Algorithm.Status();
     // From Windows 7 on the provider keeps the hash object itself: no buffer of ours.
     if (State->Status == 0)
-        State->Status = Code(Bcrypt().Create_Hash(State->Algorithm.Get(), &State->Hash, nullptr, 0, nullptr, 0, 0));
+        State->Status =
+            Code(Bcrypt().Create_Hash(State->Algorithm.Get(), &State->Hash, nullptr, 0, nullptr, 0, 0));
     if (State->Status != 0) State->Hash = nullptr;
 }
 
@@ -135,7 +137,8 @@ TVerification Verify_P256_Sha256(const std::array<uint8_t, 64>& Point, std::stri
     TVerification outcome;
     std::array<uint8_t, 32> digest{};
     TSha256 hash;
-    hash.Add(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(Signed_Bytes.data()), Signed_Bytes.size()));
+    hash.Add(
+        std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(Signed_Bytes.data()), Signed_Bytes.size()));
     if (!hash.Finish(digest)) {
         outcome.Status = hash.Status();
         return outcome;
@@ -150,12 +153,13 @@ TVerification Verify_P256_Sha256(const std::array<uint8_t, 64>& Point, std::stri
     std::memcpy(blob.data(), &header, sizeof header);
     std::memcpy(blob.data() + sizeof header, Point.data(), Point.size());
     BCRYPT_KEY_HANDLE key = nullptr;
-    outcome.Status = Code(Bcrypt().Import_Key_Pair(algorithm.Get(), nullptr, BCRYPT_ECCPUBLIC_BLOB, &key, blob.data(),
-                                                   static_cast<ULONG>(blob.size()), 0));
+    outcome.Status = Code(Bcrypt().Import_Key_Pair(algorithm.Get(), nullptr, BCRYPT_ECCPUBLIC_BLOB, &key,
+                                                   blob.data(), static_cast<ULONG>(blob.size()), 0));
     if (outcome.Status != 0) return outcome;
     std::array<uint8_t, 64> signature = Signature;
-    outcome.Status = Code(Bcrypt().Verify_Signature(key, nullptr, digest.data(), static_cast<ULONG>(digest.size()),
-                                                    signature.data(), static_cast<ULONG>(signature.size()), 0));
+    outcome.Status =
+        Code(Bcrypt().Verify_Signature(key, nullptr, digest.data(), static_cast<ULONG>(digest.size()),
+                                       signature.data(), static_cast<ULONG>(signature.size()), 0));
     Bcrypt().Destroy_Key(key);
     if (outcome.Status == 0)
         outcome.Result = TVerify_Result::Valid;

@@ -136,10 +136,11 @@ TAnswer TRecorded_Operator::Ask_Unsigned_Package(const std::u16string& Text) {
     m_Record.Line(u"Question", Text);
     TAnswer answer = m_Front_End.Ask_Unsigned_Package(Text);
     // Only the window's operator answers; anywhere else the question stays unanswered.
-    m_Record.Line(u"Answer", std::u16string(Answer_Text(answer)) + u" (" +
-                                 (answer == TAnswer::Unanswerable ? std::u16string(u"nobody: no switch answers it")
-                                                                  : m_Front_End.Answered_By()) +
-                                 u")");
+    m_Record.Line(u"Answer",
+                  std::u16string(Answer_Text(answer)) + u" (" +
+                      (answer == TAnswer::Unanswerable ? std::u16string(u"nobody: no switch answers it")
+                                                       : m_Front_End.Answered_By()) +
+                      u")");
     return answer;
 }
 

@@ -164,9 +164,10 @@ bool Write_Block_File(const std::u16string& Path, int32_t Position, int32_t Leng
     if (outcome == TReplace_Outcome::Write_Failed) Report_Write_Error(Path, Operator);
     Operator.File_Done(TFile_Action::Written, Path, code);
     if (outcome == TReplace_Outcome::Written)
-        Operator.Note(u"File written", Path + u"  -  " +
-                                           Bytes_Digest_Text(std::span<const uint8_t>(
-                                               Package_Buffer.Data() + (Position - 1), static_cast<size_t>(Length))));
+        Operator.Note(u"File written",
+                      Path + u"  -  " +
+                          Bytes_Digest_Text(std::span<const uint8_t>(Package_Buffer.Data() + (Position - 1),
+                                                                     static_cast<size_t>(Length))));
     return outcome == TReplace_Outcome::Written;
 }
 

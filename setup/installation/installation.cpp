@@ -26,9 +26,10 @@ bool Not_Older_Than_Installed(const TUpdate_Package& Package, TOperator& Operato
     if (Package_Trust.Sequence >= installed) return true;
     const std::u16string ours = Decimal_Text(static_cast<int64_t>(Package_Trust.Sequence));
     const std::u16string theirs = Decimal_Text(static_cast<int64_t>(installed));
-    const std::u16string reason = u"it is older than the one installed (sequence " + ours + u", installed " + theirs + u")";
+    const std::u16string reason =
+        u"it is older than the one installed (sequence " + ours + u", installed " + theirs + u")";
     Operator.Note(u"Signature", u"refused: " + reason);
-    Operator.Show_Message(Not_Trusted_Text(reason, u"es ist älter als das installierte (Folge " + ours +
+    Operator.Show_Message(Not_Trusted_Text(reason, u"es ist \u00e4lter als das installierte (Folge " + ours +
                                                        u", installiert " + theirs + u")"));
     return false;
 }
@@ -36,7 +37,8 @@ bool Not_Older_Than_Installed(const TUpdate_Package& Package, TOperator& Operato
 // The files as they are before anything changes, for the record.
 void Note_Files_Before(const TUpdate_Package& Package, TOperator& Operator) {
     for (int k = 1; k <= Package.File_Count && k <= Max_Package_Files; ++k)
-        Operator.Note(u"File before", Package.Target_Files[k] + u"  -  " + File_Digest_Text(Package.Target_Files[k]));
+        Operator.Note(u"File before",
+                      Package.Target_Files[k] + u"  -  " + File_Digest_Text(Package.Target_Files[k]));
 }
 
 void Store_Sequence(const TUpdate_Package& Package, TOperator& Operator) {
@@ -44,9 +46,10 @@ void Store_Sequence(const TUpdate_Package& Package, TOperator& Operator) {
     const std::u16string directory = Guarded_Directory(Package);
     const uint32_t code = Store_Installed_Sequence(Package_Trust.Key_Id, directory, Package_Trust.Sequence);
     // Without administrator rights the guard cannot remember; the installation stands.
-    Operator.Note(u"Installed sequence", code == 0 ? Decimal_Text(static_cast<int64_t>(Package_Trust.Sequence)) +
-                                                         u" for " + directory + u" remembered"
-                                                   : u"not remembered, system error " + Decimal_Text(code));
+    Operator.Note(u"Installed sequence", code == 0
+                                             ? Decimal_Text(static_cast<int64_t>(Package_Trust.Sequence)) +
+                                                   u" for " + directory + u" remembered"
+                                             : u"not remembered, system error " + Decimal_Text(code));
 }
 
 } // namespace

@@ -42,20 +42,22 @@ uint64_t Installed_Sequence(std::string_view Key_Id, const std::u16string& Direc
     return sequence;
 }
 
-uint32_t Store_Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory, uint64_t Sequence) {
+uint32_t Store_Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory,
+                                  uint64_t Sequence) {
     HKEY created = nullptr;
-    LONG code = RegCreateKeyExW(HKEY_LOCAL_MACHINE, winui::Wide(Key_Path(Key_Id)), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &created, nullptr);
+    LONG code = RegCreateKeyExW(HKEY_LOCAL_MACHINE, winui::Wide(Key_Path(Key_Id)), 0, nullptr,
+                                REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_32KEY,
+                                nullptr, &created, nullptr);
     if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
     winui::Registry_Key key(created);
     const std::u16string name = Value_Name(Directory);
     uint64_t stored = 0;
     DWORD type = 0, size = sizeof stored;
-    if (RegQueryValueExW(key.Get(), winui::Wide(name), nullptr, &type, reinterpret_cast<BYTE*>(&stored), &size) ==
-            ERROR_SUCCESS &&
+    if (RegQueryValueExW(key.Get(), winui::Wide(name), nullptr, &type, reinterpret_cast<BYTE*>(&stored),
+                         &size) == ERROR_SUCCESS &&
         type == REG_QWORD && size == sizeof stored && stored >= Sequence)
         return 0;
-    code = RegSetValueExW(key.Get(), winui::Wide(name), 0, REG_QWORD, reinterpret_cast<const BYTE*>(&Sequence),
-                          sizeof Sequence);
+    code = RegSetValueExW(key.Get(), winui::Wide(name), 0, REG_QWORD,
+                          reinterpret_cast<const BYTE*>(&Sequence), sizeof Sequence);
     return static_cast<uint32_t>(code);
 }

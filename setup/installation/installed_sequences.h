@@ -11,4 +11,5 @@
 uint64_t Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory);
 
 // Raises the stored sequence to Sequence (a lower one stays). The system's code; 0 on success.
-uint32_t Store_Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory, uint64_t Sequence);
+uint32_t Store_Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory,
+                                  uint64_t Sequence);

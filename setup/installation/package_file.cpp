@@ -46,7 +46,8 @@ std::string Title_Of(const std::string& Stored_Header) {
     THeader_Fields fields(plain);
     const std::string_view title = fields.Next_Header_Field();
     if (title.empty()) return {};
-    const int length = MultiByteToWideChar(Windows_1252, 0, title.data(), static_cast<int>(title.size()), nullptr, 0);
+    const int length =
+        MultiByteToWideChar(Windows_1252, 0, title.data(), static_cast<int>(title.size()), nullptr, 0);
     std::u16string text(static_cast<size_t>(length > 0 ? length : 0), u'\0');
     if (length > 0)
         MultiByteToWideChar(Windows_1252, 0, title.data(), static_cast<int>(title.size()),
@@ -85,8 +86,8 @@ bool Hash_Package(HANDLE File, TPackage_File_Facts& Facts) {
 bool Read_Signature_Bytes(const std::u16string& Path, bool& Found, std::string& Bytes, uint32_t& Code) {
     Found = false;
     Code = 0;
-    winui::File_Handle file(CreateFileW(winui::Wide(Path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    winui::File_Handle file(CreateFileW(winui::Wide(Path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) {
         DWORD error = GetLastError();
         if (error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) return true;
@@ -99,7 +100,8 @@ bool Read_Signature_Bytes(const std::u16string& Path, bool& Found, std::string& 
     size_t have = 0;
     while (have < Bytes.size()) {
         DWORD read = 0;
-        if (!ReadFile(file.Get(), Bytes.data() + have, static_cast<DWORD>(Bytes.size() - have), &read, nullptr)) {
+        if (!ReadFile(file.Get(), Bytes.data() + have, static_cast<DWORD>(Bytes.size() - have), &read,
+                      nullptr)) {
             Code = GetLastError();
             return false;
         }
@@ -112,10 +114,11 @@ bool Read_Signature_Bytes(const std::u16string& Path, bool& Found, std::string& 
 
 } // namespace
 
-TPackage_Reading Read_Package_File(const std::u16string& Path, TOperator& Operator, const TReading_Hooks& Hooks) {
+TPackage_Reading Read_Package_File(const std::u16string& Path, TOperator& Operator,
+                                   const TReading_Hooks& Hooks) {
     // Others may read it too, but nobody may change it between the check and the reading.
-    winui::File_Handle file(CreateFileW(winui::Wide(Path), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    winui::File_Handle file(CreateFileW(winui::Wide(Path), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                        OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file.Valid()) {
         Operator.Show_Message(std::u16string(Cannot_Open_Text));
         return TPackage_Reading::Failed;

@@ -16,4 +16,5 @@ enum class TPackage_Reading {
 // Opens Path once, denying writes to others, hashes it and checks its signature file; then reads
 // the same file from its start into Update_Package and Package_Buffer. A failure or refusal is
 // shown to Operator (a reading failure in German, as the reader words it).
-TPackage_Reading Read_Package_File(const std::u16string& Path, TOperator& Operator, const TReading_Hooks& Hooks);
+TPackage_Reading Read_Package_File(const std::u16string& Path, TOperator& Operator,
+                                   const TReading_Hooks& Hooks);

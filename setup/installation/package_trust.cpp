@@ -47,7 +47,8 @@ TReason Verdict_Reason(const TSignature_Check& Check, const TPackage_File_Facts&
     case TSignature_Verdict::Invalid:
         return {u"its signature is invalid", u"seine Signatur ist ung\u00fcltig"};
     case TSignature_Verdict::Package_Changed:
-        return {u"the package was changed after signing", u"das Paket wurde nach dem Signieren ver\u00e4ndert"};
+        return {u"the package was changed after signing",
+                u"das Paket wurde nach dem Signieren ver\u00e4ndert"};
     case TSignature_Verdict::Title_Differs:
         return {u"its signature names another package (\"" + Text_Of(Check.Signature.Package_Title) +
                     u"\", not \"" + Text_Of(Facts.Title) + u"\")",
@@ -75,30 +76,34 @@ TReason Missing_Reason(const std::u16string& Signature_Path) {
 
 std::u16string Not_Trusted_Text(std::u16string_view Reason, std::u16string_view Grund) {
     return u"The package is not trusted: " + std::u16string(Reason) + u". Nothing was installed.\r\n" +
-           u"Das Paket ist nicht vertrauensw\u00fcrdig: " + std::u16string(Grund) + u". Es wurde nichts installiert.";
+           u"Das Paket ist nicht vertrauensw\u00fcrdig: " + std::u16string(Grund) +
+           u". Es wurde nichts installiert.";
 }
 
 void Refuse_Unreadable_Signature(const std::u16string& Signature_Path, uint32_t Code, TOperator& Operator) {
     Package_Trust = {};
-    Refuse({u"its signature file " + Signature_Path + u" cannot be read (system error " + Decimal_Text(Code) + u")",
+    Refuse({u"its signature file " + Signature_Path + u" cannot be read (system error " + Decimal_Text(Code) +
+                u")",
             u"seine Signaturdatei " + Signature_Path + u" kann nicht gelesen werden (Systemfehler " +
                 Decimal_Text(Code) + u")"},
            Operator);
 }
 
-TTrust_Decision Decide_Package_Trust(const std::u16string& Package_Path, bool Found, std::string_view Signature_Bytes,
-                                     const TPackage_File_Facts& Facts, TOperator& Operator) {
+TTrust_Decision Decide_Package_Trust(const std::u16string& Package_Path, bool Found,
+                                     std::string_view Signature_Bytes, const TPackage_File_Facts& Facts,
+                                     TOperator& Operator) {
     Package_Trust = {};
-    Operator.Note(u"Package SHA-256", Facts.Hash_Status == 0 ? Digest_Text(Facts.Sha256)
-                                                             : u"not computed (status " +
-                                                                   Status_Text(Facts.Hash_Status) + u")");
+    Operator.Note(u"Package SHA-256", Facts.Hash_Status == 0
+                                          ? Digest_Text(Facts.Sha256)
+                                          : u"not computed (status " + Status_Text(Facts.Hash_Status) + u")");
     Operator.Note(u"Package size", Decimal_Text(static_cast<int64_t>(Facts.Size)) + u" bytes");
     const std::u16string signature_path = Package_Path + u".sig";
     const std::span<const std::string_view> key_lines = Trusted_Key_Lines();
     if (key_lines.empty()) {
-        Operator.Note(u"Signature", Found ? u"not verified: no trusted key built in (a signature file is present, "
-                                            u"not checked)"
-                                          : u"not verified: no trusted key built in");
+        Operator.Note(u"Signature",
+                      Found ? u"not verified: no trusted key built in (a signature file is present, "
+                              u"not checked)"
+                            : u"not verified: no trusted key built in");
         return TTrust_Decision::Trusted;
     }
     if (!Found) {

@@ -24,7 +24,7 @@ extern TPackage_Trust Package_Trust;
 struct TPackage_File_Facts {
     std::array<uint8_t, 32> Sha256{};
     uint64_t Size = 0;
-    std::string Title; // the header's title decoded as Windows-1252, in UTF-8
+    std::string Title;        // the header's title decoded as Windows-1252, in UTF-8
     uint32_t Hash_Status = 0; // the system's status when the digest could not be computed
 };
 
@@ -33,8 +33,9 @@ enum class TTrust_Decision { Trusted, Not_Trusted };
 // Checks the signature file Package_Path + ".sig" (Signature_Bytes; Found false when there is
 // none) against the built-in keys and the package's facts. A refusal is shown to Operator; every
 // outcome is noted in the record. Sets Package_Trust.
-TTrust_Decision Decide_Package_Trust(const std::u16string& Package_Path, bool Found, std::string_view Signature_Bytes,
-                                     const TPackage_File_Facts& Facts, TOperator& Operator);
+TTrust_Decision Decide_Package_Trust(const std::u16string& Package_Path, bool Found,
+                                     std::string_view Signature_Bytes, const TPackage_File_Facts& Facts,
+                                     TOperator& Operator);
 
 // The refusal's text in both languages: "The package is not trusted: REASON. Nothing was installed."
 std::u16string Not_Trusted_Text(std::u16string_view Reason, std::u16string_view Grund);

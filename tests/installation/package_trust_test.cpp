@@ -43,8 +43,8 @@ class Package_Trust_Check : public ::testing::Test {
         std::vector<uint8_t> stream;
         const std::string content = "new prog";
         ASSERT_TRUE(Compress_Block(
-            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(content.data()), content.size()), stream,
-            refusal));
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(content.data()), content.size()),
+            stream, refusal));
         Append_Block_Lines(stream, bytes);
         Write_File(Package_Path, bytes);
     }
@@ -75,13 +75,15 @@ TEST_F(Package_Trust_Check, RefusedSignatureFilesStopBeforeTheHeaderIsRead) {
          u"its signature file is malformed (line 1: the format version is not 1)"},
         {"unknown key",
          "parvel-signature: 1\nkey: 0123456789ABCDEF\npackage-sha256: "
-         "18b1184e0d3d5ec9208107d4741b3cc35d028ade665b66685d2c8b1a04d17da8\npackage-size: 24\npackage: TRUST\n"
+         "18b1184e0d3d5ec9208107d4741b3cc35d028ade665b66685d2c8b1a04d17da8\npackage-size: 24\npackage: "
+         "TRUST\n"
          "sequence: 1\nsigned: 2026-12-16T05:20:41Z\nsignature: "
          "FwEqLvta3lGD4tqH0sVBjD88hyqgEfqieUm814PlBmFgFVjmgg45pKsaA7fEeW5Ol9lKP2CMoiVJPWbQWC9KrQ==\n",
          u"it is signed with an unknown key (0123456789ABCDEF)"},
         {"a signature of other bytes by the test key",
          "parvel-signature: 1\nkey: 9AC94DB911DE5D5D\npackage-sha256: "
-         "18b1184e0d3d5ec9208107d4741b3cc35d028ade665b66685d2c8b1a04d17da8\npackage-size: 24\npackage: TRUST\n"
+         "18b1184e0d3d5ec9208107d4741b3cc35d028ade665b66685d2c8b1a04d17da8\npackage-size: 24\npackage: "
+         "TRUST\n"
          "sequence: 202612160520\nsigned: 2026-12-16T05:20:41Z\nsignature: "
          "FwEqLvta3lGD4tqH0sVBjD88hyqgEfqieUm814PlBmFgFVjmgg45pKsaA7fEeW5Ol9lKP2CMoiVJPWbQWC9KrQ==\n",
          u"its signature is invalid"},
@@ -98,7 +100,8 @@ TEST_F(Package_Trust_Check, RefusedSignatureFilesStopBeforeTheHeaderIsRead) {
         ASSERT_EQ(Operator.Messages.size(), 1u);
         EXPECT_EQ(Operator.Messages[0].substr(0, Operator.Messages[0].find(u"\r\n")),
                   u"The package is not trusted: " + c.Reason + u". Nothing was installed.");
-        EXPECT_NE(Operator.Messages[0].find(u"\r\nDas Paket ist nicht vertrauensw\u00fcrdig: "), std::u16string::npos);
+        EXPECT_NE(Operator.Messages[0].find(u"\r\nDas Paket ist nicht vertrauensw\u00fcrdig: "),
+                  std::u16string::npos);
         EXPECT_TRUE(Has(Operator.Notes, u"Signature: refused: " + c.Reason));
         EXPECT_FALSE(Package_Trust.Verified);
     }
@@ -148,14 +151,16 @@ TEST_F(Package_Trust_Check, KeylessBuildRecordsDigestAndPresentSignature) {
     Test_Key_Lines.clear();
     Write_File(Package_Path + u".sig", "not a signature");
     EXPECT_EQ(Read(), TPackage_Reading::Read);
-    EXPECT_TRUE(Has(Operator.Notes,
-                    u"Signature: not verified: no trusted key built in (a signature file is present, not checked)"));
+    EXPECT_TRUE(
+        Has(Operator.Notes,
+            u"Signature: not verified: no trusted key built in (a signature file is present, not checked)"));
     EXPECT_TRUE(std::any_of(Operator.Notes.begin(), Operator.Notes.end(), [](const std::u16string& n) {
         return n.starts_with(u"Package SHA-256: ") && n.size() == 17 + 64;
     }));
-    EXPECT_TRUE(Has(Operator.Notes, u"Package size: " + std::u16string(Decimal_Text(static_cast<int64_t>(
-                                                            Read_File(Package_Path)->size()))) +
-                                        u" bytes"));
+    EXPECT_TRUE(Has(Operator.Notes,
+                    u"Package size: " +
+                        std::u16string(Decimal_Text(static_cast<int64_t>(Read_File(Package_Path)->size()))) +
+                        u" bytes"));
 }
 
 // The rollback store keeps the highest sequence per key and directory (any case of its letters).
@@ -170,9 +175,10 @@ TEST(Installed_Sequences, KeepTheHighestPerKeyAndDirectory) {
     EXPECT_EQ(Installed_Sequence("FFFFFFFFFFFFFFFF", directory), 0u);
     EXPECT_EQ(Store_Installed_Sequence(key, directory, 9), 0u);
     EXPECT_EQ(Installed_Sequence(key, directory), 9u);
-    RegDeleteKeyExW(HKEY_LOCAL_MACHINE,
-                    Wide(u"SOFTWARE\\Parvel\\Setup\\Installed sequences\\" + std::u16string(key.begin(), key.end())),
-                    KEY_WOW64_32KEY, 0);
+    RegDeleteKeyExW(
+        HKEY_LOCAL_MACHINE,
+        Wide(u"SOFTWARE\\Parvel\\Setup\\Installed sequences\\" + std::u16string(key.begin(), key.end())),
+        KEY_WOW64_32KEY, 0);
 }
 
 // A lower sequence than the one installed into the settled directory changes nothing; the same
@@ -199,20 +205,22 @@ TEST(Rollback_Guard, LowerSequenceRefusedSameSequenceInstalls) {
     EXPECT_EQ(Read_File(folder / u"PROG.Exe"), "old");
     EXPECT_TRUE(refused.Files.empty());
     ASSERT_EQ(refused.Messages.size(), 1u);
-    EXPECT_TRUE(refused.Messages[0].starts_with(
-        u"The package is not trusted: it is older than the one installed (sequence 19, installed 20). Nothing"));
+    EXPECT_TRUE(refused.Messages[0].starts_with(u"The package is not trusted: it is older than the one "
+                                                u"installed (sequence 19, installed 20). Nothing"));
 
     Package_Trust = {true, key, 20};
     TRecording_Operator same;
     EXPECT_EQ(Install_Package(same), TInstall_Outcome::Installed);
     EXPECT_EQ(Read_File(folder / u"PROG.Exe"), "new");
-    EXPECT_TRUE(Has(same.Notes, u"File before: " + folder / u"PROG.Exe" +
-                                    u"  -  SHA-256 cba06b5736faf67e54b07b561eae94395e774c517a7d910a54369e1263ccfbd4"));
+    EXPECT_TRUE(Has(same.Notes,
+                    u"File before: " + folder / u"PROG.Exe" +
+                        u"  -  SHA-256 cba06b5736faf67e54b07b561eae94395e774c517a7d910a54369e1263ccfbd4"));
     EXPECT_TRUE(Has(same.Notes, u"Installed sequence: 20 for " + folder.Path() + u" remembered"));
     EXPECT_EQ(Installed_Sequence(key, folder.Path()), 20u);
-    RegDeleteKeyExW(HKEY_LOCAL_MACHINE,
-                    Wide(u"SOFTWARE\\Parvel\\Setup\\Installed sequences\\" + std::u16string(key.begin(), key.end())),
-                    KEY_WOW64_32KEY, 0);
+    RegDeleteKeyExW(
+        HKEY_LOCAL_MACHINE,
+        Wide(u"SOFTWARE\\Parvel\\Setup\\Installed sequences\\" + std::u16string(key.begin(), key.end())),
+        KEY_WOW64_32KEY, 0);
     Package_Trust = {};
 }
 
