@@ -48,3 +48,15 @@ void Read_Header(std::string_view Stored_Line, TUpdate_Package& Package) {
     Package.Rename_List = Next_Text();
     Package.Copy_List = Next_Text();
 }
+
+std::string Header_Title_Bytes(std::string_view Stored_Line) {
+    const std::string Plain = Unscramble_Header(Stored_Line);
+    THeader_Fields Fields(Plain);
+    return std::string(Fields.Next_Header_Field());
+}
+
+std::string_view Stored_Header_Line(std::string_view Package_File) {
+    std::string_view Line = Package_File.substr(0, Package_File.find('\n'));
+    if (Line.ends_with('\r')) Line.remove_suffix(1);
+    return Line;
+}

@@ -31,3 +31,11 @@ class THeader_Fields {
 
 // Unscrambles the stored header line and fills the header fields of Package.
 void Read_Header(std::string_view Stored_Line, TUpdate_Package& Package);
+
+// The title field's own bytes from the stored header line, before any decoding: a signature names
+// the title as these bytes decoded as Windows-1252, whatever the system's code page.
+std::string Header_Title_Bytes(std::string_view Stored_Line);
+
+// The stored header line of a whole package file, as the reader takes it: up to the first LF,
+// without a CR before it.
+std::string_view Stored_Header_Line(std::string_view Package_File);

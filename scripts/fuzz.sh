@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds a fuzz target (preset fuzz: clang, libFuzzer, ASan, UBSan) and runs it for the given time
-# with one worker. The package reader's target is seeded with the tool's packages in fuzz/seeds.
+# with one worker. The package reader's target is seeded with the tool's packages in fuzz/seeds, the
+# signature reader's with the signature and key files in fuzz/signature_seeds.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET]
 #   SECONDS  default 600
-#   TARGET   read_package_fuzzer (default) or unpack_in_place_fuzzer
+#   TARGET   read_package_fuzzer (default), unpack_in_place_fuzzer or read_signature_fuzzer
 # The corpus grows in $PARVEL_BUILD/fuzz-corpus/TARGET; crashes land in $PARVEL_BUILD/fuzz-crashes.
-# Copy each crash of the reader into fuzz/regressions/: the package tests read every file there.
+# Copy each crash of the package reader into fuzz/regressions/ (the package tests read every file
+# there), each of the signature reader into fuzz/signature_regressions/ (the signature tests do).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 cd "$PARVEL_ROOT"
@@ -19,11 +21,18 @@ mkdir -p "$corpus" "$crashes"
 
 parvel_logged "$PARVEL_LOGS/configure-fuzz.log" "configuring preset fuzz" cmake --preset fuzz -B "$build_dir"
 parvel_logged "$PARVEL_LOGS/build-fuzz.log" "building $target" cmake --build "$build_dir" --target "$target" -j "$PARVEL_JOBS"
-# The seed packages also serve the in-place target as contents of every kind and size.
-cp -n fuzz/seeds/* "$corpus"/ 2>/dev/null || true
-if [ "$target" = read_package_fuzzer ]; then
-    cp -n fuzz/regressions/* "$corpus"/ 2>/dev/null || true
-fi
+case "$target" in
+read_signature_fuzzer)
+    cp -n fuzz/signature_seeds/* fuzz/signature_regressions/* "$corpus"/ 2>/dev/null || true
+    ;;
+*)
+    # The seed packages also serve the in-place target as contents of every kind and size.
+    cp -n fuzz/seeds/* "$corpus"/ 2>/dev/null || true
+    if [ "$target" = read_package_fuzzer ]; then
+        cp -n fuzz/regressions/* "$corpus"/ 2>/dev/null || true
+    fi
+    ;;
+esac
 
 log "fuzzing $target for $seconds s (log: $PARVEL_BUILD/fuzz-last.log)"
 status=0

@@ -2,6 +2,14 @@
 
 #include "signature/signature_crypto.h"
 
+TSignature_Verdict Signature_Fits_Package(const TPackage_Signature& Signature,
+                                          const TPackage_Facts& Package) {
+    if (Signature.Package_Size != Package.Size || Signature.Package_Sha256 != Package.Sha256)
+        return TSignature_Verdict::Package_Changed;
+    if (Signature.Package_Title != Package.Title) return TSignature_Verdict::Title_Differs;
+    return TSignature_Verdict::Verified;
+}
+
 TSignature_Check Check_Package_Signature(std::string_view Signature_File, std::span<const TPublic_Key> Keys,
                                          const TPackage_Facts& Package) {
     TSignature_Check Check;
@@ -32,14 +40,6 @@ TSignature_Check Check_Package_Signature(std::string_view Signature_File, std::s
         Check.Verdict = TSignature_Verdict::Invalid;
         return Check;
     }
-    if (Signature.Package_Size != Package.Size || Signature.Package_Sha256 != Package.Sha256) {
-        Check.Verdict = TSignature_Verdict::Package_Changed;
-        return Check;
-    }
-    if (Signature.Package_Title != Package.Title) {
-        Check.Verdict = TSignature_Verdict::Title_Differs;
-        return Check;
-    }
-    Check.Verdict = TSignature_Verdict::Verified;
+    Check.Verdict = Signature_Fits_Package(Signature, Package);
     return Check;
 }

@@ -37,5 +37,9 @@ struct TSignature_Check {
     TPackage_Signature Signature;
 };
 
+// Whether a signature names this package (size, SHA-256, title): Verified, Package_Changed or
+// Title_Differs. The signature itself is not looked at.
+TSignature_Verdict Signature_Fits_Package(const TPackage_Signature& Signature, const TPackage_Facts& Package);
+
 TSignature_Check Check_Package_Signature(std::string_view Signature_File, std::span<const TPublic_Key> Keys,
                                          const TPackage_Facts& Package);

@@ -1,13 +1,13 @@
 #include "txepack/package_file.h"
 
 #include "tools/texts/utf8_text.h"
+#include "txepack/output_file.h"
 #include "txepack/shown_field.h"
 #include "txepack/source_files.h"
 #include "txepack/target_names.h"
 #include "txepack/tool_reading.h"
 
 #include <cstring>
-#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -17,21 +17,6 @@ namespace {
 std::string Shown(const fs::path& Path) {
     return Utf16_To_Utf8(Path.u16string());
 }
-
-// The temporary file: removed when the build does not get as far as replacing the output.
-class TTemporary_File {
-  public:
-    explicit TTemporary_File(fs::path Path) : Path(std::move(Path)) {}
-    ~TTemporary_File() {
-        std::error_code Ignored;
-        if (!Kept) fs::remove(Path, Ignored);
-    }
-    TTemporary_File(const TTemporary_File&) = delete;
-    TTemporary_File& operator=(const TTemporary_File&) = delete;
-
-    const fs::path Path;
-    bool Kept = false;
-};
 
 std::u16string Joined(const std::vector<std::u16string>& Paths) {
     std::u16string Text;
@@ -95,48 +80,34 @@ bool Compare_Read_Back(const TManifest& Manifest, const TSource_Files& Sources, 
 
 } // namespace
 
-fs::path Temporary_Package_Path(const fs::path& Output) {
-    fs::path Temporary = Output;
-    Temporary += ".part";
-    return Temporary;
-}
-
 bool Write_Checked_Package(const TManifest& Manifest, const fs::path& Output, const TBuild_Options& Options,
                            TTool_Console& Console, TBuilt_Package& Built, std::string& Error) {
     if (!Check_Build_Targets(Manifest.Description, Error)) return false;
     TSource_Files Sources(Manifest.Sources);
     if (!Sources.Measure(Error)) return false;
 
-    TTemporary_File Temporary(Temporary_Package_Path(Output));
-    {
-        std::ofstream File(Temporary.Path, std::ios::binary | std::ios::trunc);
-        if (!File) {
-            Error = "cannot create " + Shown(Temporary.Path);
+    TOutput_File File(Output);
+    if (!File.Create(Error)) return false;
+    uint64_t Written = 0;
+    const TPackage_Sink Sink = [&](std::string_view Bytes, std::u16string& Sink_Error) {
+        std::string Write_Error;
+        if (!File.Write(Bytes, Write_Error)) {
+            Utf8_To_Utf16(Write_Error, Sink_Error);
             return false;
         }
-        uint64_t Written = 0;
-        const TPackage_Sink Sink = [&](std::string_view Bytes, std::u16string& Sink_Error) {
-            File.write(Bytes.data(), static_cast<std::streamsize>(Bytes.size()));
-            Written += Bytes.size();
-            if (File) return true;
-            Sink_Error = u"cannot write " + Temporary.Path.u16string();
-            return false;
-        };
-        std::u16string Refusal;
-        if (!Write_Package(Manifest.Description, Sources, Sink, Options, Refusal)) {
-            Error = "cannot build the package: " + Utf16_To_Utf8(Refusal);
-            return false;
-        }
-        File.close();
-        if (!File) {
-            Error = "cannot write " + Shown(Temporary.Path);
-            return false;
-        }
-        Built.Package_Bytes = Written;
+        Written += Bytes.size();
+        return true;
+    };
+    std::u16string Refusal;
+    if (!Write_Package(Manifest.Description, Sources, Sink, Options, Refusal)) {
+        Error = "cannot build the package: " + Utf16_To_Utf8(Refusal);
+        return false;
     }
+    if (!File.Finish(Error)) return false;
+    Built.Package_Bytes = Written;
 
     // The installer's own reading, checksums and inflating included, then every byte compared.
-    const TTool_Read Result = Read_For_Tool(Temporary.Path, Console);
+    const TTool_Read Result = Read_For_Tool(File.Temporary_Path(), Console);
     if (!Result.Read) {
         Error = "the package written does not read back: " + Utf16_To_Utf8(Result.Failure_Text);
         return false;
@@ -146,13 +117,7 @@ bool Write_Checked_Package(const TManifest& Manifest, const fs::path& Output, co
         return false;
     }
 
-    std::error_code Code;
-    fs::rename(Temporary.Path, Output, Code);
-    if (Code) {
-        Error = "cannot replace " + Shown(Output) + ": " + Code.message();
-        return false;
-    }
-    Temporary.Kept = true;
+    if (!File.Commit(Error)) return false;
     Built.Files = Sources.Count();
     Built.Content_Bytes = Sources.Total_Size();
     return true;

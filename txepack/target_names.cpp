@@ -3,6 +3,8 @@
 #include "txepack/shown_field.h"
 #include "txepack/windows_names.h"
 
+#include <algorithm>
+
 namespace {
 
 std::u16string Without_Hash(std::u16string_view Target) {
@@ -68,4 +70,47 @@ bool Extract_Names(const TUpdate_Package& Package, std::vector<std::u16string>& 
             Checked[k].Fault = u"the target \"" + Package.Target_Files[k + 1] +
                                u"\" gives no usable file name: " + Checked[k].Fault;
     return Check_Entries("block", "blocks", Names, Checked, Error);
+}
+
+bool Match_Existing_Names(const std::vector<std::u16string>& Names,
+                          const std::vector<TExisting_Name>& Existing, bool Overwrite,
+                          const std::string& Where_Shown, std::vector<std::u16string>& Matches,
+                          std::string& Error) {
+    std::vector<std::u16string> Keys;
+    for (const TExisting_Name& Each : Existing)
+        Keys.push_back(Check_Windows_Name(Each.Name).Key);
+    Matches.assign(Names.size(), {});
+    std::string Refusals;
+    bool Overwrites = false;
+    for (size_t k = 0; k < Names.size(); ++k) {
+        const std::u16string Key = Check_Windows_Name(Names[k]).Key;
+        std::vector<const TExisting_Name*> Found;
+        for (size_t j = 0; j < Existing.size(); ++j)
+            if (Keys[j] == Key) Found.push_back(&Existing[j]);
+        if (Found.empty()) continue;
+        // The folder's order is the file system's; the message keeps one order.
+        std::sort(Found.begin(), Found.end(),
+                  [](const TExisting_Name* A, const TExisting_Name* B) { return A->Name < B->Name; });
+        const std::string Block = "block " + std::to_string(k + 1) + ": " + Quoted(Names[k]);
+        if (Found.size() > 1) {
+            Refusals += Block + " is one file on Windows with each of";
+            for (size_t j = 0; j < Found.size(); ++j)
+                Refusals += (j == 0 ? " " : j + 1 == Found.size() ? " and " : ", ") + Quoted(Found[j]->Name);
+            Refusals += " in " + Where_Shown + "; refused even with --overwrite\n";
+        } else if (Found[0]->Folder) {
+            Refusals += Block + " would overwrite the folder " + Quoted(Found[0]->Name) + " in " +
+                        Where_Shown + "; refused even with --overwrite\n";
+        } else if (!Overwrite) {
+            Refusals += Block + " would overwrite " + Quoted(Found[0]->Name) + " in " + Where_Shown +
+                        (Found[0]->Name == Names[k] ? "" : " (one file on Windows)") + "\n";
+            Overwrites = true;
+        } else {
+            Matches[k] = Found[0]->Name;
+        }
+    }
+    if (Refusals.empty()) return true;
+    Refusals += "nothing written";
+    if (Overwrites) Refusals += "; --overwrite replaces such a file under its existing name";
+    Error = Refusals;
+    return false;
 }

@@ -29,3 +29,6 @@ struct TTool_Read {
 
 // Reads the package file at Path; progress on the console when it shows progress.
 TTool_Read Read_For_Tool(const std::filesystem::path& Path, TTool_Console& Console);
+
+// Reads a package file's bytes held in memory, the same way.
+TTool_Read Read_For_Tool(std::string_view File_Bytes, TTool_Console& Console);

@@ -67,10 +67,21 @@ parvel_prefix_ready() {
 # per prefix, so workers in copies of their own never meet. A copy takes seconds, making a prefix
 # with its 32-bit half a minute or more. The caller sets WINEPREFIX=DEST for the worker and ends
 # its server ("$WINESERVER" -k) before removing it.
+# The system folders, nine tenths of the prefix's 1.3 GB, are never written once the prefix is
+# made: they are hard-linked; everything else (the registry, the users' and program folders) is
+# copied.
 parvel_prefix_copy() {
-    rm -rf "$1"
-    cp -a "$WINEPREFIX" "$1" || return 1
-    rm -f "$1/.parvel-ready"
+    local dst=$1 d
+    local system=(drive_c/windows/system32 drive_c/windows/syswow64 drive_c/windows/winsxs)
+    rm -rf "$dst"
+    mkdir -p "$dst"
+    tar -C "$WINEPREFIX" "${system[@]/#/--exclude=./}" -cf - . | tar -C "$dst" -xf - || return 1
+    for d in "${system[@]}"; do
+        # Another file system (a /tmp of its own) takes no hard links: a copy then.
+        [ ! -d "$WINEPREFIX/$d" ] || cp -al "$WINEPREFIX/$d" "$dst/$d" 2>/dev/null ||
+            { rm -rf "${dst:?}/$d" && cp -a "$WINEPREFIX/$d" "$dst/$d"; } || return 1
+    done
+    rm -f "$dst/.parvel-ready"
 }
 
 # A Linux path as Wine sees it (Z: is the root); a string operation, no winepath call.

@@ -5,6 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 #include <string>
 #include <vector>
 
@@ -227,6 +231,33 @@ TEST(Signature_File, Takes_A_File_Of_Exactly_4096_Bytes) {
     ASSERT_EQ(Text.size(), Max_Signature_File_Size);
     EXPECT_TRUE(Read_Signature_File(Text).Ok);
     EXPECT_FALSE(Read_Signature_File(Text + "\n").Ok);
+}
+
+} // namespace
+
+namespace {
+
+// The fuzzer's seeds are good files; every input it ever broke the readers with is kept and must
+// end with a result or a message naming its line.
+TEST(Signature_File, Fuzz_Seeds_Read_And_Findings_End_With_A_Message) {
+    const std::filesystem::path Fuzz = PARVEL_FUZZ_DIR;
+    auto Read_File = [](const std::filesystem::path& Path) {
+        std::ifstream File(Path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(File), std::istreambuf_iterator<char>()};
+    };
+    for (const auto& Entry : std::filesystem::directory_iterator(Fuzz / "signature_seeds")) {
+        if (Entry.path().extension() != ".sig") continue;
+        const TSignature_Reading Reading = Read_Signature_File(Read_File(Entry.path()));
+        EXPECT_TRUE(Reading.Ok) << Entry.path() << ": " << Reading.Error;
+    }
+    for (const auto& Entry : std::filesystem::directory_iterator(Fuzz / "signature_regressions")) {
+        const std::string Bytes = Read_File(Entry.path());
+        const TSignature_Reading Reading = Read_Signature_File(Bytes);
+        EXPECT_NE(Reading.Ok, !Reading.Error.empty()) << Entry.path();
+        if (!Reading.Ok && Bytes.size() <= Max_Signature_File_Size) {
+            EXPECT_TRUE(Reading.Error.starts_with("line ")) << Entry.path() << ": " << Reading.Error;
+        }
+    }
 }
 
 } // namespace

@@ -62,7 +62,7 @@ TEST_F(Checked_Build, Replaces_The_Old_Package_Only_With_One_That_Reads_Back) {
     EXPECT_EQ(Built.Content_Bytes, 300'005u);
     EXPECT_EQ(Built.Package_Bytes, fs::file_size(Output));
     EXPECT_NE(Read_File(Output), "old package");
-    EXPECT_FALSE(fs::exists(Temporary_Package_Path(Output)));
+    EXPECT_EQ(Part_Files(Work), std::vector<std::string>{});
 
     // A first target with "#" may propose a directory only.
     Manifest.Description.Files[0].Target = u"#C:\\RQ\\";
@@ -119,7 +119,7 @@ TEST_F(Checked_Build, A_Failed_Build_Leaves_The_Old_Package_And_No_File) {
         if (!fs::is_directory(Output)) {
             EXPECT_EQ(Read_File(Output), Before);
         }
-        EXPECT_FALSE(fs::exists(Temporary_Package_Path(Output)));
+        EXPECT_EQ(Part_Files(Work), std::vector<std::string>{});
     }
 }
 

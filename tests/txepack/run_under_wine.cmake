@@ -1,6 +1,7 @@
-# Builds, verifies and lists a package with the Windows build of txepack under Wine, then has a
-# build refused that would write two targets onto one file.
-# -DEMULATOR=... -DTXEPACK=... -DDATA=... -DWORK=...
+# Builds, verifies and lists a package with the Windows build of txepack under Wine, has a build
+# refused that would write two targets onto one file, then runs the output rules and extract
+# against existing names (output_rules.sh).
+# -DEMULATOR=... -DTXEPACK=... -DDATA=... -DWORK=... -DRULES=...
 file(MAKE_DIRECTORY ${WORK})
 function(run_txepack step expected_result)
     execute_process(COMMAND ${EMULATOR} ${TXEPACK} ${ARGN}
@@ -33,6 +34,14 @@ if(message_at LESS 0)
     message(FATAL_ERROR "the refusal does not name both targets")
 endif()
 file(READ ${WORK}/wine.txe after HEX)
-if(NOT before STREQUAL after OR EXISTS ${WORK}/wine.txe.part)
+file(GLOB parts ${WORK}/*.part)
+if(NOT before STREQUAL after OR parts)
     message(FATAL_ERROR "a refused build changed the package or left its temporary file")
+endif()
+
+execute_process(COMMAND bash ${RULES} wine ${WORK}/rules ${EMULATOR} ${TXEPACK} RESULT_VARIABLE result
+                OUTPUT_VARIABLE output ERROR_VARIABLE output)
+message(STATUS "output rules:\n${output}")
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "the output rules were not kept under Wine")
 endif()

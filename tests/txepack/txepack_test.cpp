@@ -2,6 +2,8 @@
 #include "package/ansi_code_page.h"
 #include "package/body_line.h"
 #include "package/header_line.h"
+#include "tools/texts/utf8_text.h"
+#include "txepack/signing_commands.h"
 #include "txepack/txepack.h"
 
 #include "test_files.h"
@@ -11,7 +13,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <random>
+#include <regex>
 #include <cstdio>
 #include <sstream>
 
@@ -135,6 +139,8 @@ TEST_F(Txepack, Usage_Errors_Exit_With_2_And_Help_With_0) {
         {"verify", "a", "b"},
         {"extract", "p"},
         {"extract", "p", "d", "e"},
+        {"extract", "--force", "p", "d"},
+        {"extract", "--overwrite", "p"},
     };
     for (const auto& Arguments : Usage_Errors) {
         const TRun Result = Run_Tool(Arguments);
@@ -142,16 +148,20 @@ TEST_F(Txepack, Usage_Errors_Exit_With_2_And_Help_With_0) {
         EXPECT_NE(Result.Err.find("Usage: txepack"), std::string::npos);
     }
     // Every help names the options and the exit codes.
-    for (const char* Command : {"build", "list", "verify", "extract"}) {
+    std::vector<std::string> Commands = {"build", "list", "verify", "extract"};
+    for (const TTool_Command& Each : Signing_Commands())
+        Commands.push_back(Each.Name);
+    for (const std::string& Command : Commands) {
         const TRun Help = Run_Tool({Command, "--help"});
         EXPECT_EQ(Help.Exit_Code, Exit_Ok) << Command;
         EXPECT_EQ(Help.Out.rfind(std::string("Usage: txepack ") + Command, 0), 0u) << Command;
         EXPECT_NE(Help.Out.find("Options:\n"), std::string::npos) << Command;
-        EXPECT_NE(Help.Out.find("\n  -h, --help   this text"), std::string::npos) << Command;
+        EXPECT_TRUE(std::regex_search(Help.Out, std::regex("\n  -h, --help +this text\n"))) << Command;
         EXPECT_NE(Help.Out.find("Exit codes: 0 "), std::string::npos) << Command;
         EXPECT_NE(Help.Out.find(", 2 usage error.\n"), std::string::npos) << Command;
     }
     EXPECT_NE(Run_Tool({"build", "-h"}).Out.find("  -o PACKAGE"), std::string::npos);
+    EXPECT_NE(Run_Tool({"extract", "-h"}).Out.find("  --overwrite  replace"), std::string::npos);
     const TRun Main_Help = Run_Tool({"--help"});
     EXPECT_EQ(Main_Help.Exit_Code, Exit_Ok);
     EXPECT_NE(Main_Help.Out.find("Exit codes: 0 done, 1 failed (with a message), 2 usage error."),
@@ -165,7 +175,7 @@ TEST_F(Txepack, A_Refused_Build_Leaves_The_Old_Package_Alone) {
     EXPECT_NE(Result.Err.find("title: a \",\" cannot stand in a header field"), std::string::npos)
         << Result.Err;
     EXPECT_EQ(Read_File(Work / "p.txe"), "old package");
-    EXPECT_FALSE(fs::exists(Work / "p.txe.part"));
+    EXPECT_EQ(Part_Files(Work), std::vector<std::string>{});
 }
 
 TEST_F(Txepack, Failures_Exit_With_1_And_Say_Why) {
@@ -270,6 +280,116 @@ TEST_F(Txepack, Extract_Keeps_Everything_Inside_Its_Directory) {
         EXPECT_EQ(Result.Exit_Code, Exit_Failure);
         EXPECT_NE(Result.Err.find(Case.Message), std::string::npos) << Result.Err;
         EXPECT_FALSE(fs::exists(Work / "refused"));
+    }
+}
+
+fs::path Utf8_Path(const std::string& Name) {
+    std::u16string Text;
+    Utf8_To_Utf16(Name, Text);
+    return fs::path(Text);
+}
+
+// A folder's files (UTF-8 names) and their contents; folders as "<folder>".
+std::map<std::string, std::string> Folder_Content(const fs::path& Folder) {
+    std::map<std::string, std::string> Content;
+    for (const auto& Entry : fs::directory_iterator(Folder))
+        Content[Utf16_To_Utf8(Entry.path().filename().u16string())] =
+            Entry.is_directory() ? "<folder>" : Read_File(Entry.path());
+    return Content;
+}
+
+TEST_F(Txepack, Extract_Never_Overwrites_By_Surprise) {
+    ASSERT_EQ(Build_From("title = T\n"
+                         "file = C:\\RQ5\\hello.txt | hello.txt\n"
+                         "file = C:\\RQ5\\\xC3\x84.txt | empty.bin\n")
+                  .Exit_Code,
+              Exit_Ok);
+    using TFolder = std::map<std::string, std::string>;
+    struct TCase {
+        const char* Name;
+        TFolder Before;
+        bool Overwrite;
+        int Exit_Code;
+        std::vector<std::string> Messages;
+        TFolder After; // empty: as before
+    };
+    const std::string Ae = "\xC3\x84.txt", ae = "\xC3\xA4.txt";
+    const std::vector<TCase> Cases = {
+        {"other names stay",
+         {{"hello.txt.bak", "keep"}},
+         false,
+         Exit_Ok,
+         {},
+         {{"hello.txt.bak", "keep"}, {"hello.txt", "hello"}, {Ae, ""}}},
+        {"the same name",
+         {{"hello.txt", "old"}},
+         false,
+         Exit_Failure,
+         {"block 1: \"hello.txt\" would overwrite \"hello.txt\" in ",
+          "\nnothing written; --overwrite replaces such a file under its existing name"},
+         {}},
+        {"one file on Windows",
+         {{ae, "old"}, {"HELLO.TXT", "old"}},
+         false,
+         Exit_Failure,
+         {"block 1: \"hello.txt\" would overwrite \"HELLO.TXT\" in ",
+          "block 2: \"" + Ae + "\" would overwrite \"" + ae + "\" in ", "out (one file on Windows)\n"},
+         {}},
+        {"a trailing dot and blank",
+         {{"hello.txt. ", "old"}},
+         false,
+         Exit_Failure,
+         {"block 1: \"hello.txt\" would overwrite \"hello.txt. \" in "},
+         {}},
+        {"replaced under the existing names",
+         {{ae, "old"}, {"Hello.Txt", "old"}, {"other", "keep"}},
+         true,
+         Exit_Ok,
+         {},
+         {{ae, ""}, {"Hello.Txt", "hello"}, {"other", "keep"}}},
+        {"replaced with a trailing dot",
+         {{"hello.txt.", "old"}},
+         true,
+         Exit_Ok,
+         {},
+         {{"hello.txt.", "hello"}, {Ae, ""}}},
+        {"two existing names for one",
+         {{"hello.txt", "old"}, {"HELLO.txt", "old"}},
+         true,
+         Exit_Failure,
+         {"block 1: \"hello.txt\" is one file on Windows with each of \"HELLO.txt\" and \"hello.txt\" in ",
+          "; refused even with --overwrite\nnothing written"},
+         {}},
+        {"a folder",
+         {{"HELLO.txt", "<folder>"}},
+         true,
+         Exit_Failure,
+         {"block 1: \"hello.txt\" would overwrite the folder \"HELLO.txt\" in "},
+         {}},
+    };
+    for (const TCase& Case : Cases) {
+        SCOPED_TRACE(Case.Name);
+        const fs::path Out = Work / "out";
+        fs::remove_all(Out);
+        fs::create_directories(Out);
+        for (const auto& [Name, Content] : Case.Before) {
+            if (Content == "<folder>")
+                fs::create_directories(Out / Utf8_Path(Name));
+            else
+                Write_File(Out / Utf8_Path(Name), Content);
+        }
+        // Windows keeps neither two names that differ in case nor trailing dots and blanks.
+        if (Folder_Content(Out) != Case.Before) {
+            std::cout << "(case \"" << Case.Name << "\" skipped: this file system cannot hold those names)\n";
+            continue;
+        }
+        std::vector<std::string> Arguments = {"extract", Path("p.txe"), Out.string()};
+        if (Case.Overwrite) Arguments.insert(Arguments.begin() + 1, "--overwrite");
+        const TRun Result = Run_Tool(Arguments);
+        EXPECT_EQ(Result.Exit_Code, Case.Exit_Code) << Result.Err;
+        for (const std::string& Message : Case.Messages)
+            EXPECT_NE(Result.Err.find(Message), std::string::npos) << Result.Err;
+        EXPECT_EQ(Folder_Content(Out), Case.After.empty() ? Case.Before : Case.After);
     }
 }
 
