@@ -2,7 +2,9 @@
 # Times an unattended installation of the benchmark package (the system's largest programs and
 # libraries, up to the area's limit) under Wine against copying the same files with Wine's
 # "cmd /c copy", interleaved in one run, and prints the ratio of the medians (goal: at most 2.0).
-# Both sides include the start of one Wine process. Usage: scripts/bench_install.sh [REPETITIONS]
+# Both sides include the start of one Wine process. Then the cost of the signature check: the same
+# signed package installed by the exe built with the test key against the exe built without keys,
+# interleaved (goal: at most 1.05). Usage: scripts/bench_install.sh [REPETITIONS]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/wine.sh"
 cd "$PARVEL_ROOT"
@@ -10,8 +12,9 @@ repetitions=${1:-5}
 
 parvel_logged "$PARVEL_LOGS/configure-win64.log" "configuring preset win64" cmake --preset win64
 parvel_logged "$PARVEL_LOGS/build-win64.log" "building the installer and txepack" \
-    cmake --build --preset win64 --target parvel_setup txepack -j "$PARVEL_JOBS"
+    cmake --build --preset win64 --target parvel_setup parvel_setup_keyless txepack -j "$PARVEL_JOBS"
 setup_exe=$PARVEL_BUILD/win64/setup/ParvelSetup.exe
+keyless_exe=$PARVEL_BUILD/win64/setup/keyless/ParvelSetup.exe
 txepack_exe=$PARVEL_BUILD/win64/txepack/txepack.exe
 parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
 
@@ -54,6 +57,10 @@ while ! build_package "${files[@]}"; do
     [ ${#files[@]} -gt 1 ] || { cat "$work/txepack.log"; parvel_fail "building the benchmark package"; }
     unset 'files[${#files[@]}-1]'
 done
+source "$PARVEL_ROOT/scripts/lib/sign_package.sh"
+keys="$PARVEL_ROOT/tests/keys/parvel-TEST-ONLY-key"
+parvel_sign_package "$work/BENCH.TXE" 1 "$keys.key" "$keys.passphrase" "$(cut -d' ' -f2 "$keys.pub")" ||
+    parvel_fail "signing the benchmark package"
 mkdir -p "$work/source"
 cp "${files[@]}" "$work/source/"
 bytes=$(cat "${files[@]}" | wc -c)
@@ -82,4 +89,31 @@ mi=$(median "${install_times[@]}")
 mc=$(median "${copy_times[@]}")
 awk -v i="$mi" -v c="$mc" -v n="$repetitions" 'BEGIN {
     printf "silent installation / cmd /c copy (medians of %d, wall time with the Wine start): %.2f (%.3f / %.3f s), goal at most 2.0\n", n, i / c, i, c
+}'
+
+# The signature check's cost: the exe with the key against the exe without, the same signed
+# package, turn about.
+install_once() {
+    rm -rf "$work/target"
+    local start rc=0
+    start=$(now)
+    # Into a file: Wine's helper processes would hold a pipe of the command substitution open.
+    "$PARVEL_WINE" "$1" /SILENT "/LOG=$W\\bench.log" "$W\\BENCH.TXE" >"$work/wine.out" 2>&1 || rc=$?
+    [ $rc -eq 0 ] || { tail -n 20 "$work/bench.log"; parvel_fail "the installation by $1 ended with $rc"; }
+    awk -v a="$(now)" -v b="$start" 'BEGIN {print a - b}'
+}
+keyed_times=()
+keyless_times=()
+for ((i = 0; i < repetitions; i++)); do
+    t=$(install_once "$setup_exe") || exit 1
+    keyed_times+=("$t")
+    t=$(install_once "$keyless_exe") || exit 1
+    keyless_times+=("$t")
+done
+grep -a '^Signature: not verified: no trusted key built in' "$work/bench.log" >/dev/null ||
+    parvel_fail "the keyless exe's record does not say so"
+mk=$(median "${keyed_times[@]}")
+ml=$(median "${keyless_times[@]}")
+awk -v k="$mk" -v l="$ml" -v n="$repetitions" 'BEGIN {
+    printf "signed package: exe with a key / exe without keys (medians of %d, wall time with the Wine start): %.3f (%.3f / %.3f s), goal at most 1.05\n", n, k / l, k, l
 }'

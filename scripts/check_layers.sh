@@ -3,7 +3,8 @@
 # - Each folder includes only from itself and from the folders listed for it below: the installer
 #   (setup/) stands on the shared unit (tools/), the shared unit on the window layer (winui/);
 #   the package format (package/), its signatures (signature/) and the package tool (txepack/) use
-#   no window code at all; the signatures stand on the texts only.
+#   no window code at all; the signatures stand on the texts, and their Windows part on the Win32
+#   layer's loader of system DLLs (bcrypt.dll from the system folder only).
 # - Inside setup/: the installation's logic (setup/installation) includes neither front end; the
 #   record, command line and lock (setup/field) stand on the logic; the window (setup/window) and
 #   the unattended run (setup/unattended) on both, never on each other; only the exe's own files
@@ -29,7 +30,7 @@ declare -A allowed=(
     [tools/texts]="winui"
     [winui]=""
     [package]="tools/texts"
-    [signature]="tools/texts"
+    [signature]="tools/texts winui"
     [txepack]="package signature tools/texts"
 )
 

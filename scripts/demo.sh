@@ -52,6 +52,12 @@ log "making the demo package C:\\DEMO.TXE"
 rm -f "$drive_c/DEMO.TXE"
 parvel_logged "$PARVEL_LOGS/demo-txepack.log" "making the demo package with txepack" \
     "$PARVEL_WINE" "$PARVEL_BUILD/win64/txepack/txepack.exe" build "$(parvel_winpath demo/demo.manifest)" -o 'C:\DEMO.TXE'
+# Signed with the test key that the development builds trust, so that the demo shows a verified
+# installation; the sequence is the UTC time, as the README advises makers.
+source "$PARVEL_ROOT/scripts/lib/sign_package.sh"
+parvel_sign_package "$drive_c/DEMO.TXE" "$(date -u +%Y%m%d%H%M%S)" "$PARVEL_ROOT/tests/keys/parvel-TEST-ONLY-key.key" \
+    "$PARVEL_ROOT/tests/keys/parvel-TEST-ONLY-key.passphrase" "$(cut -d' ' -f2 "$PARVEL_ROOT/tests/keys/parvel-TEST-ONLY-key.pub")" ||
+    parvel_fail "signing the demo package"
 
 if [ $headless -eq 0 ]; then
     log "starting the installer with C:\\DEMO.TXE"

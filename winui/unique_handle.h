@@ -68,6 +68,12 @@ struct File_Traits {
     static bool Release(Handle Value) noexcept { return CloseHandle(Value) != 0; }
 };
 
+struct Registry_Traits {
+    using Handle = HKEY;
+    static Handle None() noexcept { return nullptr; }
+    static bool Release(Handle Value) noexcept { return RegCloseKey(Value) == ERROR_SUCCESS; }
+};
+
 struct Find_Traits {
     using Handle = HANDLE;
     static Handle None() noexcept { return INVALID_HANDLE_VALUE; }
@@ -96,6 +102,7 @@ using Kernel_Handle = Unique_Handle<Kernel_Object_Traits>;
 using File_Handle = Unique_Handle<File_Traits>;
 using Find_Handle = Unique_Handle<Find_Traits>;
 using Library_Handle = Unique_Handle<Library_Traits>;
+using Registry_Key = Unique_Handle<Registry_Traits>;
 using Font_Handle = Unique_Handle<Gdi_Object_Traits<HFONT>>;
 using Brush_Handle = Unique_Handle<Gdi_Object_Traits<HBRUSH>>;
 using Bitmap_Handle = Unique_Handle<Gdi_Object_Traits<HBITMAP>>;

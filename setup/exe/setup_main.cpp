@@ -29,6 +29,8 @@
 #include "tools/texts/error_proc.h"
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
+#include "tools/dialogs/message_dialogs.h"
+#include "winui/system_library.h"
 
 #include <exception>
 #include <memory>
@@ -158,7 +160,7 @@ std::optional<TExit_Code> Look_At_Interrupted_Installation(const TCommand_Line& 
 }
 
 // Step (6), for the window and the unattended run alike: the package file, read completely.
-bool Read_The_Package(const std::u16string& Path, TOperator& Operator, const TReading_Hooks& Hooks) {
+TPackage_Reading Read_The_Package(const std::u16string& Path, TOperator& Operator, const TReading_Hooks& Hooks) {
     return Read_Package_File(Path, Operator, Hooks);
 }
 
@@ -222,7 +224,14 @@ TExit_Code Run_Without_Window(const TCommand_Line& Line, TInstallation_Record& R
     // The language the window would start with, unless the command line chose one.
     Current_Language = Line.Language ? Line.Language : u'E';
     try {
-        if (!Read_The_Package(Line.Package, recorded, hooks)) return Exit_Not_Read;
+        switch (Read_The_Package(Line.Package, recorded, hooks)) {
+        case TPackage_Reading::Read:
+            break;
+        case TPackage_Reading::Failed:
+            return Exit_Not_Read;
+        case TPackage_Reading::Not_Trusted:
+            return Exit_Not_Trusted;
+        }
     } catch (const std::exception& Error) {
         recorded.Show_Message(u"Error while reading the package: " + Text_Of(Error));
         return Exit_Not_Read;
@@ -240,6 +249,8 @@ TExit_Code Run_Without_Window(const TCommand_Line& Line, TInstallation_Record& R
 } // namespace
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+    // Before anything can load a DLL: none from the exe's own folder.
+    winui::Restrict_Dll_Search();
     // The unit Tools: Current_Language starts as 'D'; errors reach the operator.
     Error_Proc = Report_Error;
     Init_Date_Format();

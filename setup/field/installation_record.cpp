@@ -149,6 +149,25 @@ TAnswer TRecorded_Operator::Ask_Files_In_Use(const std::u16string& Text) {
     return answer;
 }
 
+TAnswer TRecorded_Operator::Ask_Unsigned_Package(const std::u16string& Text) {
+    m_Record.Flush_Progress();
+    m_Record.Line(u"Question", Text);
+    TAnswer answer = m_Front_End.Ask_Unsigned_Package(Text);
+    // Only the window's operator answers; anywhere else the question stays unanswered.
+    m_Record.Line(u"Answer",
+                  std::u16string(Answer_Text(answer)) + u" (" +
+                      (answer == TAnswer::Unanswerable ? std::u16string(u"nobody: no switch answers it")
+                                                       : m_Front_End.Answered_By()) +
+                      u")");
+    return answer;
+}
+
+void TRecorded_Operator::Note(std::u16string_view Label, std::u16string_view Text) {
+    m_Record.Flush_Progress();
+    m_Record.Line(Label, Text);
+    m_Front_End.Note(Label, Text);
+}
+
 void TRecorded_Operator::File_Done(TFile_Action Action, const std::u16string& Path, uint32_t Code) {
     m_Record.File_Done(Action, Path, Code);
     m_Front_End.File_Done(Action, Path, Code);

@@ -45,6 +45,8 @@ class TRecorded_Operator : public TOperator {
     TAnswer Ask_Files_In_Use(const std::u16string& Text) override;
     void File_Done(TFile_Action Action, const std::u16string& Path, uint32_t Code) override;
     std::u16string Answered_By() const override { return m_Front_End.Answered_By(); }
+    TAnswer Ask_Unsigned_Package(const std::u16string& Text) override;
+    void Note(std::u16string_view Label, std::u16string_view Text) override;
 
   private:
     void Record_Answer(TAnswer Answer, std::u16string_view Entry = {});

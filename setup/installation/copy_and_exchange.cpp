@@ -1,6 +1,7 @@
 #include "setup/installation/copy_and_exchange.h"
 
 #include "package/update_package.h"
+#include "setup/installation/file_digests.h"
 #include "setup/installation/installation_plan_names.h"
 #include "setup/installation/transaction.h"
 #include "tools/dates/date_format.h"
@@ -70,6 +71,11 @@ bool Write_Block_File(const std::u16string& Path, int32_t Position, int32_t Leng
     if (outcome == TReplace_Outcome::Open_Failed) Report_Open_Error(Path, Operator);
     if (outcome == TReplace_Outcome::Write_Failed) Report_Write_Error(Path, Operator);
     Operator.File_Done(TFile_Action::Written, Path, code);
+    if (outcome == TReplace_Outcome::Written)
+        Operator.Note(u"File written",
+                      Path + u"  -  " +
+                          Bytes_Digest_Text(std::span<const uint8_t>(Package_Buffer.Data() + (Position - 1),
+                                                                     static_cast<size_t>(Length))));
     return outcome == TReplace_Outcome::Written;
 }
 

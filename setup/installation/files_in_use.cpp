@@ -5,6 +5,7 @@
 #include "tools/files/file_helpers.h"
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
+#include "winui/system_library.h"
 #include "winui/unique_handle.h"
 #include "winui/wide_text.h"
 
@@ -28,22 +29,16 @@ uint32_t Opening_Fails(const std::u16string& Path, DWORD Access, DWORD Sharing) 
     return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND ? 0 : code;
 }
 
-// A function of a library loaded at run time; through void (*)() because the exported address
-// has no type of its own.
-template <typename T> void Load_Function(HMODULE Library, const char* Name, T& Function) {
-    Function = reinterpret_cast<T>(reinterpret_cast<void (*)()>(GetProcAddress(Library, Name)));
-}
-
 // The Restart Manager, where the system has it (not before Vista, not under Wine in full): the
 // programs that hold Path. Loaded at run time so that the program starts where it is missing.
 class TRestart_Manager {
   public:
-    TRestart_Manager() : m_Library(LoadLibraryW(L"rstrtmgr.dll")) {
+    TRestart_Manager() : m_Library(winui::Load_System_Library(L"rstrtmgr.dll")) {
         if (!m_Library.Valid()) return;
-        Load_Function(m_Library.Get(), "RmStartSession", m_Start);
-        Load_Function(m_Library.Get(), "RmRegisterResources", m_Register);
-        Load_Function(m_Library.Get(), "RmGetList", m_Get_List);
-        Load_Function(m_Library.Get(), "RmEndSession", m_End);
+        winui::Load_Function(m_Library.Get(), "RmStartSession", m_Start);
+        winui::Load_Function(m_Library.Get(), "RmRegisterResources", m_Register);
+        winui::Load_Function(m_Library.Get(), "RmGetList", m_Get_List);
+        winui::Load_Function(m_Library.Get(), "RmEndSession", m_End);
     }
 
     std::u16string Holders_Of(const std::u16string& Path) {

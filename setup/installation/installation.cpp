@@ -1,8 +1,12 @@
 #include "setup/installation/installation.h"
 
 #include "package/update_package.h"
+#include "setup/installation/file_digests.h"
 #include "setup/installation/files_in_use.h"
+#include "setup/installation/installation_plan_names.h"
 #include "setup/installation/installation_run.h"
+#include "setup/installation/installed_sequences.h"
+#include "setup/installation/package_trust.h"
 #include "setup/installation/target_directory.h"
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
@@ -34,6 +38,49 @@ std::u16string Not_Restored_Text(const std::vector<TUndo_Step>& Steps) {
     return text;
 }
 
+namespace {
+
+// The directory that the rollback guard keys on: that of the package's first file, settled.
+std::u16string Guarded_Directory(const TUpdate_Package& Package) {
+    return Directory_Part(Package.Target_Files[1]);
+}
+
+// False (and the refusal shown) when a higher sequence of the same key was installed into the same
+// directory before: an older signed package must not replace a newer one.
+bool Not_Older_Than_Installed(const TUpdate_Package& Package, TOperator& Operator) {
+    if (!Package_Trust.Verified) return true;
+    const uint64_t installed = Installed_Sequence(Package_Trust.Key_Id, Guarded_Directory(Package));
+    if (Package_Trust.Sequence >= installed) return true;
+    const std::u16string ours = Decimal_Text(static_cast<int64_t>(Package_Trust.Sequence));
+    const std::u16string theirs = Decimal_Text(static_cast<int64_t>(installed));
+    const std::u16string reason =
+        u"it is older than the one installed (sequence " + ours + u", installed " + theirs + u")";
+    Operator.Note(u"Signature", u"refused: " + reason);
+    Operator.Show_Message(Not_Trusted_Text(reason, u"es ist \u00e4lter als das installierte (Folge " + ours +
+                                                       u", installiert " + theirs + u")"));
+    return false;
+}
+
+// The files as they are before anything changes, for the record.
+void Note_Files_Before(const TUpdate_Package& Package, TOperator& Operator) {
+    for (int k = 1; k <= Package.File_Count && k <= Max_Package_Files; ++k)
+        Operator.Note(u"File before",
+                      Package.Target_Files[k] + u"  -  " + File_Digest_Text(Package.Target_Files[k]));
+}
+
+void Store_Sequence(const TUpdate_Package& Package, TOperator& Operator) {
+    if (!Package_Trust.Verified) return;
+    const std::u16string directory = Guarded_Directory(Package);
+    const uint32_t code = Store_Installed_Sequence(Package_Trust.Key_Id, directory, Package_Trust.Sequence);
+    // Without administrator rights the guard cannot remember; the installation stands.
+    Operator.Note(u"Installed sequence", code == 0
+                                             ? Decimal_Text(static_cast<int64_t>(Package_Trust.Sequence)) +
+                                                   u" for " + directory + u" remembered"
+                                             : u"not remembered, system error " + Decimal_Text(code));
+}
+
+} // namespace
+
 TInstall_Outcome Install_Package(TOperator& Operator) {
     TUpdate_Package& package = Update_Package;
     if (!package.Target_Files[1].empty() && package.Target_Files[1][0] == u'#') Target_Prompt = true;
@@ -43,6 +90,8 @@ TInstall_Outcome Install_Package(TOperator& Operator) {
         if (answer == TAnswer::Cancel) return TInstall_Outcome::Cancelled;
         if (answer == TAnswer::Unanswerable) return TInstall_Outcome::Unanswerable;
     }
+    // Once the directory is settled, before anything changes.
+    if (!Not_Older_Than_Installed(package, Operator)) return TInstall_Outcome::Not_Trusted;
     // Everything before the first change: a run that cannot finish must not begin.
     for (;;) {
         std::vector<TFile_In_Use> in_use = Files_In_Use(package);
@@ -62,6 +111,7 @@ TInstall_Outcome Install_Package(TOperator& Operator) {
         return TInstall_Outcome::Failed;
     }
 
+    Note_Files_Before(package, Operator);
     bool installed = false;
     try {
         installed = Run_Installation(Operator);
@@ -74,6 +124,7 @@ TInstall_Outcome Install_Package(TOperator& Operator) {
             Restore_Previous_Version(Operator);
     }
     if (installed) {
+        Store_Sequence(package, Operator);
         Operator.Show_Message(
             Language_Text(u"Installation successful !~Installation erfolgreich abgeschlossen !"));
         return TInstall_Outcome::Installed;
@@ -102,6 +153,8 @@ TExit_Code Exit_Code_Of(TInstall_Outcome Outcome) {
         return Exit_Usage;
     case TInstall_Outcome::Files_In_Use:
         return Exit_Files_In_Use;
+    case TInstall_Outcome::Not_Trusted:
+        return Exit_Not_Trusted;
     }
     return Exit_Failed;
 }

@@ -17,7 +17,8 @@ enum class TInstall_Outcome {
     Not_Restored, // the run failed and its undo did not succeed in full
     Cancelled,    // the operator cancelled before anything changed; the window stays open
     Unanswerable, // a question nobody could answer; nothing changed
-    Files_In_Use  // files in use and nobody to close them; nothing changed
+    Files_In_Use, // files in use and nobody to close them; nothing changed
+    Not_Trusted   // older than the signed package installed before; nothing changed
 };
 
 TInstall_Outcome Install_Package(TOperator& Operator);

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 // What an answer was; which answers a question can get is said at the question.
 enum class TAnswer {
@@ -44,4 +45,9 @@ class TOperator {
     virtual void File_Done(TFile_Action Action, const std::u16string& Path, uint32_t Code) = 0;
     // Who gave the last answer, for the record: "operator", or the switch that answered.
     virtual std::u16string Answered_By() const = 0;
+    // Whether to install a package without a signature file: Yes or No. Nobody answers it but
+    // the operator in the window (no switch may), so every other front end keeps this refusal.
+    virtual TAnswer Ask_Unsigned_Package(const std::u16string&) { return TAnswer::Unanswerable; }
+    // A fact for the record alone (the package's digest, the signature's state); nothing shown.
+    virtual void Note(std::u16string_view, std::u16string_view) {}
 };

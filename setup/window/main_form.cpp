@@ -88,7 +88,9 @@ void TForm1::FormActivate() {
         Restore();
         return;
     }
-    Exit_Code = outcome == TRead_Outcome::Cancelled ? Exit_Cancelled : Exit_Not_Read;
+    Exit_Code = outcome == TRead_Outcome::Cancelled     ? Exit_Cancelled
+                : outcome == TRead_Outcome::Not_Trusted ? Exit_Not_Trusted
+                                                        : Exit_Not_Read;
     Close();
 }
 

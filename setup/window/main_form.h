@@ -8,7 +8,7 @@
 #include <string>
 
 // How the reading of the package at the first activation ended.
-enum class TRead_Outcome { Read, Cancelled, Failed };
+enum class TRead_Outcome { Read, Cancelled, Failed, Not_Trusted };
 
 class TForm1 : public TForm {
   public:

@@ -48,5 +48,13 @@ TRead_Outcome Read_Package(TForm1& Form, TOperator& Operator, const std::u16stri
         Header_Read();
         Show_Header(Form, Language);
     };
-    return Read_File(path, Operator, hooks) ? TRead_Outcome::Read : TRead_Outcome::Failed;
+    switch (Read_File(path, Operator, hooks)) {
+    case TPackage_Reading::Read:
+        return TRead_Outcome::Read;
+    case TPackage_Reading::Not_Trusted:
+        return TRead_Outcome::Not_Trusted;
+    case TPackage_Reading::Failed:
+        break;
+    }
+    return TRead_Outcome::Failed;
 }

@@ -6,13 +6,14 @@
 #include "package/update_package.h"
 #include "setup/window/main_form.h"
 #include "setup/installation/operator.h"
+#include "setup/installation/package_file.h"
 
 #include <functional>
 #include <string>
 
 // How the program reads a package file (Read_Package_File, or what the program puts before it).
 using TPackage_File_Reader =
-    std::function<bool(const std::u16string& Path, TOperator& Operator, const TReading_Hooks& Hooks)>;
+    std::function<TPackage_Reading(const std::u16string& Path, TOperator& Operator, const TReading_Hooks& Hooks)>;
 
 // Reads Package (or the file the operator picks when it is empty) completely into
 // Update_Package and Package_Buffer with Read_File, showing the header in Form as soon as it is

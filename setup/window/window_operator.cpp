@@ -33,6 +33,10 @@ TAnswer TWindow_Operator::Ask_Directory(const TDirectory_Question& Question, std
                : TAnswer::Cancel;
 }
 
+TAnswer TWindow_Operator::Ask_Unsigned_Package(const std::u16string& Text) {
+    return ::Ask_Confirmation(Text) ? TAnswer::Yes : TAnswer::No;
+}
+
 TAnswer TWindow_Operator::Ask_Files_In_Use(const std::u16string& Text) {
     return ::Ask_Confirmation(Text) ? TAnswer::Yes : TAnswer::No;
 }

@@ -15,6 +15,7 @@ class TWindow_Operator : public TOperator {
     TAnswer Ask_Confirmation(const std::u16string& Text) override;
     TAnswer Ask_Directory(const TDirectory_Question& Question, std::u16string& Entry) override;
     TAnswer Ask_Files_In_Use(const std::u16string& Text) override;
+    TAnswer Ask_Unsigned_Package(const std::u16string& Text) override;
     void File_Done(TFile_Action, const std::u16string&, uint32_t) override {}
     std::u16string Answered_By() const override { return u"operator"; }
 

@@ -10,6 +10,9 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/lib/wine.sh"
+source "$here/../../scripts/lib/sign_package.sh"
+# The key pair that the development builds trust.
+test_key="$here/../keys/parvel-TEST-ONLY-key"
 source "$here/scenarios.sh"
 
 if [ $# -lt 4 ]; then
@@ -59,7 +62,17 @@ win() { local p="${1//\//\\}"; printf '%s:\\%s' "$DRIVE" "$p"; }
 # DD_MM_YYYY of today minus N days, as the installer writes it into safety copies.
 dated() { date -d "-${1:-0} days" +%d_%m_%Y; }
 
-# make_package DIR NAME MANIFEST_TEXT: the package DIR/NAME.TXE, sources relative to DIR/src.
+# sign_package FILE [SEQUENCE] [KEY_FILE] [KEY_ID]: FILE.sig for the bytes FILE holds now, made
+# with the openssl command line; by default with the test key (and its passphrase), sequence 1.
+# Another KEY_FILE has no passphrase; KEY_ID defaults to the test key's id.
+sign_package() {
+    local key=${3:-$test_key.key} passphrase=""
+    [ -n "${3:-}" ] || passphrase=$test_key.passphrase
+    parvel_sign_package "$1" "${2:-1}" "$key" "$passphrase" "${4:-$(cut -d' ' -f2 "$test_key.pub")}"
+}
+
+# make_package DIR NAME MANIFEST_TEXT: the package DIR/NAME.TXE, sources relative to DIR/src,
+# signed with the test key (sequence 1).
 make_package() {
     local dir="$1" name="$2"
     mkdir -p "$work/$dir/src"
@@ -78,6 +91,7 @@ make_package() {
         cat "$work/$dir/txepack.log"
         return 1
     fi
+    sign_package "$work/$dir/$name.TXE"
 }
 
 # drive DIR SCRIPT_TEXT [ARGUMENTS]: runs the driver on the script; the exe line comes first by

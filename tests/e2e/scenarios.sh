@@ -9,7 +9,8 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     silent_server silent_damaged silent_held silent_running two_records unwritable_record bad_switches
     window_record window_running window_dir_proposal silent_safety_error quoted_folders folder_with_dot
     record_folder_made no_desktop wait_for_lock abandoned_lock verify verify_marked crash_recorded
-    handler_errors foreign_lock all_or_nothing)
+    handler_errors foreign_lock all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
+    keyless planted_dlls)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -274,6 +275,8 @@ damage_first_data_line() {
     if [ "$fix" = 1 ]; then
         printf '%04X' "$sum" | dd of="$f" bs=1 seek=$((start + length - 4)) conv=notrunc 2>/dev/null
     fi
+    # Signed as it now is: these scenarios are about the reader, not the signature.
+    sign_package "$f"
     printf '%s %04X' "$stored" "$sum"
 }
 
@@ -501,6 +504,7 @@ scenario_argument_spaces() {
     small_package "$d" || return 1
     mkdir -p "$work/$d/Path With Spaces"
     mv "$work/$d/small.TXE" "$work/$d/Path With Spaces/U.TXE"
+    mv "$work/$d/small.TXE.sig" "$work/$d/Path With Spaces/U.TXE.sig"
     drive "$d" "main
 text Label1 \"SMALL\"
 contains Memo1 \"   - Rename of {Q}$P\\app\\A.Exe{Q}\"
@@ -1225,4 +1229,199 @@ release_mutex \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\owned.log $P\\full.TXE"
     E2E_BEFORE="foreign_mutex \"Global\\ParvelSetup\" free" drive "$d" "exit 0
 release_mutex \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\free.log $P\\full.TXE" || return 1
     expect_content "$d/prg/DORNE.Exe" "new dorne"
+}
+
+# --- signed packages ----------------------------------------------------------------------
+
+NOT_TRUSTED='The package is not trusted: '
+NICHT_VERTRAUENSWUERDIG='Das Paket ist nicht vertrauenswürdig: '
+# The test key's id, as the signature files and the record name it.
+TEST_KEY_ID=$(cut -d' ' -f2 "$test_key.pub")
+
+# signed_package DIR: one file PROG.Exe over an old one, for the signature scenarios.
+signed_package() {
+    local d=$1 P
+    P=$(win "$d")
+    put "$d/app/PROG.Exe" "old prog"
+    put "$d/src/prog.bin" "new prog"
+    make_package "$d" signed "title = SIGNED
+file = $P\\app\\PROG.Exe | prog.bin"
+}
+
+# refusal DIR CODE_ARGS REASON GRUND: a silent run ends with 7, nothing changed, the record names
+# the reason.
+expect_refused() {
+    local d=$1 reason=$2 grund=$3
+    expect_content "$d/app/PROG.Exe" "old prog"
+    expect_listing "$d/app" PROG.Exe
+    expect_record "$d/rec.log" "Message: $NOT_TRUSTED$reason. Nothing was installed." \
+        "         $NICHT_VERTRAUENSWUERDIG$grund. Es wurde nichts installiert." \
+        "Signature: refused: $reason" "Result: the package is not trusted" "Exit code: 7"
+}
+
+# A signed package installs, and the record tells which package and which files, before and after.
+scenario_signed_good() {
+    local d=$1 P
+    P=$(win "$d")
+    signed_package "$d" || return 1
+    silent "$d" 0 "/SILENT /LOG=$P\\rec.log $P\\signed.TXE" || return 1
+    expect_content "$d/app/PROG.Exe" "new prog"
+    expect_record "$d/rec.log" "Signature: verified" "Signing key: $TEST_KEY_ID" "Sequence: 1" \
+        "Package SHA-256: $(sha256sum "$work/$d/signed.TXE" | cut -d' ' -f1)" \
+        "Package size: $(stat -c %s "$work/$d/signed.TXE") bytes" \
+        "File before: $P\\app\\PROG.Exe  -  SHA-256 $(printf 'old prog' | sha256sum | cut -d' ' -f1)" \
+        "File written: $P\\app\\PROG.Exe  -  SHA-256 $(printf 'new prog' | sha256sum | cut -d' ' -f1)" \
+        "Exit code: 0"
+    grep -q "^Signed: [0-9]\{4\}-[0-9][0-9]-[0-9][0-9]T[0-9:]\{8\}Z" <(tr -d '\r' <"$work/$d/rec.log") ||
+        check_failed "the record lacks the signing time"
+}
+
+# Every way a signature can fail: exit 7, the reason in both languages, nothing on disk changed.
+# One case in the window shows the message box.
+scenario_signed_refusals() {
+    local d=$1 P name other_key
+    P=$(win "$d")
+    other_key="$work/$d/other.key"
+    mkdir -p "$work/$d"
+    openssl ecparam -name prime256v1 -genkey -noout -out "$other_key" 2>/dev/null || return 1
+    # name | how the package or its signature is spoilt | reason | Grund
+    while IFS='|' read -r name how reason grund; do
+        signed_package "$d/$name" || return 1
+        local f="$work/$d/$name/signed.TXE"
+        case $how in
+        package_byte) printf 'x' | dd of="$f" bs=1 seek=$(($(stat -c %s "$f") - 3)) conv=notrunc 2>/dev/null ;;
+        signature_byte)
+            # One base64 digit of the signature changed: still well-formed, no longer valid.
+            perl -pi -e 's/^(signature: .{10})(.)/$1 . ($2 eq "A" ? "B" : "A")/e' "$f.sig" ;;
+        other_key) sign_package "$f" 1 "$other_key" ;;
+        unknown_key) sign_package "$f" 1 "$other_key" 0123456789ABCDEF ;;
+        missing) rm "$f.sig" ;;
+        duplicate) sed -i '3p' "$f.sig" ;;
+        unknown_line) sed -i '2a comment: made by hand' "$f.sig" ;;
+        esac
+        reason=${reason//@/$P\\$name\\signed.TXE.sig}
+        grund=${grund//@/$P\\$name\\signed.TXE.sig}
+        silent "$d/$name" 7 "/SILENT /LOG=$P\\$name\\rec.log $P\\$name\\signed.TXE" || return 1
+        expect_refused "$d/$name" "$reason" "$grund"
+    done <<EOT
+package_byte|package_byte|the package was changed after signing|das Paket wurde nach dem Signieren verändert
+signature_byte|signature_byte|its signature is invalid|seine Signatur ist ungültig
+other_key|other_key|its signature is invalid|seine Signatur ist ungültig
+unknown_key|unknown_key|it is signed with an unknown key (0123456789ABCDEF)|es ist mit einem unbekannten Schlüssel signiert (0123456789ABCDEF)
+missing|missing|its signature file @ is missing|seine Signaturdatei @ fehlt
+duplicate|duplicate|its signature file is malformed (line 4: a second "package-sha256:" line)|seine Signaturdatei ist fehlerhaft (line 4: a second "package-sha256:" line)
+unknown_line|unknown_line|its signature file is malformed (line 3: unknown line where "package-sha256:" belongs)|seine Signaturdatei ist fehlerhaft (line 3: unknown line where "package-sha256:" belongs)
+EOT
+    # The window shows the refusal and ends as after any reading failure.
+    signed_package "$d/window" || return 1
+    printf 'x' | dd of="$work/$d/window/signed.TXE" bs=1 seek=40 conv=notrunc 2>/dev/null
+    drive "$d/window" "message \"${NOT_TRUSTED}the package was changed after signing. Nothing was installed.{CR}{LF}${NICHT_VERTRAUENSWUERDIG}das Paket wurde nach dem Signieren verändert. Es wurde nichts installiert.\"
+exit 7" "/LOG=$P\\window\\rec.log \"$P\\window\\signed.TXE\"" || return 1
+    expect_refused "$d/window" "the package was changed after signing" "das Paket wurde nach dem Signieren verändert"
+}
+
+# An older package than the one installed into the same directory is refused (both sequences
+# named); the same sequence again installs.
+scenario_signed_rollback() {
+    local d=$1 P
+    P=$(win "$d")
+    signed_package "$d" || return 1
+    sign_package "$work/$d/signed.TXE" 202612161000
+    silent "$d" 0 "/SILENT /LOG=$P\\rec1.log $P\\signed.TXE" || return 1
+    put "$d/app/PROG.Exe" "old prog"
+    sign_package "$work/$d/signed.TXE" 202612150900
+    silent "$d" 7 "/SILENT /LOG=$P\\rec.log $P\\signed.TXE" || return 1
+    expect_refused "$d" "it is older than the one installed (sequence 202612150900, installed 202612161000)" \
+        "es ist älter als das installierte (Folge 202612150900, installiert 202612161000)"
+    sign_package "$work/$d/signed.TXE" 202612161000
+    silent "$d" 0 "/SILENT /LOG=$P\\rec2.log $P\\signed.TXE" || return 1
+    expect_content "$d/app/PROG.Exe" "new prog"
+    expect_record "$d/rec2.log" "Sequence: 202612161000" \
+        "Installed sequence: 202612161000 for $P\\app\\ remembered" "Exit code: 0"
+}
+
+# The change-over build asks in the window about a package without a signature file: No refuses,
+# Yes installs; an unattended run refuses.
+scenario_unsigned_ask() {
+    local d=$1 P question
+    P=$(win "$d")
+    [ -n "${PARVEL_E2E_ASK_EXE:-}" ] || { echo "the exe that asks is built in the 64-bit build only"; return 77; }
+    local setup_exe=$PARVEL_E2E_ASK_EXE
+    for name in no yes silent; do
+        signed_package "$d/$name" || return 1
+        rm "$work/$d/$name/signed.TXE.sig"
+    done
+    question="The package is not signed: its signature file $P\\no\\signed.TXE.sig is missing. Install it anyway ?{CR}{LF}Das Paket ist nicht signiert: seine Signaturdatei $P\\no\\signed.TXE.sig fehlt. Trotzdem installieren ?"
+    drive "$d/no" "message \"$question\" 7
+message \"${NOT_TRUSTED}its signature file $P\\no\\signed.TXE.sig is missing. Nothing was installed.{CR}{LF}${NICHT_VERTRAUENSWUERDIG}seine Signaturdatei $P\\no\\signed.TXE.sig fehlt. Es wurde nichts installiert.\"
+exit 7" "/LOG=$P\\no\\rec.log \"$P\\no\\signed.TXE\"" || return 1
+    expect_refused "$d/no" "its signature file $P\\no\\signed.TXE.sig is missing" \
+        "seine Signaturdatei $P\\no\\signed.TXE.sig fehlt"
+    drive "$d/yes" "message \"${question//\\no\\/\\yes\\}\" 6
+main
+contains Memo1 \"$PLAN_END\"
+click Button2
+message \"$SUCCESS\"
+exit 0" "/LOG=$P\\yes\\rec.log \"$P\\yes\\signed.TXE\"" || return 1
+    expect_content "$d/yes/app/PROG.Exe" "new prog"
+    expect_record "$d/yes/rec.log" "Answer: Yes (operator)" "Signature: missing; installed on the operator's answer"
+    silent "$d/silent" 7 "/SILENT /LOG=$P\\silent\\rec.log $P\\silent\\signed.TXE" || return 1
+    expect_refused "$d/silent" "its signature file $P\\silent\\signed.TXE.sig is missing" \
+        "seine Signaturdatei $P\\silent\\signed.TXE.sig fehlt"
+    expect_record "$d/silent/rec.log" "Answer: none (nobody: no switch answers it)"
+}
+
+# An exe built without keys installs as before and records that nothing was verified.
+scenario_keyless() {
+    local d=$1 P
+    P=$(win "$d")
+    [ -n "${PARVEL_E2E_KEYLESS_EXE:-}" ] || { echo "the keyless exe is built in the 64-bit build only"; return 77; }
+    local setup_exe=$PARVEL_E2E_KEYLESS_EXE
+    signed_package "$d/unsigned" || return 1
+    rm "$work/$d/unsigned/signed.TXE.sig"
+    silent "$d/unsigned" 0 "/SILENT /LOG=$P\\unsigned\\rec.log $P\\unsigned\\signed.TXE" || return 1
+    expect_content "$d/unsigned/app/PROG.Exe" "new prog"
+    expect_record "$d/unsigned/rec.log" "Signature: not verified: no trusted key built in" "Exit code: 0"
+    # A signature file that would be refused is not even read.
+    signed_package "$d/signed" || return 1
+    echo "garbage" >"$work/$d/signed/signed.TXE.sig"
+    silent "$d/signed" 0 "/SILENT /LOG=$P\\signed\\rec.log $P\\signed\\signed.TXE" || return 1
+    expect_record "$d/signed/rec.log" \
+        "Signature: not verified: no trusted key built in (a signature file is present, not checked)" "Exit code: 0"
+}
+
+# DLLs named like the ones the installer loads at run time, planted beside the exe, are never
+# loaded: a verified installation (bcrypt.dll) and a file in use (rstrtmgr.dll).
+scenario_planted_dlls() {
+    local d=$1 P dll
+    P=$(win "$d")
+    [ -n "${PARVEL_E2E_PLANTED_DLL:-}" ] || { echo "no planted DLL built"; return 77; }
+    mkdir -p "$work/$d/exe"
+    cp "$setup_exe" "$work/$d/exe/ParvelSetup.exe"
+    for dll in bcrypt rstrtmgr; do cp "$PARVEL_E2E_PLANTED_DLL" "$work/$d/exe/$dll.dll"; done
+    # For contrast: a plain LoadLibraryW("rstrtmgr.dll") from a program in that folder. Where
+    # the system loads the planted DLL then, the installer's refusal below means something; where
+    # it does not (Wine may prefer its own builtin DLL), the log says so and the load calls stay
+    # held by the source check (tests/exe_check/check_dll_loading.sh).
+    cp "$PARVEL_E2E_PLAIN_LOADER" "$work/$d/exe/plain_loader.exe"
+    for dll in bcrypt rstrtmgr; do
+        "$PARVEL_WINE" "$work/$d/exe/plain_loader.exe" $dll.dll >/dev/null 2>&1 || true
+        if [ -e "$work/$d/exe/$dll.dll.loaded" ]; then
+            echo "a plain LoadLibraryW loads the planted $dll.dll here"
+            rm "$work/$d/exe/$dll.dll.loaded"
+        else
+            echo "NOTE: a plain LoadLibraryW does not load the planted $dll.dll here either"
+        fi
+    done
+    local setup_exe="$work/$d/exe/ParvelSetup.exe"
+    signed_package "$d" || return 1
+    drive "$d" "hold \"$P\\app\\PROG.Exe\"
+exit 5
+release \"$P\\app\\PROG.Exe\"" "/SILENT /LOG=$P\\rec1.log $P\\signed.TXE" || return 1
+    expect_record "$d/rec1.log" "Exit code: 5"
+    silent "$d" 0 "/SILENT /LOG=$P\\rec.log $P\\signed.TXE" || return 1
+    expect_record "$d/rec.log" "Signature: verified" "Exit code: 0"
+    for dll in bcrypt rstrtmgr; do
+        [ ! -e "$work/$d/exe/$dll.dll.loaded" ] || check_failed "the planted $dll.dll was loaded"
+    done
 }

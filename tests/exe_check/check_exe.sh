@@ -1,6 +1,9 @@
 #!/usr/bin/env bash
-# The installer must be one stripped PE32 (i386) GUI exe of at most 512 KB that imports only
-# Windows system DLLs, and has none of the test builds' faults on purpose.
+# The installer must be one stripped PE32 (i386) GUI exe of at most 512 KB that imports only DLLs
+# of the KnownDLLs list that Windows 7 to 11 share: those are always taken from the system, never
+# from the exe's folder. Every other DLL (rstrtmgr.dll, bcrypt.dll) it loads at run time from the
+# system folder only.
+# It has none of the test builds' faults on purpose.
 set -euo pipefail
 exe="$1"
 dump=$(i686-w64-mingw32-objdump -p "$exe")
@@ -12,12 +15,12 @@ size=$(stat -c %s "$exe")
 [ "$size" -le "$limit" ] || fail "$size bytes, more than the $limit allowed"
 i686-w64-mingw32-objdump -h "$exe" | grep -q ' \.debug_' && fail "carries debugging sections"
 [ -z "$(i686-w64-mingw32-nm "$exe" 2>/dev/null)" ] || fail "carries a symbol table"
-allowed='^(kernel32|user32|gdi32|comdlg32|comctl32|advapi32|shell32|ole32|oleaut32|msvcrt|ucrtbase|shlwapi|uxtheme|version|winmm|imm32|ws2_32|api-ms-win-[a-z0-9-]+)\.dll$'
+known_dlls='^(advapi32|clbcatq|comdlg32|gdi32|imagehlp|imm32|kernel32|msctf|msvcrt|normaliz|nsi|ole32|oleaut32|psapi|rpcrt4|sechost|setupapi|shell32|shlwapi|user32|wldap32|ws2_32)\.dll$'
 found=0
 while read -r dll; do
     found=1
     lower=$(tr 'A-Z' 'a-z' <<<"$dll")
-    grep -Eq "$allowed" <<<"$lower" || fail "imports $dll, which is not a Windows system DLL"
+    grep -Eq "$known_dlls" <<<"$lower" || fail "imports $dll, which is not a KnownDLL of Windows 7 to 11"
 done < <(sed -n 's/^[[:space:]]*DLL Name: //p' <<<"$dump")
 [ $found -eq 1 ] || fail "no import table found"
 grep -q PARVEL_TEST_CRASH "$exe" && fail "carries the test builds' faults on purpose (PARVEL_TEST_CRASH)"
@@ -26,4 +29,7 @@ for marker in PARVEL_FAULT end-before; do
     grep -aq "$marker" "$exe" && fail "carries the test builds' fault points ($marker)"
     grep -aqP "$(sed 's/./&\\x00/g' <<<"$marker")" "$exe" && fail "carries the test builds' fault points ($marker, UTF-16)"
 done
-echo "OK: $exe is PE32 i386, GUI, system DLLs only, $size bytes"
+for dll in rstrtmgr bcrypt; do
+    grep -qi "DLL Name: $dll.dll" <<<"$dump" && fail "imports $dll.dll, which it must load from the system folder"
+done
+echo "OK: $exe is PE32 i386, GUI, KnownDLLs only, $size bytes"

@@ -63,6 +63,15 @@ class TRecording_Operator : public TOperator {
         Files.push_back({Action, Path, Code});
     }
     std::u16string Answered_By() const override { return u"test"; }
+    TAnswer Ask_Unsigned_Package(const std::u16string& Text) override {
+        Questions.push_back(Text);
+        return Next_Answer();
+    }
+    void Note(std::u16string_view Label, std::u16string_view Text) override {
+        Notes.push_back(std::u16string(Label) + u": " + std::u16string(Text));
+    }
+    // What the record alone heard, as "Label: text".
+    std::vector<std::u16string> Notes;
 
   private:
     TAnswer Next_Answer() {

@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# Builds the product with the maker's keys and signs it: the 32-bit ParvelSetup.exe and
+# txepack.exe, Authenticode-signed, with SHA256SUMS beside them.
+#
+#   PARVEL_TRUSTED_KEYS="/offline/parvel-2027.pub;/offline/parvel-reserve.pub" \
+#   PARVEL_CODESIGN_PKCS12=/secure/codesign.p12 PARVEL_CODESIGN_PASSWORD=... \
+#   [PARVEL_CODESIGN_TIMESTAMP=http://timestamp.example] [PARVEL_CODESIGN_CA=ca.pem] \
+#   bash scripts/release.sh [OUT_DIR]          (default OUT_DIR: build/release/out)
+#
+# PARVEL_TRUSTED_KEYS: the .pub files built in (a CMake list); required, and a key file under
+# tests/ is refused. The certificate's password goes to osslsigncode through a file that only this
+# user can read, never on a command line. PARVEL_CODESIGN_CA: a CA file for the closing check
+# (default: the system's). The build has a folder of its own, build/release.
+set -euo pipefail
+source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
+
+out=${1:-$PARVEL_BUILD/release/out}
+[ -n "${PARVEL_TRUSTED_KEYS:-}" ] || parvel_fail "PARVEL_TRUSTED_KEYS names no key: a release needs the maker's .pub files"
+[ -n "${PARVEL_CODESIGN_PKCS12:-}" ] && [ -f "$PARVEL_CODESIGN_PKCS12" ] ||
+    parvel_fail "PARVEL_CODESIGN_PKCS12 names no PKCS#12 file"
+[ -n "${PARVEL_CODESIGN_PASSWORD+set}" ] || parvel_fail "PARVEL_CODESIGN_PASSWORD is not set"
+IFS=';' read -r -a keys <<<"$PARVEL_TRUSTED_KEYS"
+for key in "${keys[@]}"; do
+    [ -f "$key" ] || parvel_fail "the key file $key does not exist"
+    real=$(readlink -f "$key")
+    case "$real" in
+    "$PARVEL_ROOT"/tests/*) parvel_fail "$key is a test key (under tests/): a release trusts the maker's keys only" ;;
+    esac
+done
+
+build="$PARVEL_BUILD/release"
+mkdir -p "$build" "$PARVEL_LOGS" "$out"
+log "building ParvelSetup.exe and txepack.exe with ${#keys[@]} key(s) in $build"
+parvel_logged "$PARVEL_LOGS/release-configure.log" "configuring the release build" \
+    cmake -S "$PARVEL_ROOT" -B "$build/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PARVEL_ROOT/cmake/mingw-i686.cmake" \
+    -DCMAKE_BUILD_TYPE=Release -DPARVEL_TRUSTED_KEYS="$PARVEL_TRUSTED_KEYS" -DPARVEL_UNSIGNED=refuse
+parvel_logged "$PARVEL_LOGS/release-build.log" "building the release" \
+    cmake --build "$build/win32" --target parvel_setup txepack -j "$PARVEL_JOBS"
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+password="$work/password"
+(umask 077 && printf '%s' "$PARVEL_CODESIGN_PASSWORD" >"$password")
+timestamp=()
+[ -z "${PARVEL_CODESIGN_TIMESTAMP:-}" ] || timestamp=(-ts "$PARVEL_CODESIGN_TIMESTAMP")
+for exe in setup/ParvelSetup.exe txepack/txepack.exe; do
+    name=$(basename "$exe")
+    rm -f "$out/$name"
+    parvel_logged "$PARVEL_LOGS/release-sign.log" "signing $name" \
+        osslsigncode sign -pkcs12 "$PARVEL_CODESIGN_PKCS12" -readpass "$password" -h sha256 \
+        -n "Parvel Setup" "${timestamp[@]}" -in "$build/win32/$exe" -out "$out/$name"
+done
+(cd "$out" && sha256sum ParvelSetup.exe txepack.exe >SHA256SUMS)
+
+# What was signed must verify, and the sums must fit what lies there.
+ca=()
+[ -z "${PARVEL_CODESIGN_CA:-}" ] || ca=(-CAfile "$PARVEL_CODESIGN_CA")
+for name in ParvelSetup.exe txepack.exe; do
+    parvel_logged "$PARVEL_LOGS/release-verify.log" "verifying the signature of $name" \
+        osslsigncode verify "${ca[@]}" -in "$out/$name"
+done
+(cd "$out" && sha256sum --quiet -c SHA256SUMS) || parvel_fail "SHA256SUMS does not fit the signed files"
+log "signed: $out/ParvelSetup.exe, $out/txepack.exe, $out/SHA256SUMS"

@@ -1,0 +1,44 @@
+// Whether a package comes from the maker: its signature file checked against the keys built into
+// the exe, before anything of the package is shown or installed; and the refusal that names why.
+#pragma once
+
+#include "setup/installation/operator.h"
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+// What the installation needs of the check: the rollback guard and the record.
+struct TPackage_Trust {
+    bool Verified = false; // a signature by a built-in key fits the package
+    std::string Key_Id;
+    uint64_t Sequence = 0;
+};
+
+// The installer's global for the run, set when the package is read.
+extern TPackage_Trust Package_Trust;
+
+// The package file as hashed before it is read.
+struct TPackage_File_Facts {
+    std::array<uint8_t, 32> Sha256{};
+    uint64_t Size = 0;
+    std::string Title;        // the header's title decoded as Windows-1252, in UTF-8
+    uint32_t Hash_Status = 0; // the system's status when the digest could not be computed
+};
+
+enum class TTrust_Decision { Trusted, Not_Trusted };
+
+// Checks the signature file Package_Path + ".sig" (Signature_Bytes; Found false when there is
+// none) against the built-in keys and the package's facts. A refusal is shown to Operator; every
+// outcome is noted in the record. Sets Package_Trust.
+TTrust_Decision Decide_Package_Trust(const std::u16string& Package_Path, bool Found,
+                                     std::string_view Signature_Bytes, const TPackage_File_Facts& Facts,
+                                     TOperator& Operator);
+
+// The refusal's text in both languages: "The package is not trusted: REASON. Nothing was installed."
+std::u16string Not_Trusted_Text(std::u16string_view Reason, std::u16string_view Grund);
+
+// A signature file that could not be read at all (not one that is missing): refused with its code.
+void Refuse_Unreadable_Signature(const std::u16string& Signature_Path, uint32_t Code, TOperator& Operator);

@@ -1,0 +1,227 @@
+// The signature check before the reading, on real package files: a refused package is never read
+// (its title is never shown), and what the record hears; the rollback guard and its store.
+#include "package/package_writer.h"
+#include "package/update_package.h"
+#include "setup/installation/installation.h"
+#include "setup/installation/installed_sequences.h"
+#include "setup/installation/package_file.h"
+#include "setup/installation/package_trust.h"
+#include "setup/installation/target_directory.h"
+#include "tests/installation/recording_operator.h"
+#include "tests/installation/temp_folder.h"
+#include "tests/installation/test_trusted_keys.h"
+#include "tools/texts/language_text.h"
+#include "tools/texts/number_text.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+bool Has(const std::vector<std::u16string>& Lines, const std::u16string& Line) {
+    return std::find(Lines.begin(), Lines.end(), Line) != Lines.end();
+}
+
+class Package_Trust_Check : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        Package_Buffer.Allocate();
+        Update_Package = TUpdate_Package{};
+        Current_Language = u'E';
+        Test_Key_Lines = {Test_Key_Line};
+        Test_Asks_About_Unsigned = false;
+        // A real package of one file, read by the same reader as any.
+        TPackage_Description description;
+        description.Title = u"TRUST";
+        description.Files.push_back({folder / u"PROG.Exe", u"prog"});
+        std::string bytes;
+        std::u16string refusal;
+        ASSERT_TRUE(Build_Header_Line(description, bytes, refusal));
+        bytes += "\r\n";
+        std::vector<uint8_t> stream;
+        const std::string content = "new prog";
+        ASSERT_TRUE(Compress_Block(
+            std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(content.data()), content.size()),
+            stream, refusal));
+        Append_Block_Lines(stream, bytes);
+        Write_File(Package_Path, bytes);
+    }
+    void TearDown() override { Test_Key_Lines.clear(); }
+
+    // Reads the package, telling whether the header was ever handed on (the window would show it).
+    TPackage_Reading Read() {
+        TReading_Hooks hooks;
+        hooks.Header_Read = [this](const TUpdate_Package&) { Header_Shown = true; };
+        return Read_Package_File(Package_Path, Operator, hooks);
+    }
+
+    Temp_Folder folder;
+    const std::u16string Package_Path = folder / u"UPDATE.TXE";
+    TRecording_Operator Operator;
+    bool Header_Shown = false;
+};
+
+TEST_F(Package_Trust_Check, RefusedSignatureFilesStopBeforeTheHeaderIsRead) {
+    const std::u16string sig = Package_Path + u".sig";
+    const struct {
+        const char* What;
+        const char* Signature; // nullptr: no signature file
+        std::u16string Reason;
+    } cases[] = {
+        {"missing", nullptr, u"its signature file " + sig + u" is missing"},
+        {"malformed", "parvel-signature: 2\n",
+         u"its signature file is malformed (line 1: the format version is not 1)"},
+        {"unknown key",
+         "parvel-signature: 1\nkey: 0123456789ABCDEF\npackage-sha256: "
+         "18b1184e0d3d5ec9208107d4741b3cc35d028ade665b66685d2c8b1a04d17da8\npackage-size: 24\npackage: "
+         "TRUST\n"
+         "sequence: 1\nsigned: 2026-12-16T05:20:41Z\nsignature: "
+         "FwEqLvta3lGD4tqH0sVBjD88hyqgEfqieUm814PlBmFgFVjmgg45pKsaA7fEeW5Ol9lKP2CMoiVJPWbQWC9KrQ==\n",
+         u"it is signed with an unknown key (0123456789ABCDEF)"},
+        {"a signature of other bytes by the test key",
+         "parvel-signature: 1\nkey: 9AC94DB911DE5D5D\npackage-sha256: "
+         "18b1184e0d3d5ec9208107d4741b3cc35d028ade665b66685d2c8b1a04d17da8\npackage-size: 24\npackage: "
+         "TRUST\n"
+         "sequence: 202612160520\nsigned: 2026-12-16T05:20:41Z\nsignature: "
+         "FwEqLvta3lGD4tqH0sVBjD88hyqgEfqieUm814PlBmFgFVjmgg45pKsaA7fEeW5Ol9lKP2CMoiVJPWbQWC9KrQ==\n",
+         u"its signature is invalid"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        DeleteFileW(Wide(sig));
+        if (c.Signature) Write_File(sig, c.Signature);
+        Operator = TRecording_Operator{};
+        Header_Shown = false;
+        EXPECT_EQ(Read(), TPackage_Reading::Not_Trusted);
+        EXPECT_FALSE(Header_Shown);
+        EXPECT_EQ(Update_Package.Title, u"RQ-SETUP"); // untouched
+        ASSERT_EQ(Operator.Messages.size(), 1u);
+        EXPECT_EQ(Operator.Messages[0].substr(0, Operator.Messages[0].find(u"\r\n")),
+                  u"The package is not trusted: " + c.Reason + u". Nothing was installed.");
+        EXPECT_NE(Operator.Messages[0].find(u"\r\nDas Paket ist nicht vertrauensw\u00fcrdig: "),
+                  std::u16string::npos);
+        EXPECT_TRUE(Has(Operator.Notes, u"Signature: refused: " + c.Reason));
+        EXPECT_FALSE(Package_Trust.Verified);
+    }
+}
+
+// Where nobody can say yes (no key built in aside), a package without a signature stays unread.
+TEST_F(Package_Trust_Check, UnsignedPackageByPolicyAndAnswer) {
+    const struct {
+        const char* What;
+        bool Keys;
+        bool Ask;
+        TAnswer Answer;
+        TPackage_Reading Expected;
+        size_t Questions;
+        std::u16string Note;
+    } cases[] = {
+        {"no key built in", false, false, TAnswer::Yes, TPackage_Reading::Read, 0,
+         u"Signature: not verified: no trusted key built in"},
+        {"refuse", true, false, TAnswer::Yes, TPackage_Reading::Not_Trusted, 0, u""},
+        {"ask, Yes", true, true, TAnswer::Yes, TPackage_Reading::Read, 1,
+         u"Signature: missing; installed on the operator's answer"},
+        {"ask, No", true, true, TAnswer::No, TPackage_Reading::Not_Trusted, 1, u""},
+        {"ask, nobody to answer", true, true, TAnswer::Unanswerable, TPackage_Reading::Not_Trusted, 1, u""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Test_Key_Lines.clear();
+        if (c.Keys) Test_Key_Lines = {Test_Key_Line};
+        Test_Asks_About_Unsigned = c.Ask;
+        Operator = TRecording_Operator{};
+        Operator.Default_Answer = c.Answer;
+        Header_Shown = false;
+        EXPECT_EQ(Read(), c.Expected);
+        EXPECT_EQ(Header_Shown, c.Expected == TPackage_Reading::Read);
+        EXPECT_EQ(Operator.Questions.size(), c.Questions);
+        if (!c.Note.empty()) {
+            EXPECT_TRUE(Has(Operator.Notes, c.Note));
+        }
+        if (c.Expected == TPackage_Reading::Read) {
+            EXPECT_EQ(Update_Package.Title, u"TRUST");
+        }
+    }
+}
+
+// A keyless exe does not even read a signature file; the record says one is there.
+TEST_F(Package_Trust_Check, KeylessBuildRecordsDigestAndPresentSignature) {
+    Test_Key_Lines.clear();
+    Write_File(Package_Path + u".sig", "not a signature");
+    EXPECT_EQ(Read(), TPackage_Reading::Read);
+    EXPECT_TRUE(
+        Has(Operator.Notes,
+            u"Signature: not verified: no trusted key built in (a signature file is present, not checked)"));
+    EXPECT_TRUE(std::any_of(Operator.Notes.begin(), Operator.Notes.end(), [](const std::u16string& n) {
+        return n.starts_with(u"Package SHA-256: ") && n.size() == 17 + 64;
+    }));
+    EXPECT_TRUE(Has(Operator.Notes,
+                    u"Package size: " +
+                        std::u16string(Decimal_Text(static_cast<int64_t>(Read_File(Package_Path)->size()))) +
+                        u" bytes"));
+}
+
+// The rollback store keeps the highest sequence per key and directory (any case of its letters).
+TEST(Installed_Sequences, KeepTheHighestPerKeyAndDirectory) {
+    const std::string key = "00000000TEST" + std::to_string(GetCurrentProcessId() % 10000);
+    const std::u16string directory = u"C:\\Trust\\Test\\";
+    EXPECT_EQ(Installed_Sequence(key, directory), 0u);
+    EXPECT_EQ(Store_Installed_Sequence(key, directory, 7), 0u);
+    EXPECT_EQ(Store_Installed_Sequence(key, directory, 5), 0u);
+    EXPECT_EQ(Installed_Sequence(key, u"c:\\trust\\TEST\\"), 7u);
+    EXPECT_EQ(Installed_Sequence(key, u"C:\\Trust\\Other\\"), 0u);
+    EXPECT_EQ(Installed_Sequence("FFFFFFFFFFFFFFFF", directory), 0u);
+    EXPECT_EQ(Store_Installed_Sequence(key, directory, 9), 0u);
+    EXPECT_EQ(Installed_Sequence(key, directory), 9u);
+    RegDeleteKeyExW(
+        HKEY_LOCAL_MACHINE,
+        Wide(u"SOFTWARE\\Parvel\\Setup\\Installed sequences\\" + std::u16string(key.begin(), key.end())),
+        KEY_WOW64_32KEY, 0);
+}
+
+// A lower sequence than the one installed into the settled directory changes nothing; the same
+// one installs and the store keeps it.
+TEST(Rollback_Guard, LowerSequenceRefusedSameSequenceInstalls) {
+    Temp_Folder folder;
+    Package_Buffer.Allocate();
+    Update_Package = TUpdate_Package{};
+    Target_Prompt = false;
+    Current_Language = u'E';
+    Update_Package.Package_Mode = u'N';
+    Update_Package.File_Count = 1;
+    Update_Package.Target_Files[1] = folder / u"PROG.Exe";
+    std::memcpy(Package_Buffer.Data(), "new", 3);
+    Update_Package.Block_Length[1] = 3;
+    Write_File(folder / u"PROG.Exe", "old");
+    const std::string key = "11111111TEST" + std::to_string(GetCurrentProcessId() % 10000);
+    ASSERT_EQ(Store_Installed_Sequence(key, folder.Path(), 20), 0u);
+
+    Package_Trust = {true, key, 19};
+    TRecording_Operator refused;
+    EXPECT_EQ(Install_Package(refused), TInstall_Outcome::Not_Trusted);
+    EXPECT_EQ(Exit_Code_Of(TInstall_Outcome::Not_Trusted), 7);
+    EXPECT_EQ(Read_File(folder / u"PROG.Exe"), "old");
+    EXPECT_TRUE(refused.Files.empty());
+    ASSERT_EQ(refused.Messages.size(), 1u);
+    EXPECT_TRUE(refused.Messages[0].starts_with(u"The package is not trusted: it is older than the one "
+                                                u"installed (sequence 19, installed 20). Nothing"));
+
+    Package_Trust = {true, key, 20};
+    TRecording_Operator same;
+    EXPECT_EQ(Install_Package(same), TInstall_Outcome::Installed);
+    EXPECT_EQ(Read_File(folder / u"PROG.Exe"), "new");
+    EXPECT_TRUE(Has(same.Notes,
+                    u"File before: " + folder / u"PROG.Exe" +
+                        u"  -  SHA-256 cba06b5736faf67e54b07b561eae94395e774c517a7d910a54369e1263ccfbd4"));
+    EXPECT_TRUE(Has(same.Notes, u"Installed sequence: 20 for " + folder.Path() + u" remembered"));
+    EXPECT_EQ(Installed_Sequence(key, folder.Path()), 20u);
+    RegDeleteKeyExW(
+        HKEY_LOCAL_MACHINE,
+        Wide(u"SOFTWARE\\Parvel\\Setup\\Installed sequences\\" + std::u16string(key.begin(), key.end())),
+        KEY_WOW64_32KEY, 0);
+    Package_Trust = {};
+}
+
+} // namespace

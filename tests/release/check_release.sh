@@ -1,0 +1,48 @@
+#!/usr/bin/env bash
+# scripts/release.sh with a throwaway code-signing certificate and a throwaway key pair, both made
+# here with openssl: the signed exes verify against that certificate's CA, a copy with one byte
+# changed does not, and a test key is refused as a release key.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+cd "$work"
+
+# A CA and a code-signing certificate it issued, as a PKCS#12 file with a password.
+openssl req -x509 -newkey rsa:2048 -nodes -keyout ca.key -out ca.pem -days 2 -subj "/CN=Parvel Test CA" \
+    -addext basicConstraints=critical,CA:TRUE -addext keyUsage=critical,keyCertSign 2>/dev/null
+openssl req -newkey rsa:2048 -nodes -keyout sign.key -out sign.csr -subj "/CN=Parvel Test Code Signing" 2>/dev/null
+printf 'basicConstraints=CA:FALSE\nkeyUsage=critical,digitalSignature\nextendedKeyUsage=codeSigning\n' >ext.cnf
+openssl x509 -req -in sign.csr -CA ca.pem -CAkey ca.key -CAcreateserial -out sign.pem -days 2 -extfile ext.cnf \
+    2>/dev/null
+openssl pkcs12 -export -inkey sign.key -in sign.pem -certfile ca.pem -out sign.p12 -passout pass:throwaway
+
+# A throwaway maker's key: "parvel-p256 ID BASE64(X||Y)", ID the first 8 bytes of SHA-256(X||Y).
+openssl ecparam -name prime256v1 -genkey -noout -out maker.key
+openssl ec -in maker.key -pubout -outform DER 2>/dev/null | tail -c 64 >point.bin
+id=$(sha256sum point.bin | cut -c1-16 | tr a-f A-F)
+echo "parvel-p256 $id $(base64 -w0 point.bin)" >maker.pub
+
+export PARVEL_CODESIGN_PKCS12=$work/sign.p12 PARVEL_CODESIGN_PASSWORD=throwaway PARVEL_CODESIGN_CA=$work/ca.pem
+if PARVEL_TRUSTED_KEYS="$root/tests/keys/parvel-TEST-ONLY-key.pub" bash "$root/scripts/release.sh" "$work/refused" \
+    >refused.log 2>&1; then
+    fail "a release with the test key was not refused"
+fi
+grep -q "is a test key" refused.log || fail "the refusal of the test key does not say why: $(cat refused.log)"
+
+PARVEL_TRUSTED_KEYS="$work/maker.pub" bash "$root/scripts/release.sh" "$work/out" || fail "scripts/release.sh failed"
+grep -q "$id" "$root/build/release/win32/setup/generated/trusted_keys.cpp" || fail "the maker's key is not built in"
+for name in ParvelSetup.exe txepack.exe; do
+    osslsigncode verify -CAfile ca.pem -in "out/$name" >/dev/null 2>&1 || fail "$name does not verify"
+    cp "out/$name" changed.exe
+    # A byte in the middle of the code, far from the signature at the end.
+    at=$(($(stat -c %s changed.exe) / 3))
+    old=$(dd if=changed.exe bs=1 skip=$at count=1 2>/dev/null | od -An -tu1 | tr -d ' ')
+    printf "\\$(printf '%03o' $(((old + 1) % 256)))" | dd of=changed.exe bs=1 seek=$at conv=notrunc 2>/dev/null
+    if osslsigncode verify -CAfile ca.pem -in changed.exe >/dev/null 2>&1; then
+        fail "$name with one byte changed still verifies"
+    fi
+done
+(cd out && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not fit"
+echo "OK: the release is signed, verifies with its CA, and refuses a changed byte and a test key"
