@@ -139,23 +139,42 @@ struct TVolume_Need {
     uint64_t Needed = Space_Margin;
 };
 
-void Add_Need(std::vector<TVolume_Need>& Volumes, const std::u16string& Folder, uint64_t Bytes) {
-    ULARGE_INTEGER available, total;
-    if (!GetDiskFreeSpaceExW(winui::Wide(Folder), &available, &total, nullptr)) return;
-    wchar_t root[MAX_PATH + 1] = {};
-    std::u16string name = GetVolumePathNameW(winui::Wide(Folder), root, MAX_PATH + 1)
-                              ? std::u16string(reinterpret_cast<const char16_t*>(root))
-                              : Folder.substr(0, 2);
-    if (name.size() > 1 && name.back() == u'\\') name.pop_back();
-    TVolume_Need* volume = nullptr;
-    for (TVolume_Need& known : Volumes)
-        if (known.Total == total.QuadPart && Same_Path(known.Name, name)) volume = &known;
-    if (!volume) {
-        Volumes.push_back({name, total.QuadPart, available.QuadPart});
-        volume = &Volumes.back();
+// A folder whose volume is known: the index in the volumes, or No_Volume where it cannot be told.
+struct TFolder_Volume {
+    std::u16string Folder;
+    size_t Volume;
+};
+constexpr size_t No_Volume = ~size_t(0);
+
+// Adds Bytes to the volume of the existing folder Folder; each folder is asked once.
+void Add_Need(std::vector<TVolume_Need>& Volumes, std::vector<TFolder_Volume>& Folders,
+              const std::u16string& Folder, uint64_t Bytes) {
+    size_t index = No_Volume;
+    bool known = false;
+    for (const TFolder_Volume& folder : Folders)
+        if (Same_Path(folder.Folder, Folder)) {
+            index = folder.Volume;
+            known = true;
+        }
+    if (!known) {
+        ULARGE_INTEGER available, total;
+        if (GetDiskFreeSpaceExW(winui::Wide(Folder), &available, &total, nullptr)) {
+            wchar_t root[MAX_PATH + 1] = {};
+            std::u16string name = GetVolumePathNameW(winui::Wide(Folder), root, MAX_PATH + 1)
+                                      ? std::u16string(reinterpret_cast<const char16_t*>(root))
+                                      : Folder.substr(0, 2);
+            if (name.size() > 1 && name.back() == u'\\') name.pop_back();
+            for (size_t i = 0; i < Volumes.size(); ++i)
+                if (Volumes[i].Total == total.QuadPart && Same_Path(Volumes[i].Name, name)) index = i;
+            if (index == No_Volume) {
+                Volumes.push_back({name, total.QuadPart, available.QuadPart});
+                index = Volumes.size() - 1;
+            }
+            if (available.QuadPart < Volumes[index].Free) Volumes[index].Free = available.QuadPart;
+        }
+        Folders.push_back({Folder, index});
     }
-    if (available.QuadPart < volume->Free) volume->Free = available.QuadPart;
-    volume->Needed += (Bytes + Cluster - 1) / Cluster * Cluster;
+    if (index != No_Volume) Volumes[index].Needed += (Bytes + Cluster - 1) / Cluster * Cluster;
 }
 
 } // namespace
@@ -204,6 +223,7 @@ std::vector<TFile_In_Use> Files_In_Use(const TUpdate_Package& Package) {
 std::vector<std::u16string> Cannot_Install(const TUpdate_Package& Package) {
     std::vector<std::u16string> problems;
     std::vector<TVolume_Need> volumes;
+    std::vector<TFolder_Volume> folders;
     std::vector<std::u16string> checked;
     // Each folder the run writes in (made where missing), with the file that goes there first.
     auto need = [&](const std::u16string& File, uint64_t Bytes) {
@@ -217,7 +237,7 @@ std::vector<std::u16string> Cannot_Install(const TUpdate_Package& Package) {
             checked.push_back(folder);
             if (!usable || !File_Can_Be_Made(existing)) problems.push_back(Open_Error_Text(File));
         }
-        if (usable) Add_Need(volumes, existing, Bytes);
+        if (usable) Add_Need(volumes, folders, existing, Bytes);
     };
     for (int k = 1; k <= Package.File_Count && k <= Max_Package_Files; ++k)
         if (!Package.Target_Files[k].empty())

@@ -92,13 +92,18 @@ void End_Journal() {
     DeleteFileW(Wide(Journal_Path()));
 }
 
-// Journals a change, then makes it with Change (which gives the system's code).
-template <typename F> uint32_t Change(const TJournal_Entry& Entry, F Make) {
-    if (uint32_t code = Append(Entry)) return code;
+// Makes one change whose journal line is written (Make gives the system's code).
+template <typename F> uint32_t Make_Change(F Make) {
     if (uint32_t code = Fault_Before_Change()) return code;
     uint32_t code = Make();
     if (code == 0) Fault_After_Change();
     return code;
+}
+
+// Journals a change, then makes it.
+template <typename F> uint32_t Change(const TJournal_Entry& Entry, F Make) {
+    if (uint32_t code = Append(Entry)) return code;
+    return Make_Change(Make);
 }
 
 uint32_t Rename(const std::u16string& From, const std::u16string& To) {
@@ -242,8 +247,15 @@ TReplace_Outcome Transacted_Write(const std::u16string& Path, const uint8_t* Dat
     }
     const std::u16string folder = Folder_Of(Path);
     const std::u16string new_name = Aside_Name(folder, u".new");
+    const bool replaces = Exists(Path);
+    const std::u16string kept = replaces ? Aside_Name(folder, u".old") : std::u16string();
+    // One journal line (one flush) for the file's whole exchange: the new contents' temporary
+    // name, and where the old ones go. Each of the three steps can be undone from it.
+    Code = Append(replaces ? TJournal_Entry{TJournal_Kind::Replaced, Path, kept, new_name}
+                           : TJournal_Entry{TJournal_Kind::Created, Path, {}, new_name});
+    if (Code != 0) return TReplace_Outcome::Open_Failed;
     bool short_write = false;
-    Code = Change({TJournal_Kind::Created, new_name, {}, {}}, [&]() -> uint32_t {
+    Code = Make_Change([&]() -> uint32_t {
         File_Handle file(CreateFileW(Wide(new_name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                                      FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!file.Valid()) return Failure_Code(ERROR_OPEN_FAILED);
@@ -258,12 +270,8 @@ TReplace_Outcome Transacted_Write(const std::u16string& Path, const uint8_t* Dat
         return code;
     });
     if (Code != 0) return short_write ? TReplace_Outcome::Write_Failed : TReplace_Outcome::Open_Failed;
-    if (Exists(Path)) {
-        const std::u16string kept = Aside_Name(folder, u".old");
-        Code = Change({TJournal_Kind::Replaced, Path, kept, {}}, [&] { return Rename(Path, kept); });
-    }
-    if (Code == 0)
-        Code = Change({TJournal_Kind::Created, Path, {}, {}}, [&] { return Rename(new_name, Path); });
+    if (replaces) Code = Make_Change([&] { return Rename(Path, kept); });
+    if (Code == 0) Code = Make_Change([&] { return Rename(new_name, Path); });
     if (Code == 0) return TReplace_Outcome::Written;
     // The old file stays where it is (or is put back by the undo); the new one goes at once.
     DeleteFileW(Wide(new_name));
@@ -312,6 +320,8 @@ std::vector<TUndo_Step> Undo_Transaction() {
                 steps.push_back({a, {}, 0});
             break;
         case TJournal_Kind::Replaced:
+            // The new contents' temporary file, if the run got no further.
+            if (!entry->C.empty()) DeleteFileW(Wide(entry->C));
             if (!Exists(b)) break;
             if (MoveFileExW(Wide(b), Wide(a), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
                 steps.push_back({a, {}, 0});
@@ -319,6 +329,7 @@ std::vector<TUndo_Step> Undo_Transaction() {
                 steps.push_back({a, b, Failure_Code(ERROR_ACCESS_DENIED)});
             break;
         case TJournal_Kind::Created: {
+            if (!entry->C.empty()) DeleteFileW(Wide(entry->C));
             if (!Exists(a)) break;
             bool removed = DeleteFileW(Wide(a));
             // A new file beside the target is the run's own business, not a file of the installation.
