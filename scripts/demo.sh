@@ -55,7 +55,7 @@ parvel_logged "$PARVEL_LOGS/demo-txepack.log" "making the demo package with txep
 # Signed with the test key that the development builds trust, so that the demo shows a verified
 # installation; the sequence is the UTC time, as the README advises makers.
 source "$PARVEL_ROOT/scripts/lib/sign_package.sh"
-parvel_sign_package "$drive_c/DEMO.TXE" "$(date -u +%Y%m%d%H%M%S)" "$PARVEL_ROOT/tests/keys/parvel-TEST-ONLY-key.key" \
+parvel_sign_package "$drive_c/DEMO.TXE" "$(date -u +%Y%m%d%H%M)" "$PARVEL_ROOT/tests/keys/parvel-TEST-ONLY-key.key" \
     "$PARVEL_ROOT/tests/keys/parvel-TEST-ONLY-key.passphrase" "$(cut -d' ' -f2 "$PARVEL_ROOT/tests/keys/parvel-TEST-ONLY-key.pub")" ||
     parvel_fail "signing the demo package"
 
