@@ -129,9 +129,9 @@ void Record_Waiting(const TCommand_Line& Line, TInstallation_Record& Record) {
                              Decimal_Text(Line.Wait_Seconds) + u" s (/WAIT) for it to end");
 }
 
-// Step (4): the lock, waiting as /WAIT allows. From here on the record is written as it goes.
-bool Take_Lock(TInstallation_Lock& Lock, const TCommand_Line& Line, TInstallation_Record& Record,
-               TRecord_File& Record_File) {
+// Step (4): the lock, waiting as /WAIT allows. The record is written as it goes once step (5)
+// has put the block of a recovery before it.
+bool Take_Lock(TInstallation_Lock& Lock, const TCommand_Line& Line, TInstallation_Record& Record) {
     if (!Lock.Held()) {
         Record.Line(u"Message", Already_Running_Text);
         if (Shows_Window(Line)) Show_Message(Already_Running_Text);
@@ -276,7 +276,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (std::optional<TExit_Code> code = Answer_Usage(line, record))          // (3)
         return *code == Exit_Installed ? finish(*code, u"the usage was shown") : finish(*code);
     TInstallation_Lock lock(line.Wait_Seconds, [&] { Record_Waiting(line, record); }); // (4)
-    if (!Take_Lock(lock, line, record, record_file)) return finish(Exit_Already_Running);
+    if (!Take_Lock(lock, line, record)) return finish(Exit_Already_Running);
     const std::optional<TExit_Code> interrupted = Look_At_Interrupted_Installation(line, record); // (5)
     record_file.Begin_Writing();
     if (interrupted) return finish(*interrupted);
