@@ -1,64 +1,26 @@
 #include "setup/installation/verification.h"
 
 #include "package/update_package.h"
+#include "setup/installation/file_digests.h"
 #include "setup/installation/target_directory.h"
+#include "signature/signature_crypto.h"
 #include "tools/texts/number_text.h"
 #include "winui/unique_handle.h"
 #include "winui/wide_text.h"
 
 #include <windows.h>
-#include <wincrypt.h>
 
 #include <algorithm>
+#include <array>
 #include <vector>
 
 namespace {
 
-// A SHA-256 hash of the system's AES provider (there since Windows XP SP3), fed piece by piece.
-class TSha256 {
-  public:
-    TSha256() {
-        if (!CryptAcquireContextW(&m_Provider, nullptr, nullptr, PROV_RSA_AES, CRYPT_VERIFYCONTEXT)) {
-            m_Provider = 0;
-            return;
-        }
-        if (!CryptCreateHash(m_Provider, CALG_SHA_256, 0, 0, &m_Hash)) m_Hash = 0;
-    }
-    ~TSha256() {
-        if (m_Hash) CryptDestroyHash(m_Hash);
-        if (m_Provider) CryptReleaseContext(m_Provider, 0);
-    }
-    TSha256(const TSha256&) = delete;
-    TSha256& operator=(const TSha256&) = delete;
-
-    void Add(const uint8_t* Bytes, size_t Size) {
-        while (m_Hash && Size > 0) {
-            DWORD piece = static_cast<DWORD>(std::min<size_t>(Size, 1u << 20));
-            if (!CryptHashData(m_Hash, Bytes, piece, 0)) m_Failed = true;
-            Bytes += piece;
-            Size -= piece;
-        }
-    }
-    // 64 hex digits; "unknown" when the provider failed.
-    std::u16string Text() {
-        BYTE digest[32];
-        DWORD length = sizeof digest;
-        if (!m_Hash || m_Failed || !CryptGetHashParam(m_Hash, HP_HASHVAL, digest, &length, 0) || length != 32)
-            return u"unknown";
-        static constexpr char16_t Digits[] = u"0123456789abcdef";
-        std::u16string text;
-        for (BYTE b : digest) {
-            text += Digits[b >> 4];
-            text += Digits[b & 15];
-        }
-        return text;
-    }
-
-  private:
-    HCRYPTPROV m_Provider = 0;
-    HCRYPTHASH m_Hash = 0;
-    bool m_Failed = false;
-};
+// The digest's hex digits, or "unknown" when the system could not compute it.
+std::u16string Digest_Of(TSha256& Hash) {
+    std::array<uint8_t, 32> digest{};
+    return Hash.Finish(digest) ? Digest_Text(digest) : std::u16string(u"unknown");
+}
 
 std::u16string Size_Text(uint64_t Size) {
     return Decimal_Text(Size) + u" bytes";
@@ -88,14 +50,14 @@ std::u16string Compare_File(const std::u16string& Path, std::span<const uint8_t>
                 size + read <= Content.size() && std::equal(chunk.begin(), chunk.begin() + read,
                                                             Content.begin() + static_cast<ptrdiff_t>(size));
         }
-        installed.Add(chunk.data(), read);
+        installed.Add(std::span<const uint8_t>(chunk.data(), read));
         size += read;
     }
     if (equal && size == Content.size()) return {};
     TSha256 package;
-    package.Add(Content.data(), Content.size());
-    return u"different: installed " + Size_Text(size) + u", SHA-256 " + installed.Text() + u"; package " +
-           Size_Text(Content.size()) + u", SHA-256 " + package.Text();
+    package.Add(Content);
+    return u"different: installed " + Size_Text(size) + u", SHA-256 " + Digest_Of(installed) + u"; package " +
+           Size_Text(Content.size()) + u", SHA-256 " + Digest_Of(package);
 }
 
 // The first target's path when it is marked "#": the directory settled as an installation

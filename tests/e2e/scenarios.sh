@@ -1005,6 +1005,7 @@ scenario_quoted_folders() {
     P=$(win "$d")
     server_package "$d" 0007 || return 1
     mv "$work/$d/server.TXE" "$work/$d/RQ5 UPDATE.TXE"
+    mv "$work/$d/server.TXE.sig" "$work/$d/RQ5 UPDATE.TXE.sig"
     silent "$d" 0 "/DIR=\"$P\\Server\\\" /SILENT /LOG=$P\\rec.log \"$P\\RQ5 UPDATE.TXE\"" || return 1
     expect_listing "$d/Server" RQ_0007.Exe RQ_0008.Exe
     expect_content "$d/Server/RQ_0008.Exe" "new server"

@@ -10,6 +10,7 @@
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/lib/wine.sh"
+source "$here/../../scripts/lib/sign_package.sh"
 setup_exe=$(readlink -f "$1")
 txepack_exe=$(readlink -f "$2")
 
@@ -48,11 +49,16 @@ copy = F:\\prg\\DATA.Ini
 MANIFEST
 "$PARVEL_WINE" "$txepack_exe" build 'F:\src\faults.manifest' -o 'F:\FAULTS.TXE' >"$work/txepack.log" 2>&1 ||
     { cat "$work/txepack.log"; parvel_fail "building the package"; }
+# Signed with the test key, which the test build trusts.
+keys="$PARVEL_ROOT/tests/keys/parvel-TEST-ONLY-key"
+parvel_sign_package "$work/FAULTS.TXE" 1 "$keys.key" "$keys.passphrase" "$(cut -d' ' -f2 "$keys.pub")" ||
+    parvel_fail "signing the package"
 
-# Every entry under the program folder with its content, and whatever lies in the journal folder.
+# Every entry under the program folder with its content, and whatever lies in the journal folder
+# but the computer's audit trail, which every run appends to.
 state() {
     (cd "$work/prg" && find . -mindepth 1 -printf '%y %p\n' | sort && find . -type f -exec md5sum {} + | sort -k2)
-    { ls -A "$journal" 2>/dev/null || true; } | sed "s/^/journal: /"
+    { ls -A "$journal" 2>/dev/null || true; } | { grep -vx 'ParvelSetup.log' || true; } | sed "s/^/journal: /"
 }
 fresh() {
     rm -rf "$work/prg" "$journal"
