@@ -9,7 +9,7 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     silent_server silent_damaged silent_held silent_running two_records unwritable_record bad_switches
     window_record window_running window_dir_proposal silent_safety_error quoted_folders folder_with_dot
     record_folder_made no_desktop wait_for_lock abandoned_lock verify verify_marked crash_recorded
-    handler_errors foreign_lock all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
+    handler_errors foreign_lock verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
     keyless planted_dlls)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
@@ -1181,6 +1181,31 @@ test_faults_built() {
         echo "the exe makes no faults on purpose (the shipped build)"
         return 77
     fi
+}
+
+# An installation that ended half way (the test build's fault points end it after its second
+# change) leaves its journal: /VERIFY says 9, names it and leaves it and the files alone; the next
+# installing run undoes it first, in a block of its own, and then installs.
+scenario_verify_interrupted() {
+    local d=$1 P before
+    test_faults_built || return $?
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    PARVEL_FAULT=end-after:2 silent "$d" 86 "/SILENT /LOG=$P\\cut.log $P\\full.TXE" || return 1
+    before=$(cd "$work/$d/prg" && find . -type f -exec md5sum {} + | sort -k2)
+    silent "$d" 9 "/VERIFY /LOG=$P\\verify.log $P\\full.TXE" || return 1
+    [ "$(cd "$work/$d/prg" && find . -type f -exec md5sum {} + | sort -k2)" = "$before" ] ||
+        check_failed "verifying changed the program folder"
+    tr -d '\r' <"$work/$d/verify.log" | grep -Eq '^Interrupted installation: .*ParvelSetup\.journal: its journal waits' ||
+        check_failed "the record of /VERIFY does not name the waiting journal"
+    expect_record "$d/verify.log" "Exit code: 9"
+    [ -f "$WINEPREFIX/drive_c/ProgramData/Parvel/Setup/ParvelSetup.journal" ] ||
+        check_failed "/VERIFY removed the journal"
+    silent "$d" 0 "/SILENT /LOG=$P\\install.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+    expect_record "$d/install.log" "Result: interrupted installation undone; the previous version is whole" \
+        "Exit code: 0"
+    [ ! -f "$WINEPREFIX/drive_c/ProgramData/Parvel/Setup/ParvelSetup.journal" ] || check_failed "the journal is left"
 }
 
 # An access violation during the installation: the record still ends with the crash.
