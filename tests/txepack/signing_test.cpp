@@ -236,6 +236,12 @@ TEST_F(Signing, Verify_Names_Each_Refusal) {
         Text[Position] ^= 1;
         return Text;
     };
+    // Another letter of the base64 alphabet, so that the text still decodes (a flipped bit can
+    // leave the alphabet: '+' becomes '*', 'z' becomes '{').
+    auto Changed_Letter = [](std::string Text, size_t Position) {
+        Text[Position] = Text[Position] == 'A' ? 'B' : 'A';
+        return Text;
+    };
     const size_t Signature_Line = Signature.find("\nsignature: ") + 1;
     const struct {
         const char* What;
@@ -257,7 +263,7 @@ TEST_F(Signing, Verify_Names_Each_Refusal) {
          "the package is not trusted: the package changed after signing"},
         {"a signature byte changed",
          Package,
-         Changed_Byte(Signature, Signature_Line + 20),
+         Changed_Letter(Signature, Signature_Line + 20),
          {Key_Path(".pub")},
          1,
          "the package is not trusted: the signature is invalid"},
