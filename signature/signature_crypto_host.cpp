@@ -1,6 +1,8 @@
 // The host's cryptography: OpenSSL's libcrypto (EVP).
 #include "signature/signature_crypto.h"
 
+#include "signature/openssl_owners.h"
+
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
 #include <openssl/ec.h>
@@ -12,15 +14,6 @@
 
 namespace {
 
-template <typename T, void (*Free)(T*)> struct TFree {
-    void operator()(T* Object) const { Free(Object); }
-};
-using TMd_Context = std::unique_ptr<EVP_MD_CTX, TFree<EVP_MD_CTX, EVP_MD_CTX_free>>;
-using TPkey = std::unique_ptr<EVP_PKEY, TFree<EVP_PKEY, EVP_PKEY_free>>;
-using TPkey_Context = std::unique_ptr<EVP_PKEY_CTX, TFree<EVP_PKEY_CTX, EVP_PKEY_CTX_free>>;
-using TEcdsa_Sig = std::unique_ptr<ECDSA_SIG, TFree<ECDSA_SIG, ECDSA_SIG_free>>;
-using TParam_Builder = std::unique_ptr<OSSL_PARAM_BLD, TFree<OSSL_PARAM_BLD, OSSL_PARAM_BLD_free>>;
-using TParams = std::unique_ptr<OSSL_PARAM, TFree<OSSL_PARAM, OSSL_PARAM_free>>;
 
 uint32_t Last_Error() {
     const unsigned long Code = ERR_get_error();

@@ -1,5 +1,7 @@
 #include "txepack/signing_key.h"
 
+#include "signature/openssl_owners.h"
+
 #include <openssl/bio.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -16,21 +18,11 @@
 
 namespace {
 
-template <typename T, void (*Free)(T*)> struct TFree {
-    void operator()(T* Object) const { Free(Object); }
-};
-using TPkey = std::unique_ptr<EVP_PKEY, TFree<EVP_PKEY, EVP_PKEY_free>>;
-using TBio = std::unique_ptr<BIO, TFree<BIO, BIO_free_all>>;
-using TX509_Sig = std::unique_ptr<X509_SIG, TFree<X509_SIG, X509_SIG_free>>;
-using TPkcs8 = std::unique_ptr<PKCS8_PRIV_KEY_INFO, TFree<PKCS8_PRIV_KEY_INFO, PKCS8_PRIV_KEY_INFO_free>>;
-using TAlgorithm = std::unique_ptr<X509_ALGOR, TFree<X509_ALGOR, X509_ALGOR_free>>;
-using TMd_Context = std::unique_ptr<EVP_MD_CTX, TFree<EVP_MD_CTX, EVP_MD_CTX_free>>;
-using TEcdsa_Sig = std::unique_ptr<ECDSA_SIG, TFree<ECDSA_SIG, ECDSA_SIG_free>>;
 
 void Bn_Free(BIGNUM* Number) {
     BN_free(Number);
 }
-using TBignum = std::unique_ptr<BIGNUM, TFree<BIGNUM, Bn_Free>>;
+using TBignum = std::unique_ptr<BIGNUM, TOpenssl_Free<BIGNUM, Bn_Free>>;
 
 // OpenSSL's reason for the last failure, for a message.
 std::string Openssl_Reason() {
