@@ -20,5 +20,6 @@ using TParam_Builder = std::unique_ptr<OSSL_PARAM_BLD, TOpenssl_Free<OSSL_PARAM_
 using TParams = std::unique_ptr<OSSL_PARAM, TOpenssl_Free<OSSL_PARAM, OSSL_PARAM_free>>;
 using TBio = std::unique_ptr<BIO, TOpenssl_Free<BIO, BIO_free_all>>;
 using TX509_Sig = std::unique_ptr<X509_SIG, TOpenssl_Free<X509_SIG, X509_SIG_free>>;
-using TPkcs8 = std::unique_ptr<PKCS8_PRIV_KEY_INFO, TOpenssl_Free<PKCS8_PRIV_KEY_INFO, PKCS8_PRIV_KEY_INFO_free>>;
+using TPkcs8 =
+    std::unique_ptr<PKCS8_PRIV_KEY_INFO, TOpenssl_Free<PKCS8_PRIV_KEY_INFO, PKCS8_PRIV_KEY_INFO_free>>;
 using TAlgorithm = std::unique_ptr<X509_ALGOR, TOpenssl_Free<X509_ALGOR, X509_ALGOR_free>>;

@@ -14,7 +14,6 @@
 
 namespace {
 
-
 uint32_t Last_Error() {
     const unsigned long Code = ERR_get_error();
     ERR_clear_error();

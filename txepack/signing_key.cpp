@@ -18,7 +18,6 @@
 
 namespace {
 
-
 void Bn_Free(BIGNUM* Number) {
     BN_free(Number);
 }
