@@ -5,6 +5,7 @@
 #include "setup/installation/operator.h"
 
 #include <string>
+#include <vector>
 
 // Set when the first target was marked "#"; stays set for the rest of the run.
 extern bool Target_Prompt;
@@ -30,9 +31,16 @@ std::u16string Highest_Version_Name(const std::u16string& Directory, const std::
 // place of the "*" in Mask (RQ_0009.Exe with "RQ_*.Exe" gives 9).
 std::u16string Next_Version_Number(const std::u16string& Directory, const std::u16string& Mask);
 
-// Deletes the lowest-numbered entry when more than three exist, the second-lowest as well when
-// more than four do; the file Keep (the one just installed) is never deleted. One report line
-// (with its line break in front) per deleted name; Operator hears of each deletion.
+// The surplus old versions: the lowest-numbered entry when more than three exist, the
+// second-lowest as well when more than four do; the file Keep (the one just installed) never.
+std::vector<std::u16string> Old_Versions(const std::u16string& Directory, const std::u16string& Mask,
+                                         const std::u16string& Keep);
+
+// Deletes each of Paths as a change of the run (after its commit). One report line (with its
+// line break in front) per name; Operator hears of each deletion.
+std::u16string Remove_Files(const std::vector<std::u16string>& Paths, TOperator& Operator);
+
+// Old_Versions, deleted with Remove_Files.
 std::u16string Remove_Old_Versions(const std::u16string& Directory, const std::u16string& Mask,
                                    const std::u16string& Keep, TOperator& Operator);
 
