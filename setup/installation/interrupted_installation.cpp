@@ -26,8 +26,7 @@ void Finish_Clean_Up(TOperator& Operator) {
     for (const std::u16string& path : Noted_Removals())
         if (File_System().Kind_Of(path) != TPath_Kind::None) left.push_back(path);
     Remove_Files(left, Operator);
-    for (const TUndo_Step& step : Finish_Transaction())
-        Operator.File_Done(TFile_Action::Erased, step.Path, step.Code);
+    Report_Clean_Up_Left(Finish_Transaction(), Operator);
 }
 
 } // namespace

@@ -116,19 +116,21 @@ std::u16string Remove_Old_Versions(const std::u16string& Directory, const std::u
     return Remove_Files(Old_Versions(Directory, Mask, Keep), Operator);
 }
 
+TDirectory_Question Directory_Question(bool Single_Program) {
+    return Single_Program
+               ? TDirectory_Question{u"Dorne4-Verzeichnis",
+                                     u"Vollst\u00e4ndige Pfadangabe zum Dorne4-Verzeichnis:", 30}
+               : TDirectory_Question{u"RQ5-Server-Verzeichnis",
+                                     u"Vollst\u00e4ndige Pfadangabe zum RQ5-Server-Verzeichnis:", 60};
+}
+
 TAnswer Settle_First_Target(TOperator& Operator, std::u16string& Directory) {
     std::u16string& first_target = Update_Package.Target_Files[1];
     const std::u16string server_mask(Server_Mask);
     for (;;) {
         std::u16string entry = Target_Proposal(first_target);
         bool single_program = Names_Single_Program(entry);
-        TDirectory_Question question =
-            single_program
-                ? TDirectory_Question{u"Dorne4-Verzeichnis",
-                                      u"Vollst\u00e4ndige Pfadangabe zum Dorne4-Verzeichnis:", 30}
-                : TDirectory_Question{u"RQ5-Server-Verzeichnis",
-                                      u"Vollst\u00e4ndige Pfadangabe zum RQ5-Server-Verzeichnis:", 60};
-        TAnswer answer = Operator.Ask_Directory(question, entry);
+        TAnswer answer = Operator.Ask_Directory(Directory_Question(single_program), entry);
         if (answer == TAnswer::Unanswerable) return answer;
         if (answer != TAnswer::Yes) {
             Operator.Show_Message(u"OK - Abbruch");

@@ -47,6 +47,9 @@ std::u16string Remove_Old_Versions(const std::u16string& Directory, const std::u
 // The search mask of the numbered server programs.
 inline constexpr std::u16string_view Server_Mask = u"RQ_*.Exe";
 
+// The directory question of the single-program kind or of the server kind.
+TDirectory_Question Directory_Question(bool Single_Program);
+
 // Asks Operator for the directory of the first target (marked "#") until it confirms a usable
 // one, and makes the first target the final path there. Yes: Directory holds the directory;
 // Cancel: "OK - Abbruch" was shown and nothing changed; Unanswerable: nobody could answer.

@@ -60,6 +60,7 @@ void TMemory_File_System::New_Process(std::vector<TCut> Next) {
     m_Open.clear();
     Operations = 0;
     Flushes.clear();
+    Flushed.clear();
     Cuts = std::move(Next);
 }
 
@@ -140,6 +141,7 @@ uint32_t TMemory_File_System::Write(TFile_Id File, const uint8_t* Data, size_t L
 uint32_t TMemory_File_System::Flush(TFile_Id File) {
     if (m_Open.count(File) == 0) return System_Invalid_Handle;
     if (uint32_t code = Before_Change(true)) return code;
+    Flushed[Operations] = m_Nodes[m_Open[File].Key].Bytes;
     // The bytes are on the disk either way; the caller may hear otherwise.
     const bool fails = m_Flush_Fails_Now;
     After_Change();
@@ -221,6 +223,7 @@ uint32_t TMemory_File_System::Remove_Folder(const std::u16string& Path) {
 TPath_Kind TMemory_File_System::Kind_Of(const std::u16string& Path) {
     const std::u16string key = Key_Of(Path);
     if (key.size() == 2 && key[1] == u':') return TPath_Kind::Folder;
+    if (Aside_Names_Taken && key.find(u"\\~PV") != std::u16string::npos) return TPath_Kind::File;
     auto node = m_Nodes.find(key);
     if (node == m_Nodes.end()) return TPath_Kind::None;
     return node->second.Folder ? TPath_Kind::Folder : TPath_Kind::File;

@@ -29,6 +29,10 @@ class TMemory_File_System : public TFile_System {
     // The changing operations so far, and the flushes among them (by their numbers).
     unsigned Operations = 0;
     std::vector<unsigned> Flushes;
+    // The bytes of the file each flush flushed, by the flush's number.
+    std::map<unsigned, std::string> Flushed;
+    // Names that count as taken though nothing lies there (a folder crowded with other files).
+    bool Aside_Names_Taken = false;
 
     void Put_Folder(const std::u16string& Path);
     void Put_File(const std::u16string& Path, const std::string& Bytes);
