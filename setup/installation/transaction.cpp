@@ -53,12 +53,17 @@ bool Take_Back_To_Whole_Lines() {
     return false;
 }
 
-// Appends one line to the open journal and flushes it: only then may its change be made.
-uint32_t Append(const TJournal_Entry& Entry) {
+// A journal line that no change follows (its start, the removals noted, the steps undone).
+constexpr unsigned Not_A_Change = ~0u >> 1;
+
+// Appends one line to the open journal and flushes it: only then may its change be made. Ahead:
+// which change the line is for, for the test builds' fault points (see Fault_Flush_Fails).
+uint32_t Append(const TJournal_Entry& Entry, unsigned Ahead = Not_A_Change) {
     if (!Journal.Valid()) return System_Invalid_Handle;
     std::string line = Journal_Line(Entry);
     uint32_t code = Files().Write(Journal.Id(), reinterpret_cast<const uint8_t*>(line.data()), line.size());
     if (code == 0) code = Files().Flush(Journal.Id());
+    if (code == 0 && Fault_Flush_Fails(Ahead)) code = System_Write_Fault;
     if (code != 0) {
         Take_Back_To_Whole_Lines();
         return code;
@@ -84,7 +89,7 @@ template <typename F> uint32_t Make_Change(F Make) {
 
 // Journals a change, then makes it.
 template <typename F> uint32_t Change(const TJournal_Entry& Entry, F Make) {
-    if (uint32_t code = Append(Entry)) return code;
+    if (uint32_t code = Append(Entry, 1)) return code;
     return Make_Change(Make);
 }
 
@@ -234,7 +239,8 @@ TReplace_Outcome Transacted_Write(const std::u16string& Path, const uint8_t* Dat
     // One journal line (one flush) for the file's whole exchange: the new contents' temporary
     // name, and where the old ones go. Each of the three steps can be undone from it.
     Code = Append(replaces ? TJournal_Entry{TJournal_Kind::Replaced, Path, kept, new_name}
-                           : TJournal_Entry{TJournal_Kind::Created, Path, {}, new_name});
+                           : TJournal_Entry{TJournal_Kind::Created, Path, {}, new_name},
+                  1);
     if (Code != 0) return TReplace_Outcome::Open_Failed;
     bool short_write = false;
     Code = Make_Change([&]() -> uint32_t {
@@ -274,7 +280,7 @@ TCommit_Outcome Commit_Transaction(uint32_t& Code) {
         Code = System_Invalid_Handle;
         return TCommit_Outcome::Not_Committed;
     }
-    Code = Append({TJournal_Kind::Commit, {}, {}, {}});
+    Code = Append({TJournal_Kind::Commit, {}, {}, {}}, 0);
     if (Code == 0) {
         Fault_After_Change();
         return TCommit_Outcome::Committed;
