@@ -7,7 +7,6 @@
 #include "tools/texts/number_text.h"
 
 #include <chrono>
-#include <set>
 
 namespace {
 
@@ -304,11 +303,15 @@ std::vector<TUndo_Step> Undo_Transaction() {
     if (Transaction_Committed()) return steps;
     // A new file whose old one is put back right after is one step, not two.
     std::vector<std::u16string> put_back;
-    std::set<std::u16string> undone;
+    std::vector<bool> undone(Entries.size());
     for (const TJournal_Entry& entry : Entries) {
         if (entry.Kind == TJournal_Kind::Renamed || entry.Kind == TJournal_Kind::Replaced)
             put_back.push_back(entry.A);
-        if (entry.Kind == TJournal_Kind::Undone) undone.insert(entry.A);
+        if (entry.Kind == TJournal_Kind::Undone) {
+            const int32_t index = Read_Int(entry.A);
+            if (index >= 0 && static_cast<size_t>(index) < undone.size())
+                undone[static_cast<size_t>(index)] = true;
+        }
     }
     auto is_put_back = [&](const std::u16string& Path) {
         for (const std::u16string& path : put_back)
@@ -323,7 +326,7 @@ std::vector<TUndo_Step> Undo_Transaction() {
     for (size_t index = run.size(); index-- > 0;) {
         const TJournal_Entry& entry = run[index];
         const std::u16string number = Decimal_Text(static_cast<int64_t>(index));
-        if (undone.count(number)) continue;
+        if (undone[index]) continue;
         const std::u16string& a = entry.A;
         const std::u16string& b = entry.B;
         bool whole = true;

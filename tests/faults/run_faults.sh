@@ -9,7 +9,8 @@
 # exactly the new one, byte for byte, with no journal and no ~pv file left; a failure before the
 # commit ends with 3, one after it with 0; the recovering start (which finds no package) with 1.
 # /VERIFY with the journal waiting says 9 before the commit and 0 after it. A few rows cut the
-# recovering start too (its changes count the same way). Budget: about 70 s on the win64 build.
+# recovering start too (its changes count the same way). Budget: 600 s under a heavy load (about
+# 160 starts of the exe, 20 s more than the suite before it on the same machine).
 #
 # Usage: run_faults.sh SETUP_EXE TXEPACK_EXE (an installer built with PARVEL_FAULT_POINTS)
 set -euo pipefail
@@ -166,7 +167,12 @@ for package in faults server; do
     expect_code "$package end-before:$((changes + 1))" "a run of $changes changes" "$rc" 0
 
     for ((k = 1; k <= changes; k++)); do
-        for kind in end-before end-after; do
+        # The end after every change; the end before it only where it differs in kind (the first
+        # change, the commit and the first change after it): elsewhere it leaves what the end after
+        # the change before leaves plus a journal line, which the host's matrix cuts at every byte.
+        kinds=end-after
+        if [ "$k" = 1 ] || [ "$k" = "$commit" ] || [ "$k" = $((commit + 1)) ]; then kinds="end-before end-after"; fi
+        for kind in $kinds; do
             fresh
             rc=$(install $package "$kind:$k")
             expect_code "$package $kind:$k" "the run" "$rc" 86
