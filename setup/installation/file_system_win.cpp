@@ -96,12 +96,7 @@ class TWin32_File_System : public TFile_System {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) return TPath_Kind::Folder;
         return attributes & FILE_ATTRIBUTE_READONLY ? TPath_Kind::Read_Only_File : TPath_Kind::File;
     }
-    std::vector<TFolder_Entry> List(const std::u16string& Mask) override {
-        std::vector<TFolder_Entry> entries;
-        for (const TFound_Entry& found : Find_Entries(Mask))
-            entries.push_back({found.Name, found.Attributes});
-        return entries;
-    }
+    std::vector<TFolder_Entry> List(const std::u16string& Mask) override { return Find_Entries(Mask); }
     bool Same_Path(const std::u16string& A, const std::u16string& B) override { return ::Same_Path(A, B); }
     uint32_t Free_Space(const std::u16string& Folder, uint64_t& Bytes) override {
         ULARGE_INTEGER available;

@@ -6,7 +6,7 @@
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
 
-#include <chrono>
+#include <ctime>
 
 namespace {
 
@@ -38,8 +38,8 @@ std::u16string Folder_Of(const std::u16string& Path) {
 }
 
 std::u16string Aside_Name(const std::u16string& Folder, std::u16string_view Extension) {
-    static const uint32_t seed =
-        static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() * 7);
+    // Only a start: every name is checked before it is taken.
+    static const uint32_t seed = static_cast<uint32_t>(std::time(nullptr)) * 7u;
     return Choose_Aside_Name(Folder, Extension, seed + ++Name_Counter * 40503u,
                              [](const std::u16string& Name) { return Exists(Name); });
 }
@@ -303,14 +303,14 @@ std::vector<TUndo_Step> Undo_Transaction() {
     if (Transaction_Committed()) return steps;
     // A new file whose old one is put back right after is one step, not two.
     std::vector<std::u16string> put_back;
-    std::vector<bool> undone(Entries.size());
+    std::vector<char> undone(Entries.size());
     for (const TJournal_Entry& entry : Entries) {
         if (entry.Kind == TJournal_Kind::Renamed || entry.Kind == TJournal_Kind::Replaced)
             put_back.push_back(entry.A);
         if (entry.Kind == TJournal_Kind::Undone) {
             const int32_t index = Read_Int(entry.A);
             if (index >= 0 && static_cast<size_t>(index) < undone.size())
-                undone[static_cast<size_t>(index)] = true;
+                undone[static_cast<size_t>(index)] = 1;
         }
     }
     auto is_put_back = [&](const std::u16string& Path) {
