@@ -4,17 +4,28 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
 // How many numbers are tried before a folder counts as full.
 inline constexpr unsigned Max_Aside_Tries = 64;
 
-// A name in Folder (ending with "\") that Exists says is free, the numbers tried from Seed on;
-// empty when Max_Aside_Tries were all taken (the run then fails like any other failed change).
+// The name of try Attempt (from 0) from Seed on: "~pv", five hex digits, Extension.
+std::u16string Aside_Name_Try(const std::u16string& Folder, std::u16string_view Extension, uint32_t Seed,
+                              unsigned Attempt);
+
+// A name in Folder (ending with "\") that Exists (called with the whole path) says is free, the
+// numbers tried from Seed on; empty when Max_Aside_Tries were all taken (the run then fails like
+// any other failed change).
+template <typename TExists>
 std::u16string Choose_Aside_Name(const std::u16string& Folder, std::u16string_view Extension, uint32_t Seed,
-                                 const std::function<bool(const std::u16string&)>& Exists);
+                                 TExists&& Exists) {
+    for (unsigned attempt = 0; attempt < Max_Aside_Tries; ++attempt) {
+        std::u16string name = Aside_Name_Try(Folder, Extension, Seed, attempt);
+        if (!Exists(name)) return name;
+    }
+    return {};
+}
 
 // True for a name that Choose_Aside_Name gives (without its folder).
 bool Is_Transaction_Name(const std::u16string& Name);

@@ -1,7 +1,8 @@
 // Fault points for test builds only (CMake option PARVEL_FAULT_POINTS, never in the shipped exe):
 // the k-th change of a run fails, or the process ends at once just before or just after it, as a
-// power cut would (no clean-up). Which k and which kind is read from the environment at the
-// first change. Without the option both calls are empty.
+// power cut would (no clean-up), or the flush of the journal line of change k fails after its
+// write (the line is on the disk; the run hears of a failure). Which k and which kind is read
+// from the environment at the first change. Without the option the calls are empty.
 #pragma once
 
 #include <cstdint>
@@ -12,9 +13,16 @@
 uint32_t Fault_Before_Change();
 // After the change was made. May end the process.
 void Fault_After_Change();
+// After a journal line was written and flushed: true when its flush is to be told failed. The
+// line is that of the change Ahead after those made so far (1 for a line written before its
+// change, 0 for the commit, which is counted before its line).
+bool Fault_Flush_Fails(unsigned Ahead);
 #else
 inline uint32_t Fault_Before_Change() {
     return 0;
 }
 inline void Fault_After_Change() {}
+inline bool Fault_Flush_Fails(unsigned) {
+    return false;
+}
 #endif

@@ -8,14 +8,14 @@
 
 namespace {
 
-enum class TFault_Kind { None, Fail, End_Before, End_After };
+enum class TFault_Kind { None, Fail, End_Before, End_After, Flush_Fails };
 
 struct TFault {
     TFault_Kind Kind = TFault_Kind::None;
     unsigned long Change = 0;
 };
 
-// PARVEL_FAULT=fail:K, end-before:K or end-after:K.
+// PARVEL_FAULT=fail:K, end-before:K, end-after:K or flush-fails:K.
 TFault Read_Fault() {
     TFault fault;
     char value[64] = {};
@@ -28,6 +28,7 @@ TFault Read_Fault() {
     if (kind == "fail") fault.Kind = TFault_Kind::Fail;
     if (kind == "end-before") fault.Kind = TFault_Kind::End_Before;
     if (kind == "end-after") fault.Kind = TFault_Kind::End_After;
+    if (kind == "flush-fails") fault.Kind = TFault_Kind::Flush_Fails;
     return fault;
 }
 
@@ -56,4 +57,8 @@ uint32_t Fault_Before_Change() {
 
 void Fault_After_Change() {
     if (Changes == Fault().Change && Fault().Kind == TFault_Kind::End_After) End_Now();
+}
+
+bool Fault_Flush_Fails(unsigned Ahead) {
+    return Fault().Kind == TFault_Kind::Flush_Fails && Changes + Ahead == Fault().Change;
 }

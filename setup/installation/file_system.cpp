@@ -23,6 +23,13 @@ void Use_File_System(TFile_System* System) {
     Given = System;
 }
 
+uint32_t TOpen_File::Close() {
+    if (m_Id == 0) return 0;
+    TFile_Id id = m_Id;
+    m_Id = 0;
+    return File_System().Close(id);
+}
+
 bool Any_Entry(const std::u16string& Mask) {
     return !File_System().List(Mask).empty();
 }

@@ -3,15 +3,15 @@
 // "process" at any call. Codes are the system's (Windows' values, 0 on success).
 #pragma once
 
+#include "tools/files/file_helpers.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct TFolder_Entry {
-    std::u16string Name;
-    uint32_t Attributes = 0; // as a directory search reports them (system_codes.h)
-};
+// An entry as a directory search reports it (attributes: system_codes.h).
+using TFolder_Entry = TFound_Entry;
 
 enum class TPath_Kind { None, File, Read_Only_File, Folder };
 
@@ -75,12 +75,7 @@ class TOpen_File {
     }
     bool Valid() const { return m_Id != 0; }
     // The system's code of the close.
-    uint32_t Close() {
-        if (m_Id == 0) return 0;
-        TFile_Id id = m_Id;
-        m_Id = 0;
-        return File_System().Close(id);
-    }
+    uint32_t Close();
     // Forgets the file without closing it (the file system is gone, as at a process's end).
     void Forget() { m_Id = 0; }
 

@@ -6,7 +6,7 @@
 
 #include <windows.h>
 
-#include <map>
+#include <vector>
 
 static_assert(System_Path_Not_Found == ERROR_PATH_NOT_FOUND && System_Write_Fault == ERROR_WRITE_FAULT &&
               System_File_Exists == ERROR_FILE_EXISTS && System_Already_Exists == ERROR_ALREADY_EXISTS &&
@@ -70,10 +70,9 @@ class TWin32_File_System : public TFile_System {
         return 0;
     }
     uint32_t Close(TFile_Id File) override {
-        auto open = m_Open.find(File);
-        if (open == m_Open.end()) return ERROR_INVALID_HANDLE;
-        HANDLE handle = open->second;
-        m_Open.erase(open);
+        HANDLE handle = Handle(File);
+        if (handle == INVALID_HANDLE_VALUE) return ERROR_INVALID_HANDLE;
+        m_Open[File - 1] = INVALID_HANDLE_VALUE;
         return CloseHandle(handle) ? 0 : Failure_Code(ERROR_WRITE_FAULT);
     }
     uint32_t Rename(const std::u16string& From, const std::u16string& To, bool Replace) override {
@@ -97,12 +96,7 @@ class TWin32_File_System : public TFile_System {
         if (attributes & FILE_ATTRIBUTE_DIRECTORY) return TPath_Kind::Folder;
         return attributes & FILE_ATTRIBUTE_READONLY ? TPath_Kind::Read_Only_File : TPath_Kind::File;
     }
-    std::vector<TFolder_Entry> List(const std::u16string& Mask) override {
-        std::vector<TFolder_Entry> entries;
-        for (const TFound_Entry& found : Find_Entries(Mask))
-            entries.push_back({found.Name, found.Attributes});
-        return entries;
-    }
+    std::vector<TFolder_Entry> List(const std::u16string& Mask) override { return Find_Entries(Mask); }
     bool Same_Path(const std::u16string& A, const std::u16string& B) override { return ::Same_Path(A, B); }
     uint32_t Free_Space(const std::u16string& Folder, uint64_t& Bytes) override {
         ULARGE_INTEGER available;
@@ -113,20 +107,23 @@ class TWin32_File_System : public TFile_System {
     }
 
   private:
+    // A file's id is its slot's number from 1; a closed slot is taken again.
     uint32_t Opened(HANDLE Handle, TFile_Id& File) {
         File = 0;
         if (Handle == INVALID_HANDLE_VALUE) return Failure_Code(ERROR_OPEN_FAILED);
-        File = ++m_Last_Id;
-        m_Open[File] = Handle;
+        size_t slot = 0;
+        while (slot < m_Open.size() && m_Open[slot] != INVALID_HANDLE_VALUE)
+            ++slot;
+        if (slot == m_Open.size()) m_Open.push_back(Handle);
+        m_Open[slot] = Handle;
+        File = static_cast<TFile_Id>(slot + 1);
         return 0;
     }
     HANDLE Handle(TFile_Id File) const {
-        auto open = m_Open.find(File);
-        return open == m_Open.end() ? INVALID_HANDLE_VALUE : open->second;
+        return File >= 1 && File <= m_Open.size() ? m_Open[File - 1] : INVALID_HANDLE_VALUE;
     }
 
-    std::map<TFile_Id, HANDLE> m_Open;
-    TFile_Id m_Last_Id = 0;
+    std::vector<HANDLE> m_Open;
 };
 
 } // namespace

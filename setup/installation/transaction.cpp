@@ -6,8 +6,7 @@
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
 
-#include <chrono>
-#include <set>
+#include <ctime>
 
 namespace {
 
@@ -39,8 +38,8 @@ std::u16string Folder_Of(const std::u16string& Path) {
 }
 
 std::u16string Aside_Name(const std::u16string& Folder, std::u16string_view Extension) {
-    static const uint32_t seed =
-        static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() * 7);
+    // Only a start: every name is checked before it is taken.
+    static const uint32_t seed = static_cast<uint32_t>(std::time(nullptr)) * 7u;
     return Choose_Aside_Name(Folder, Extension, seed + ++Name_Counter * 40503u,
                              [](const std::u16string& Name) { return Exists(Name); });
 }
@@ -53,12 +52,17 @@ bool Take_Back_To_Whole_Lines() {
     return false;
 }
 
-// Appends one line to the open journal and flushes it: only then may its change be made.
-uint32_t Append(const TJournal_Entry& Entry) {
+// A journal line that no change follows (its start, the removals noted, the steps undone).
+constexpr unsigned Not_A_Change = ~0u >> 1;
+
+// Appends one line to the open journal and flushes it: only then may its change be made. Ahead:
+// which change the line is for, for the test builds' fault points (see Fault_Flush_Fails).
+uint32_t Append(const TJournal_Entry& Entry, unsigned Ahead = Not_A_Change) {
     if (!Journal.Valid()) return System_Invalid_Handle;
     std::string line = Journal_Line(Entry);
     uint32_t code = Files().Write(Journal.Id(), reinterpret_cast<const uint8_t*>(line.data()), line.size());
     if (code == 0) code = Files().Flush(Journal.Id());
+    if (code == 0 && Fault_Flush_Fails(Ahead)) code = System_Write_Fault;
     if (code != 0) {
         Take_Back_To_Whole_Lines();
         return code;
@@ -84,7 +88,7 @@ template <typename F> uint32_t Make_Change(F Make) {
 
 // Journals a change, then makes it.
 template <typename F> uint32_t Change(const TJournal_Entry& Entry, F Make) {
-    if (uint32_t code = Append(Entry)) return code;
+    if (uint32_t code = Append(Entry, 1)) return code;
     return Make_Change(Make);
 }
 
@@ -234,7 +238,8 @@ TReplace_Outcome Transacted_Write(const std::u16string& Path, const uint8_t* Dat
     // One journal line (one flush) for the file's whole exchange: the new contents' temporary
     // name, and where the old ones go. Each of the three steps can be undone from it.
     Code = Append(replaces ? TJournal_Entry{TJournal_Kind::Replaced, Path, kept, new_name}
-                           : TJournal_Entry{TJournal_Kind::Created, Path, {}, new_name});
+                           : TJournal_Entry{TJournal_Kind::Created, Path, {}, new_name},
+                  1);
     if (Code != 0) return TReplace_Outcome::Open_Failed;
     bool short_write = false;
     Code = Make_Change([&]() -> uint32_t {
@@ -274,7 +279,7 @@ TCommit_Outcome Commit_Transaction(uint32_t& Code) {
         Code = System_Invalid_Handle;
         return TCommit_Outcome::Not_Committed;
     }
-    Code = Append({TJournal_Kind::Commit, {}, {}, {}});
+    Code = Append({TJournal_Kind::Commit, {}, {}, {}}, 0);
     if (Code == 0) {
         Fault_After_Change();
         return TCommit_Outcome::Committed;
@@ -298,11 +303,15 @@ std::vector<TUndo_Step> Undo_Transaction() {
     if (Transaction_Committed()) return steps;
     // A new file whose old one is put back right after is one step, not two.
     std::vector<std::u16string> put_back;
-    std::set<std::u16string> undone;
+    std::vector<char> undone(Entries.size());
     for (const TJournal_Entry& entry : Entries) {
         if (entry.Kind == TJournal_Kind::Renamed || entry.Kind == TJournal_Kind::Replaced)
             put_back.push_back(entry.A);
-        if (entry.Kind == TJournal_Kind::Undone) undone.insert(entry.A);
+        if (entry.Kind == TJournal_Kind::Undone) {
+            const int32_t index = Read_Int(entry.A);
+            if (index >= 0 && static_cast<size_t>(index) < undone.size())
+                undone[static_cast<size_t>(index)] = 1;
+        }
     }
     auto is_put_back = [&](const std::u16string& Path) {
         for (const std::u16string& path : put_back)
@@ -317,7 +326,7 @@ std::vector<TUndo_Step> Undo_Transaction() {
     for (size_t index = run.size(); index-- > 0;) {
         const TJournal_Entry& entry = run[index];
         const std::u16string number = Decimal_Text(static_cast<int64_t>(index));
-        if (undone.count(number)) continue;
+        if (undone[index]) continue;
         const std::u16string& a = entry.A;
         const std::u16string& b = entry.B;
         bool whole = true;

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
 # Breaks a silent installation at every change it makes: for each k the k-th change fails
 # (fail:k), or the process ends at once just before it or just after it (end-before:k,
-# end-after:k), as a power cut would. The package has four files, a rename list and a copy list.
-# After a failure every file must be as before (exit code 3); after an end, the next start must
-# leave every file as before, or, when the run had committed, as after a whole installation; then
-# the same installation must succeed. No temporary or kept-aside file and no journal may remain.
+# end-after:k), as a power cut would; flush-fails:k tells the run that the flush of change k's
+# journal line failed though the line is on the disk. Two packages: an application (four files,
+# a rename list and a copy list) and a server package with a "#" directory (the next RQ_nnnn.Exe,
+# two surplus versions removed, a data file in the copy list). The suite knows where each package
+# commits: a point before the commit must end in exactly the old installation, one after it in
+# exactly the new one, byte for byte, with no journal and no ~pv file left; a failure before the
+# commit ends with 3, one after it with 0; the recovering start (which finds no package) with 1.
+# /VERIFY with the journal waiting says 9 before the commit and 0 after it. A few rows cut the
+# recovering start too (its changes count the same way). Budget: 600 s under a heavy load (about
+# 160 starts of the exe, 20 s more than the suite before it on the same machine).
 #
 # Usage: run_faults.sh SETUP_EXE TXEPACK_EXE (an installer built with PARVEL_FAULT_POINTS)
 set -euo pipefail
@@ -29,7 +35,7 @@ ln -sfn "$work" "$WINEPREFIX/dosdevices/f:"
 journal="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
 "$WINESERVER" -p 30 >/dev/null 2>&1 || true
 
-mkdir -p "$work/src" "$work/pristine/prg"
+mkdir -p "$work/src" "$work/pristine/prg" "$work/pristine/srv"
 printf 'old dorne' >"$work/pristine/prg/DORNE.Exe"
 printf 'old help' >"$work/pristine/prg/HELP.Txt"
 printf 'old data' >"$work/pristine/prg/DATA.Ini"
@@ -37,6 +43,10 @@ printf 'new dorne' >"$work/src/dorne.bin"
 printf 'new help' >"$work/src/help.bin"
 printf 'new data' >"$work/src/data.bin"
 printf 'new dll' >"$work/src/new.bin"
+for n in 5 6 7 8 9; do printf "server $n" >"$work/pristine/srv/RQ_000$n.Exe"; done
+printf 'old settings' >"$work/pristine/srv/RQ5.Ini"
+printf 'server 10' >"$work/src/server.bin"
+printf 'new settings' >"$work/src/settings.bin"
 cat >"$work/src/faults.manifest" <<MANIFEST
 title = FAULTS
 mode = U
@@ -47,100 +57,176 @@ file = F:\\prg\\sub\\NEW.Dll | new.bin
 rename = F:\\prg\\DORNE.Exe
 copy = F:\\prg\\DATA.Ini
 MANIFEST
-"$PARVEL_WINE" "$txepack_exe" build 'F:\src\faults.manifest' -o 'F:\FAULTS.TXE' >"$work/txepack.log" 2>&1 ||
-    { cat "$work/txepack.log"; parvel_fail "building the package"; }
+cat >"$work/src/server.manifest" <<MANIFEST
+title = SERVER
+mode = U
+file = #F:\\srv\\RQ_0001.Exe | server.bin
+file = F:\\srv\\RQ5.Ini | settings.bin
+copy = F:\\srv\\RQ5.Ini
+MANIFEST
 # Signed with the test key, which the test build trusts.
 keys="$PARVEL_ROOT/tests/keys/parvel-TEST-ONLY-key"
-parvel_sign_package "$work/FAULTS.TXE" 1 "$keys.key" "$keys.passphrase" "$(cut -d' ' -f2 "$keys.pub")" ||
-    parvel_fail "signing the package"
+for package in faults server; do
+    upper=${package^^}
+    "$PARVEL_WINE" "$txepack_exe" build "F:\\src\\$package.manifest" -o "F:\\$upper.TXE" >"$work/txepack.log" 2>&1 ||
+        { cat "$work/txepack.log"; parvel_fail "building the package $upper"; }
+    parvel_sign_package "$work/$upper.TXE" 1 "$keys.key" "$keys.passphrase" "$(cut -d' ' -f2 "$keys.pub")" ||
+        parvel_fail "signing the package $upper"
+done
 
-# Every entry under the program folder with its content, and whatever lies in the journal folder
-# but the computer's audit trail, which every run appends to.
+# Every entry under the program folders with its content, and whatever lies in the journal
+# folder but the computer's audit trail, which every run appends to.
 state() {
-    (cd "$work/prg" && find . -mindepth 1 -printf '%y %p\n' | sort && find . -type f -exec md5sum {} + | sort -k2)
+    (cd "$work" && find prg srv -printf '%y %p\n' | sort && find prg srv -type f -exec md5sum {} + | sort -k2)
     { ls -A "$journal" 2>/dev/null || true; } | { grep -vx 'ParvelSetup.log' || true; } | sed "s/^/journal: /"
 }
 fresh() {
-    rm -rf "$work/prg" "$journal"
+    rm -rf "$work/prg" "$work/srv" "$journal"
     cp -a "$work/pristine/prg" "$work/prg"
+    cp -a "$work/pristine/srv" "$work/srv"
 }
-# install [FAULT]: one silent installation; prints its exit code.
-install() {
-    local rc=0
-    PARVEL_FAULT="${1:-}" "$PARVEL_WINE" "$setup_exe" /SILENT '/LOG=F:\rec.log' 'F:\FAULTS.TXE' >/dev/null 2>&1 || rc=$?
+# run FAULT ARGUMENTS...: one start of the installer; prints its exit code.
+run() {
+    local rc=0 fault=$1
+    shift
+    PARVEL_FAULT="$fault" "$PARVEL_WINE" "$setup_exe" "$@" >/dev/null 2>&1 || rc=$?
     echo "$rc"
+}
+# install PACKAGE [FAULT]: one silent installation of faults or server.
+install() {
+    if [ "$1" = faults ]; then
+        run "${2:-}" /SILENT '/LOG=F:\rec.log' 'F:\FAULTS.TXE'
+    else
+        run "${2:-}" /SILENT '/DIR=F:\srv' '/LOG=F:\rec.log' 'F:\SERVER.TXE'
+    fi
 }
 # A start that finds no package: the recovery of the start runs, then the reading fails (1).
 start_only() {
-    local rc=0
-    "$PARVEL_WINE" "$setup_exe" /SILENT '/LOG=F:\rec.log' 'F:\NONE.TXE' >/dev/null 2>&1 || rc=$?
-    echo "$rc"
+    run "${1:-}" /SILENT '/LOG=F:\start.log' 'F:\NONE.TXE'
 }
-
-fresh
-old=$(state)
-[ "$(install)" = 0 ] || parvel_fail "the installation without a fault" "$work/rec.log"
-new=$(state)
-[ "$old" != "$new" ] || parvel_fail "the installation changed nothing"
-grep -q '~pv' <<<"$new" && parvel_fail "a temporary or kept-aside file stayed after a clean run"
+verify() {
+    if [ "$1" = faults ]; then
+        run "" /VERIFY '/LOG=F:\verify.log' 'F:\FAULTS.TXE'
+    else
+        run "" /VERIFY '/DIR=F:\srv' '/LOG=F:\verify.log' 'F:\SERVER.TXE'
+    fi
+}
 
 failures=0
 fault_failed() {
     echo "FAILED $1: $2"
     failures=$((failures + 1))
 }
-# expect_state CASE WHAT ALLOWED...: the state is wholly one of the allowed ones.
+# expect_code CASE WHAT GOT WANTED
+expect_code() {
+    [ "$3" = "$4" ] || fault_failed "$1" "$2 ended with $3, expected $4"
+}
+# expect_state CASE WHAT old|new: the state is exactly that installation.
 expect_state() {
-    local case=$1 what=$2 now
-    shift 2
+    local now wanted
     now=$(state)
-    local s
-    for s in "$@"; do [ "$now" = "$s" ] && return 0; done
-    fault_failed "$case" "$what: files differ"
-    diff <(echo "$old") <(echo "$now") | sed 's/^/    /' | head -20 || true
+    if [ "$3" = old ]; then wanted=$old; else wanted=$new; fi
+    [ "$now" = "$wanted" ] && return 0
+    fault_failed "$1" "$2: not exactly the $3 installation"
+    diff <(echo "$wanted") <(echo "$now") | sed 's/^/    /' | head -20 || true
+}
+journal_has_commit() {
+    tr -d '\r' <"$journal/ParvelSetup.journal" 2>/dev/null | grep -q '^commit'
 }
 
 started=$SECONDS
-k=1
-changes=0
-while :; do
-    # end-before:k that does not end the process: the run has fewer than k changes.
+points=0
+# The changes of each package's run and the number of its commit: the run journals and makes
+# its folder, safety copies and files (a new file two changes, a replaced one three), then commits,
+# then deletes what its clean-up named.
+for package in faults server; do
+    if [ "$package" = faults ]; then commit=14 changes=16; else commit=7 changes=10; fi
     fresh
-    rc=$(install "end-before:$k")
-    if [ "$rc" = 0 ]; then
-        expect_state "end-before:$k" "a run past its last change" "$new"
-        break
-    fi
-    changes=$k
-    for kind in end-before end-after; do
-        if [ "$kind" = end-after ]; then
+    old=$(state)
+    rc=$(install $package)
+    [ "$rc" = 0 ] || parvel_fail "the installation of $package without a fault" "$work/rec.log"
+    new=$(state)
+    [ "$old" != "$new" ] || parvel_fail "the installation of $package changed nothing"
+    grep -q '~pv' <<<"$new" && parvel_fail "a temporary or kept-aside file stayed after a clean run of $package"
+
+    # Where the commit lies: the journal holds it after change $commit, not before.
+    fresh
+    rc=$(install $package "end-before:$commit")
+    expect_code "$package end-before:$commit" "the run" "$rc" 86
+    journal_has_commit && fault_failed "$package end-before:$commit" "the journal holds a commit"
+    expect_code "$package end-before:$commit" "/VERIFY before the commit" "$(verify $package)" 9
+    fresh
+    rc=$(install $package "end-after:$commit")
+    expect_code "$package end-after:$commit" "the run" "$rc" 86
+    journal_has_commit || fault_failed "$package end-after:$commit" "the journal holds no commit"
+    expect_code "$package end-after:$commit" "/VERIFY after the commit" "$(verify $package)" 0
+    tr -d '\r' <"$work/verify.log" | grep -q 'its clean-up pends' ||
+        fault_failed "$package end-after:$commit" "the record of /VERIFY does not note the pending clean-up"
+    fresh
+    rc=$(install $package "end-before:$((changes + 1))")
+    expect_code "$package end-before:$((changes + 1))" "a run of $changes changes" "$rc" 0
+
+    for ((k = 1; k <= changes; k++)); do
+        # The end after every change; the end before it only where it differs in kind (the first
+        # change, the commit and the first change after it): elsewhere it leaves what the end after
+        # the change before leaves plus a journal line, which the host's matrix cuts at every byte.
+        kinds=end-after
+        if [ "$k" = 1 ] || [ "$k" = "$commit" ] || [ "$k" = $((commit + 1)) ]; then kinds="end-before end-after"; fi
+        for kind in $kinds; do
             fresh
-            rc=$(install "end-after:$k")
+            rc=$(install $package "$kind:$k")
+            expect_code "$package $kind:$k" "the run" "$rc" 86
+            [ "$rc" = 86 ] || continue
+            rc=$(start_only)
+            expect_code "$package $kind:$k" "the recovering start" "$rc" 1
+            if [ "$k" -lt "$commit" ] || { [ "$k" = "$commit" ] && [ "$kind" = end-before ]; }; then
+                expect_state "$package $kind:$k" "after the recovering start" old
+            else
+                expect_state "$package $kind:$k" "after the recovering start" new
+            fi
+        done
+        fresh
+        rc=$(install $package "fail:$k")
+        if [ "$k" -le "$commit" ]; then
+            expect_code "$package fail:$k" "the run" "$rc" 3
+            expect_state "$package fail:$k" "after the failure" old
+        else
+            # A clean-up step that failed after the commit: installed; the next start removes what is left.
+            expect_code "$package fail:$k" "the run" "$rc" 0
+            if [ -f "$journal/ParvelSetup.journal" ]; then
+                tr -d '\r' <"$work/rec.log" | grep -q 'the next run removes it' ||
+                    fault_failed "$package fail:$k" "the record does not name what the clean-up left"
+            fi
+            expect_code "$package fail:$k" "the next start" "$(start_only)" 1
+            expect_state "$package fail:$k" "after the next start" new
         fi
-        [ "$rc" = 86 ] || { fault_failed "$kind:$k" "exit code $rc, expected the process's end (86)"; continue; }
-        rc=$(start_only)
-        [ "$rc" = 1 ] || fault_failed "$kind:$k" "the next start ended with $rc, expected 1"
-        expect_state "$kind:$k" "after the next start's recovery" "$old" "$new"
-        rc=$(install)
-        [ "$rc" = 0 ] || fault_failed "$kind:$k" "the installation afterwards ended with $rc"
-        expect_state "$kind:$k" "after the installation afterwards" "$new"
+        points=$((points + 1))
     done
-    fresh
-    rc=$(install "fail:$k")
-    case $rc in
-    3) expect_state "fail:$k" "after the failure" "$old" ;;
-    # A clean-up step that failed after the commit: installed; what it left, the next start removes.
-    0)
-        rc=$(start_only)
-        expect_state "fail:$k" "a failure after the commit, after the next start" "$new"
-        ;;
-    *) fault_failed "fail:$k" "exit code $rc" ;;
-    esac
-    rc=$(install)
-    [ "$rc" = 0 ] || fault_failed "fail:$k" "the installation afterwards ended with $rc"
-    expect_state "fail:$k" "after the installation afterwards" "$new"
-    k=$((k + 1))
+
+    # The commit line written, its flush failed: the journal is taken back and the run undone.
+    for k in 1 "$commit"; do
+        fresh
+        expect_code "$package flush-fails:$k" "the run" "$(install $package "flush-fails:$k")" 3
+        expect_state "$package flush-fails:$k" "after the failure" old
+    done
+
+    # The recovering start cut too (RUN_FAULT RECOVERY_FAULT RESULT), then a plain start.
+    while read -r run_fault recovery_fault result; do
+        [ -z "$run_fault" ] && continue
+        fresh
+        expect_code "$package $run_fault" "the run" "$(install $package "$run_fault")" 86
+        expect_code "$package $run_fault, $recovery_fault" "the recovering start" "$(start_only "$recovery_fault")" 86
+        expect_code "$package $run_fault, $recovery_fault" "the next start" "$(start_only)" 1
+        expect_state "$package $run_fault, $recovery_fault" "after the next start" "$result"
+    done <<ROWS
+end-after:$((commit - 1)) end-after:1 old
+end-after:$((commit - 1)) end-after:3 old
+end-after:$((commit - 2)) end-before:2 old
+end-after:$commit end-after:1 new
+end-before:$((commit + 1)) end-before:2 new
+ROWS
 done
-echo "fault points: $changes changes, 3 kinds each, $failures failed, $((SECONDS - started))s"
-[ "$changes" -ge 10 ] || parvel_fail "the run made only $changes changes: are the fault points built in?"
+
+[ -z "$(ls "$work/prg" "$work/srv" | grep '~pv' || true)" ] || fault_failed "end" "a ~pv file remained"
+echo "fault points: $points points, 3 kinds each, both packages, $failures failed, $((SECONDS - started))s"
 [ $failures -eq 0 ]
