@@ -9,7 +9,7 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     silent_server silent_damaged silent_held silent_running two_records unwritable_record bad_switches
     window_record window_running window_dir_proposal silent_safety_error quoted_folders folder_with_dot
     record_folder_made no_desktop wait_for_lock abandoned_lock verify verify_marked crash_recorded
-    handler_errors foreign_lock verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
+    handler_errors foreign_lock lock_name_taken verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
     keyless planted_dlls)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
@@ -1255,6 +1255,32 @@ release_mutex \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\owned.log $P\\full.TXE"
     E2E_BEFORE="foreign_mutex \"Global\\ParvelSetup\" free" drive "$d" "exit 0
 release_mutex \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\free.log $P\\full.TXE" || return 1
     expect_content "$d/prg/DORNE.Exe" "new dorne"
+}
+
+# An event holds the lock's name (anyone can make one): no run goes on without the lock. Silent:
+# 6 with the cause named; with /WAIT the run waits until the name is free and installs; the
+# window says so.
+scenario_lock_name_taken() {
+    local d=$1 P taken
+    P=$(win "$d")
+    taken='Lock: the name Global\ParvelSetup is taken by an object of another kind (system error 6), not by an installation: a person must look'
+    silent_package "$d" || return 1
+    E2E_BEFORE="hold_event \"Global\\ParvelSetup\"" drive "$d" "exit 6
+release_event \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\taken.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "old dorne"
+    expect_record "$d/taken.log" "$taken" "Result: the lock could not be taken" "Exit code: 6"
+    E2E_BEFORE="hold_event \"Global\\ParvelSetup\"" drive "$d" "message_contains \"The installation cannot begin: the name of its lock Global\\ParvelSetup is taken by an object that is no lock.\"
+exit 6
+release_event \"Global\\ParvelSetup\"" "/LOG=$P\\window.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "old dorne"
+    expect_record "$d/window.log" "$taken" "Exit code: 6"
+    # Long enough for the start on a loaded machine: the run must meet the event.
+    E2E_BEFORE="hold_event \"Global\\ParvelSetup\"" drive "$d" "sleep 8000
+release_event \"Global\\ParvelSetup\"
+exit 0" "/SILENT /WAIT=60 /LOG=$P\\waited.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+    expect_record "$d/waited.log" "Lock: the lock cannot be taken yet; waiting up to 60 s (/WAIT) for it to be free" \
+        "Exit code: 0"
 }
 
 # --- signed packages ----------------------------------------------------------------------
