@@ -4,6 +4,7 @@
 // (7) verify, or install in the window or unattended. Nothing on disk changes before (4) but the
 // record's block of a run that ends there.
 #include "package/update_package.h"
+#include "setup/exe/record_start.h"
 #include "setup/exe/start_recovery.h"
 #include "setup/exe/test_faults.h"
 #include "setup/field/command_line.h"
@@ -100,7 +101,7 @@ LONG WINAPI Record_Crash(EXCEPTION_POINTERS* Info) {
 // the run holds the lock.
 void Begin_Record(TInstallation_Record& Record, const std::u16string& Command_Line,
                   const TCommand_Line& Line) {
-    Record.Start(Local_Time_Text(), u"2.1");
+    Start_Record_Block(Record);
     Record.Line(u"Command line", Command_Line);
     Record.Line(u"Mode", Line.Verify ? u"verify" : Line.Silent ? u"silent" : u"window");
     Record.Line(u"Language", Line.Language         ? std::u16string(1, Line.Language)

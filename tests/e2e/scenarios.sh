@@ -1268,7 +1268,8 @@ scenario_lock_name_taken() {
     E2E_BEFORE="hold_event \"Global\\ParvelSetup\"" drive "$d" "exit 6
 release_event \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\taken.log $P\\full.TXE" || return 1
     expect_content "$d/prg/DORNE.Exe" "old dorne"
-    expect_record "$d/taken.log" "$taken" "Result: the lock could not be taken" "Exit code: 6"
+    expect_record "$d/taken.log" "$taken" "Result: the lock could not be taken" "Exit code: 6" \
+        "Build: development build; it trusts the test key $(cut -d' ' -f2 "$test_key.pub"), whose private half is public"
     E2E_BEFORE="hold_event \"Global\\ParvelSetup\"" drive "$d" "message_contains \"The installation cannot begin: the name of its lock Global\\ParvelSetup is taken by an object that is no lock.\"
 exit 6
 release_event \"Global\\ParvelSetup\"" "/LOG=$P\\window.log $P\\full.TXE" || return 1
@@ -1289,6 +1290,9 @@ NOT_TRUSTED='The package is not trusted: '
 NICHT_VERTRAUENSWUERDIG='Das Paket ist nicht vertrauenswürdig: '
 # The test key's id, as the signature files and the record name it.
 TEST_KEY_ID=$(cut -d' ' -f2 "$test_key.pub")
+
+# Every record of an exe that trusts the test key says so.
+DEVELOPMENT_BUILD="Build: development build; it trusts the test key $TEST_KEY_ID, whose private half is public"
 
 # signed_package DIR: one file PROG.Exe over an old one, for the signature scenarios.
 signed_package() {
@@ -1318,7 +1322,7 @@ scenario_signed_good() {
     signed_package "$d" || return 1
     silent "$d" 0 "/SILENT /LOG=$P\\rec.log $P\\signed.TXE" || return 1
     expect_content "$d/app/PROG.Exe" "new prog"
-    expect_record "$d/rec.log" "Signature: verified" "Signing key: $TEST_KEY_ID" "Sequence: 1" \
+    expect_record "$d/rec.log" "Signature: verified" "Signing key: $TEST_KEY_ID" "Sequence: 1" "$DEVELOPMENT_BUILD" \
         "Package SHA-256: $(sha256sum "$work/$d/signed.TXE" | cut -d' ' -f1)" \
         "Package size: $(stat -c %s "$work/$d/signed.TXE") bytes" \
         "File before: $P\\app\\PROG.Exe  -  SHA-256 $(printf 'old prog' | sha256sum | cut -d' ' -f1)" \
@@ -1434,6 +1438,7 @@ scenario_keyless() {
     silent "$d/unsigned" 0 "/SILENT /LOG=$P\\unsigned\\rec.log $P\\unsigned\\signed.TXE" || return 1
     expect_content "$d/unsigned/app/PROG.Exe" "new prog"
     expect_record "$d/unsigned/rec.log" "Signature: not verified: no trusted key built in" "Exit code: 0"
+    ! grep -q '^Build: ' "$work/$d/unsigned/rec.log" || check_failed "the keyless exe calls itself a development build"
     # A signature file that would be refused is not even read.
     signed_package "$d/signed" || return 1
     echo "garbage" >"$work/$d/signed/signed.TXE.sig"
