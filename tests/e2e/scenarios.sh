@@ -10,7 +10,7 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     window_record window_running window_dir_proposal silent_safety_error quoted_folders folder_with_dot
     record_folder_made no_desktop wait_for_lock abandoned_lock verify verify_marked crash_recorded
     handler_errors foreign_lock lock_name_taken verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
-    keyless planted_dlls)
+    keyless planted_dlls record_links)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -1481,4 +1481,45 @@ release \"$P\\app\\PROG.Exe\"" "/SILENT /LOG=$P\\rec1.log $P\\signed.TXE" || ret
     for dll in bcrypt rstrtmgr; do
         [ ! -e "$work/$d/exe/$dll.dll.loaded" ] || check_failed "the planted $dll.dll was loaded"
     done
+}
+
+# Record paths that are links made from the Linux side: a symbolic link, a hard link, a dangling
+# link. The run never writes through one: each target stays as it was, the record goes to %TEMP%
+# and says first why. With the default record in %TEMP% a link too, the audit trail alone keeps
+# the block, with both reasons. (Verify runs: they write their record like any run.)
+scenario_record_links() {
+    local d=$1 P name how line temp temp_dir temp_path
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    put "$d/victim.txt" "victim"
+    while IFS='|' read -r name how line; do
+        case $how in
+        symbolic) ln -s victim.txt "$work/$d/$name.log" ;;
+        hard) ln "$work/$d/victim.txt" "$work/$d/$name.log" ;;
+        dangling) ln -s missing.txt "$work/$d/$name.log" ;;
+        esac
+        silent "$d" 9 "/VERIFY /LOG=$P\\$name.log $P\\full.TXE" || return 1
+        expect_content "$d/victim.txt" "victim"
+        expect_missing "$d/missing.txt"
+        temp=$(temp_record) || { check_failed "$name: no record in %TEMP%"; continue; }
+        tr -d '\r' <"$temp" | grep -F -A1 "Record: $P\\$name.log $line; this run's record is here" |
+            grep -q '^==== Parvel Setup 2.1, ' || check_failed "$name: %TEMP%'s record does not say first why"
+    done <<EOT
+symbolic|symbolic|is refused: it leads to $P\\victim.txt (a link)
+hard|hard|is refused: its file has 2 names (a hard link)
+dangling|dangling|cannot be written (system error 2)
+EOT
+    temp=$(temp_record) || return 1
+    temp_dir=$(dirname "$temp")
+    temp_path="C:\\${temp_dir#"$WINEPREFIX"/drive_c/}\\ParvelSetup.log"
+    temp_path=${temp_path//\//\\}
+    rm -f "$temp"
+    ln -s "$work/$d/victim.txt" "$temp"
+    silent "$d" 9 "/VERIFY /LOG=$P\\symbolic.log $P\\full.TXE"
+    local rc=$?
+    rm -f "$temp"
+    [ $rc -eq 0 ] || return 1
+    expect_content "$d/victim.txt" "victim"
+    expect_audit "Record: $P\\symbolic.log is refused: it leads to $P\\victim.txt (a link)"
+    expect_audit "Record: $temp_path is refused: it leads to $P\\victim.txt (a link)"
 }
