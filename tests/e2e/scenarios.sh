@@ -10,7 +10,7 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     window_record window_running window_dir_proposal silent_safety_error quoted_folders folder_with_dot
     record_folder_made no_desktop wait_for_lock abandoned_lock verify verify_marked crash_recorded
     handler_errors foreign_lock lock_name_taken verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
-    keyless planted_dlls record_links)
+    keyless planted_dlls record_links rollback_spellings)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -1522,4 +1522,31 @@ EOT
     expect_content "$d/victim.txt" "victim"
     expect_audit "Record: $P\\symbolic.log is refused: it leads to $P\\victim.txt (a link)"
     expect_audit "Record: $temp_path is refused: it leads to $P\\victim.txt (a link)"
+}
+
+# The rollback guard knows the folder, however it is spelt: after sequence 500 into a folder,
+# sequence 400 of the same key is refused through ".\", "..\", a trailing dot, another case and a
+# second drive letter for it (made before the first installation: Wine names the deepest letter).
+scenario_rollback_spellings() {
+    local d=$1 P spelling n=0
+    P=$(win "$d")
+    put "$d/srv/DORNE.Exe" "old dorne"
+    put "$d/src/dorne.bin" "new dorne"
+    make_package "$d" dorne "title = DORNE
+file = #C:\\DORNE4\\DORNE.Exe | dorne.bin" || return 1
+    ln -sfn "$work/$d/srv" "$WINEPREFIX/dosdevices/s:"
+    sign_package "$work/$d/dorne.TXE" 500
+    if ! silent "$d" 0 "/SILENT /DIR=$P\\srv\\ /LOG=$P\\first.log $P\\dorne.TXE"; then
+        rm -f "$WINEPREFIX/dosdevices/s:"
+        return 1
+    fi
+    sign_package "$work/$d/dorne.TXE" 400
+    for spelling in "$P\\srv\\.\\" "$P\\srv\\..\\srv\\" "$P\\srv.\\" "$P\\SRV\\" "S:\\"; do
+        n=$((n + 1))
+        put "$d/srv/DORNE.Exe" "old dorne"
+        silent "$d" 7 "/SILENT \"/DIR=$spelling\" /LOG=$P\\older$n.log $P\\dorne.TXE" || check_failed "$spelling: not refused"
+        expect_content "$d/srv/DORNE.Exe" "old dorne"
+        expect_record "$d/older$n.log" "Signature: refused: it is older than the one installed (sequence 400, installed 500)"
+    done
+    rm -f "$WINEPREFIX/dosdevices/s:"
 }
