@@ -1059,7 +1059,8 @@ scenario_wait_for_lock() {
     local d=$1 P
     P=$(win "$d")
     silent_package "$d" || return 1
-    E2E_BEFORE="hold_mutex \"Global\\ParvelSetup\"" drive "$d" "sleep 4000
+    # Long enough for the start on a loaded machine: the run must meet the other one.
+    E2E_BEFORE="hold_mutex \"Global\\ParvelSetup\"" drive "$d" "sleep 8000
 release_mutex \"Global\\ParvelSetup\"
 exit 0" "/SILENT /WAIT=60 /LOG=$P\\rec.log $P\\full.TXE" || return 1
     expect_content "$d/prg/DORNE.Exe" "new dorne"
