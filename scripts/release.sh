@@ -7,9 +7,10 @@
 #   [PARVEL_CODESIGN_TIMESTAMP=http://timestamp.example] [PARVEL_CODESIGN_CA=ca.pem] \
 #   bash scripts/release.sh [OUT_DIR]          (default OUT_DIR: build/release/out)
 #
-# PARVEL_TRUSTED_KEYS: the .pub files built in (a CMake list); required, and a key file under
-# tests/ is refused. The certificate's password goes to osslsigncode through a file that only this
-# user can read, never on a command line. PARVEL_CODESIGN_CA: a CA file for the closing check
+# PARVEL_TRUSTED_KEYS: the .pub files built in (a CMake list); required, and a test key (one of
+# tests/keys, known by its id, wherever its file lies) is refused before anything is built. The
+# certificate's password goes to osslsigncode through a file that only this user can read, never
+# on a command line. PARVEL_CODESIGN_CA: a CA file for the closing check
 # (default: the system's). The build has a folder of its own, build/release.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
@@ -19,13 +20,29 @@ out=${1:-$PARVEL_BUILD/release/out}
 [ -n "${PARVEL_CODESIGN_PKCS12:-}" ] && [ -f "$PARVEL_CODESIGN_PKCS12" ] ||
     parvel_fail "PARVEL_CODESIGN_PKCS12 names no PKCS#12 file"
 [ -n "${PARVEL_CODESIGN_PASSWORD+set}" ] || parvel_fail "PARVEL_CODESIGN_PASSWORD is not set"
+# A key file's one line: "parvel-p256 ID POINT"; sets key_id and key_point, false for anything else.
+read_key() {
+    local line
+    line=$(head -n 1 "$1" | tr -d '\r')
+    [[ $line =~ ^parvel-p256\ ([0-9A-F]+)\ ([A-Za-z0-9+/]+=*)$ ]] || return 1
+    key_id=${BASH_REMATCH[1]} key_point=${BASH_REMATCH[2]}
+}
+# The test keys' private halves lie in this repository: a copy of one anywhere else is as public.
+# They are known by id and by point, not by where the file lies.
+test_ids=() test_points=()
+for key in "$PARVEL_ROOT"/tests/keys/*.pub; do
+    read_key "$key" || parvel_fail "the test key $key cannot be read"
+    test_ids+=("$key_id") test_points+=("$key_point")
+done
 IFS=';' read -r -a keys <<<"$PARVEL_TRUSTED_KEYS"
 for key in "${keys[@]}"; do
     [ -f "$key" ] || parvel_fail "the key file $key does not exist"
-    real=$(readlink -f "$key")
-    case "$real" in
-    "$PARVEL_ROOT"/tests/*) parvel_fail "$key is a test key (under tests/): a release trusts the maker's keys only" ;;
-    esac
+    read_key "$key" || parvel_fail "$key is no public key file (one line: parvel-p256 ID BASE64)"
+    for ((i = 0; i < ${#test_ids[@]}; i++)); do
+        if [ "$key_id" = "${test_ids[i]}" ] || [ "$key_point" = "${test_points[i]}" ]; then
+            parvel_fail "$key is a test key (id ${test_ids[i]}, whose private half is public): a release trusts the maker's keys only"
+        fi
+    done
 done
 
 build="$PARVEL_BUILD/release"

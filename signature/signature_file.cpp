@@ -3,7 +3,6 @@
 #include "signature/text_encodings.h"
 #include "tools/texts/utf8_text.h"
 
-#include <cstdio>
 #include <vector>
 
 namespace {
@@ -218,9 +217,23 @@ std::string Signature_File_Text(std::string_view Signed_Lines, const std::array<
     return std::string(Signed_Lines) + "signature: " + Base64_Text(Signature) + "\n";
 }
 
+// Written by hand: snprintf would bring MinGW's whole printf engine (about 27 KB) into the exe.
 std::string Signature_Time_Text(int Year, int Month, int Day, int Hour, int Minute, int Second) {
-    char Text[32];
-    std::snprintf(Text, sizeof Text, "%04d-%02d-%02dT%02d:%02d:%02dZ", Year, Month, Day, Hour, Minute,
-                  Second);
-    return Text;
+    std::string text;
+    auto digits = [&](int Value, int Width, char After) {
+        std::string number;
+        for (unsigned rest = Value < 0 ? 0u : static_cast<unsigned>(Value); rest > 0 || number.empty();
+             rest /= 10)
+            number.insert(number.begin(), static_cast<char>('0' + rest % 10));
+        if (number.size() < static_cast<size_t>(Width)) number.insert(0, Width - number.size(), '0');
+        text += number;
+        if (After) text += After;
+    };
+    digits(Year, 4, '-');
+    digits(Month, 2, '-');
+    digits(Day, 2, 'T');
+    digits(Hour, 2, ':');
+    digits(Minute, 2, ':');
+    digits(Second, 2, 'Z');
+    return text;
 }

@@ -4,6 +4,7 @@
 // (7) verify, or install in the window or unattended. Nothing on disk changes before (4) but the
 // record's block of a run that ends there.
 #include "package/update_package.h"
+#include "setup/exe/record_start.h"
 #include "setup/exe/start_recovery.h"
 #include "setup/exe/test_faults.h"
 #include "setup/field/command_line.h"
@@ -101,7 +102,7 @@ LONG WINAPI Record_Crash(EXCEPTION_POINTERS* Info) {
 // the run holds the lock.
 void Begin_Record(TInstallation_Record& Record, const std::u16string& Command_Line,
                   const TCommand_Line& Line) {
-    Record.Start(Local_Time_Text(), u"2.1");
+    Start_Record_Block(Record);
     Record.Line(u"Command line", Command_Line);
     Record.Line(u"Mode", Line.Verify ? u"verify" : Line.Silent ? u"silent" : u"window");
     Record.Line(u"Language", Line.Language         ? std::u16string(1, Line.Language)
@@ -125,17 +126,25 @@ std::optional<TExit_Code> Answer_Usage(const TCommand_Line& Line, TInstallation_
     return Line.Error.empty() ? Exit_Installed : Exit_Usage;
 }
 
-void Record_Waiting(const TCommand_Line& Line, TInstallation_Record& Record) {
-    Record.Line(u"Lock", u"another installation is running; waiting up to " +
-                             Decimal_Text(Line.Wait_Seconds) + u" s (/WAIT) for it to end");
+void Record_Waiting(const TCommand_Line& Line, TInstallation_Record& Record, TLock_State Cause) {
+    const std::u16string up_to = u"waiting up to " + Decimal_Text(Line.Wait_Seconds) + u" s (/WAIT)";
+    if (Cause == TLock_State::Held_By_Another_Run)
+        Record.Line(u"Lock", u"another installation is running; " + up_to + u" for it to end");
+    else
+        Record.Line(u"Lock", u"the lock cannot be taken yet; " + up_to + u" for it to be free");
 }
 
-// Step (4): the lock, waiting as /WAIT allows. The record is written as it goes once step (5)
-// has put the block of a recovery before it.
+// Step (4): the lock, waiting as /WAIT allows. Only a run that owns it goes on; the record names
+// why any other did not. The record is written as it goes once step (5) has put the block of a
+// recovery before it.
 bool Take_Lock(TInstallation_Lock& Lock, const TCommand_Line& Line, TInstallation_Record& Record) {
     if (!Lock.Held()) {
-        Record.Line(u"Message", Already_Running_Text);
-        if (Shows_Window(Line)) Show_Message(Already_Running_Text);
+        Record.Line(u"Lock", Lock_Refusal_Line(Lock.State(), Lock.Error()));
+        const std::u16string text = Lock.State() == TLock_State::Held_By_Another_Run
+                                        ? Already_Running_Text
+                                        : Lock_Refusal_Message(Lock.State(), Lock.Error());
+        Record.Line(u"Message", text);
+        if (Shows_Window(Line)) Show_Message(text);
         return false;
     }
     if (Lock.Abandoned()) Record.Line(u"Lock", u"taken over from a run that ended without releasing it");
@@ -286,8 +295,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (Refused_For_Want_Of_Desktop(line, record)) return finish(Exit_Usage); // (2)
     if (std::optional<TExit_Code> code = Answer_Usage(line, record))          // (3)
         return *code == Exit_Installed ? finish(*code, u"the usage was shown") : finish(*code);
-    TInstallation_Lock lock(line.Wait_Seconds, [&] { Record_Waiting(line, record); }); // (4)
-    if (!Take_Lock(lock, line, record)) return finish(Exit_Already_Running);
+    TInstallation_Lock lock(line.Wait_Seconds,
+                            [&](TLock_State Cause) { Record_Waiting(line, record, Cause); }); // (4)
+    if (!Take_Lock(lock, line, record))
+        return lock.State() == TLock_State::Held_By_Another_Run
+                   ? finish(Exit_Already_Running)
+                   : finish(Exit_Already_Running, u"the lock could not be taken");
     const std::optional<TExit_Code> interrupted = Look_At_Interrupted_Installation(line, record); // (5)
     record_file.Begin_Writing();
     if (interrupted) return finish(*interrupted);

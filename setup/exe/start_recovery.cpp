@@ -1,5 +1,6 @@
 #include "setup/exe/start_recovery.h"
 
+#include "setup/exe/record_start.h"
 #include "setup/field/installation_record.h"
 #include "setup/field/record_file.h"
 #include "setup/installation/interrupted_installation.h"
@@ -38,7 +39,7 @@ TExit_Code Recover_At_Start(const TCommand_Line& Line) {
                              Audit_Trail_Path());
     record_file.Begin_Writing();
     TInstallation_Record record([&](std::string_view Bytes) { record_file.Write(Bytes); });
-    record.Start(Local_Time_Text(), u"2.1");
+    Start_Record_Block(record);
     record.Line(u"Recovery", u"unfinished installation found: " + journal->Path);
     const char16_t language = Current_Language;
     // The language the run is asked for, else the window's first one.

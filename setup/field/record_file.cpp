@@ -1,5 +1,6 @@
 #include "setup/field/record_file.h"
 
+#include "setup/installation/exact_file.h"
 #include "tools/texts/number_text.h"
 #include "tools/texts/utf8_text.h"
 #include "winui/wide_text.h"
@@ -19,9 +20,15 @@ void Make_Folder(const std::u16string& Path) {
     CreateDirectoryW(winui::Wide(Path), nullptr);
 }
 
-std::string Line_About(std::u16string_view Label, const std::u16string& Path, unsigned long Code) {
-    return Utf16_To_Utf8(std::u16string(Label) + u": " + Path + u" cannot be written (system error " +
-                         Decimal_Text(static_cast<uint32_t>(Code)) + u")");
+// "Record: PATH cannot be written (system error N)" or "Record: PATH is refused: it leads to X (a link)".
+std::string Line_About(std::u16string_view Label, const std::u16string& Path, const std::u16string& Refusal,
+                       unsigned long Code) {
+    std::u16string line = std::u16string(Label) + u": " + Path;
+    if (!Refusal.empty())
+        line += u" is refused: " + Refusal;
+    else
+        line += u" cannot be written (system error " + Decimal_Text(static_cast<uint32_t>(Code)) + u")";
+    return Utf16_To_Utf8(line);
 }
 
 } // namespace
@@ -59,57 +66,91 @@ TRecord_File::TRecord_File(std::u16string Path, std::u16string Fallback, std::u1
     m_Audit.Failed = m_Audit.Path.empty();
 }
 
-unsigned long TRecord_File::Put(TTarget& Target, std::string_view Bytes) {
-    if (!Target.File.Valid()) {
-        size_t folder = Target.Path.find_last_of(u'\\');
-        if (folder != std::u16string::npos) Make_Folder(Target.Path.substr(0, folder));
-        // Appending writes go to the file's end even while another run appends too.
-        Target.File.Reset(CreateFileW(winui::Wide(Target.Path), FILE_APPEND_DATA,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                                      FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!Target.File.Valid()) return GetLastError();
+std::string TRecord_File::Open(TTarget& Target, std::u16string_view Label) {
+    if (Target.File.Valid()) return {};
+    size_t folder = Target.Path.find_last_of(u'\\');
+    if (folder != std::u16string::npos) Make_Folder(Target.Path.substr(0, folder));
+    // Appending writes go to the file's end even while another run appends too. Only the file
+    // its path names: a link planted there would take this run's lines wherever it leads.
+    TExact_File opened = Open_Exact_File(Target.Path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE);
+    if (opened.File.Valid()) {
+        Target.File = std::move(opened.File);
+        return {};
     }
-    DWORD written = 0;
-    if (!WriteFile(Target.File.Get(), Bytes.data(), static_cast<DWORD>(Bytes.size()), &written, nullptr))
-        return GetLastError();
-    return written == Bytes.size() ? 0 : ERROR_WRITE_FAULT;
+    return Line_About(Label, Target.Path, opened.Refusal, opened.Error);
 }
 
-void TRecord_File::Put_Record(std::string_view Bytes) {
-    if (m_Record.Failed) return;
-    unsigned long code = Put(m_Record, Bytes);
-    if (code == 0) return;
+std::string TRecord_File::Put(TTarget& Target, std::u16string_view Label, std::string_view Bytes) {
+    std::string failure = Open(Target, Label);
+    if (!failure.empty()) return failure;
+    DWORD written = 0;
+    if (!WriteFile(Target.File.Get(), Bytes.data(), static_cast<DWORD>(Bytes.size()), &written, nullptr))
+        return Line_About(Label, Target.Path, {}, GetLastError());
+    return written == Bytes.size() ? std::string() : Line_About(Label, Target.Path, {}, ERROR_WRITE_FAULT);
+}
+
+std::string TRecord_File::Put_Record(std::string_view Bytes) {
+    if (m_Record.Failed) return {};
+    std::string failure = Put(m_Record, u"Record", Bytes);
+    if (failure.empty()) return {};
     // Never again on this path: a share that does not answer costs its time once.
     m_Record.File.Reset();
     if (m_Fallback.empty() || m_Record.Path == m_Fallback) {
         m_Record.Failed = true;
-        return;
+        return failure + "\r\n";
     }
-    std::string moved =
-        Line_About(u"Record", m_Record.Path, code) + "; this run's record is here\r\n" + m_Block;
+    std::string moved = failure + "; this run's record is here\r\n" + m_Block;
     m_Record.Path = m_Fallback;
     m_Fallback.clear();
-    if (Put(m_Record, moved) != 0) {
-        m_Record.File.Reset();
-        m_Record.Failed = true;
-    }
+    std::string second = Put(m_Record, u"Record", moved);
+    if (second.empty()) return {};
+    // Not there either: the audit trail alone keeps the block, and says why.
+    m_Record.File.Reset();
+    m_Record.Failed = true;
+    return failure + "\r\n" + second + "\r\n";
 }
 
 std::string TRecord_File::Put_Audit(std::string_view Bytes) {
     if (m_Audit.Failed) return {};
-    unsigned long code = Put(m_Audit, Bytes);
-    if (code == 0) return {};
+    std::string failure = Put(m_Audit, u"Audit trail", Bytes);
+    if (failure.empty()) return {};
     m_Audit.File.Reset();
     m_Audit.Failed = true;
-    return Line_About(u"Audit trail", m_Audit.Path, code) + "\r\n";
+    return failure + "\r\n";
 }
 
 void TRecord_File::Write(std::string_view Bytes) {
     if (m_Closed) return;
     m_Block += Bytes;
     if (!m_Writing) return;
-    Put_Record(Bytes);
+    std::string lost = Put_Record(Bytes);
     std::string note = Put_Audit(Bytes);
+    if (!lost.empty()) {
+        m_Block += lost;
+        note += Put_Audit(lost);
+    }
+    if (note.empty()) return;
+    m_Block += note;
+    Put_Record(note);
+}
+
+void TRecord_File::Put_Block(bool Complete) {
+    // The audit trail is opened first, so that its failure can stand at the end of the operator's
+    // block so far; the operator's record lost altogether is named before the block in the audit
+    // trail. A complete block can no longer name a failed audit trail.
+    std::string audit_note;
+    if (!m_Audit.Failed) audit_note = Open(m_Audit, u"Audit trail");
+    if (!audit_note.empty()) {
+        m_Audit.Failed = true;
+        if (!Complete) m_Block += audit_note + "\r\n";
+    }
+    const std::string lost = Put_Record(m_Block);
+    if (Complete) {
+        (void)Put_Audit(lost + m_Block);
+        return;
+    }
+    m_Block += lost;
+    std::string note = Put_Audit(m_Block);
     if (note.empty()) return;
     m_Block += note;
     Put_Record(note);
@@ -118,17 +159,12 @@ void TRecord_File::Write(std::string_view Bytes) {
 void TRecord_File::Begin_Writing() {
     if (m_Writing || m_Closed) return;
     m_Writing = true;
-    m_Block += Put_Audit(m_Block);
-    Put_Record(m_Block);
+    Put_Block(false);
 }
 
 void TRecord_File::Close() {
     if (m_Closed) return;
-    if (!m_Writing) {
-        // The block is complete: a failed audit trail can no longer be named inside it.
-        (void)Put_Audit(m_Block);
-        Put_Record(m_Block);
-    }
+    if (!m_Writing) Put_Block(true);
     m_Closed = true;
     m_Record.File.Reset();
     m_Audit.File.Reset();

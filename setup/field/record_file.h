@@ -22,7 +22,9 @@ std::u16string Local_Time_Text();
 // run that ends before (refused, a usage error) writes it whole in one write, so that it never
 // lands inside the block of the run that works. The working run keeps one handle per file for its
 // block and writes each piece at once. A file that fails once is never tried again: the
-// operator's record moves to Fallback, saying there first why; the audit trail just stops.
+// operator's record moves to Fallback, saying there first why; where that fails too, the audit
+// trail alone keeps the block, with both reasons; the audit trail just stops. Each file is
+// written only through a handle of the file its path names (no link: see exact_file.h).
 class TRecord_File {
   public:
     TRecord_File(std::u16string Path, std::u16string Fallback, std::u16string Audit_Trail);
@@ -46,11 +48,18 @@ class TRecord_File {
         winui::File_Handle File;
         bool Failed = false;
     };
-    // Writes Bytes to Target, opening it first; the system's error code, 0 when written.
-    static unsigned long Put(TTarget& Target, std::string_view Bytes);
-    void Put_Record(std::string_view Bytes);
+    // Opens Target when it is not open yet (its folder made): empty, or the record line saying
+    // why not (Label names the file in it).
+    static std::string Open(TTarget& Target, std::u16string_view Label);
+    // Writes Bytes to Target, opening it first: empty, or the record line saying why not.
+    static std::string Put(TTarget& Target, std::u16string_view Label, std::string_view Bytes);
+    // Writes Bytes to the operator's record, moving it to Fallback after a failure; the lines
+    // that say why when it is lost altogether.
+    std::string Put_Record(std::string_view Bytes);
     // Writes Bytes to the audit trail; a record line saying why when that failed for the first time.
     std::string Put_Audit(std::string_view Bytes);
+    // The block so far to both files in one write each; Complete: the run has ended.
+    void Put_Block(bool Complete);
 
     TTarget m_Record;
     std::u16string m_Fallback;

@@ -25,16 +25,29 @@ std::u16string Failure_Text() {
 
 namespace {
 
-// The directory that the rollback guard keys on: that of the package's first file, settled.
-std::u16string Guarded_Directory(const TUpdate_Package& Package) {
-    return Directory_Part(Package.Target_Files[1]);
+// The folders the rollback guard compares and remembers: every folder the package writes into
+// (its targets' and its safety copies'), each once as typed.
+std::vector<std::u16string> Folders_Written(const TUpdate_Package& Package) {
+    std::vector<std::u16string> folders;
+    auto add = [&](const std::u16string& File) {
+        if (File.empty()) return;
+        std::u16string folder = Directory_Part(File);
+        for (const std::u16string& known : folders)
+            if (known == folder) return;
+        folders.push_back(folder);
+    };
+    for (int k = 1; k <= Package.File_Count && k <= Max_Package_Files; ++k)
+        add(Package.Target_Files[k]);
+    For_Each_List_Item(Package.Rename_List, add);
+    For_Each_List_Item(Package.Copy_List, add);
+    return folders;
 }
 
-// False (and the refusal shown) when a higher sequence of the same key was installed into the same
-// directory before: an older signed package must not replace a newer one.
+// False (and the refusal shown) when a higher sequence of the same key was installed before into
+// any folder the package writes into: an older signed package must not replace a newer one.
 bool Not_Older_Than_Installed(const TUpdate_Package& Package, TOperator& Operator) {
     if (!Package_Trust.Verified) return true;
-    const uint64_t installed = Installed_Sequence(Package_Trust.Key_Id, Guarded_Directory(Package));
+    const uint64_t installed = Installed_Sequences(Package_Trust.Key_Id, Folders_Written(Package)).Highest;
     if (Package_Trust.Sequence >= installed) return true;
     const std::u16string ours = Decimal_Text(static_cast<int64_t>(Package_Trust.Sequence));
     const std::u16string theirs = Decimal_Text(static_cast<int64_t>(installed));
@@ -55,13 +68,16 @@ void Note_Files_Before(const TUpdate_Package& Package, TOperator& Operator) {
 
 void Store_Sequence(const TUpdate_Package& Package, TOperator& Operator) {
     if (!Package_Trust.Verified) return;
-    const std::u16string directory = Guarded_Directory(Package);
-    const uint32_t code = Store_Installed_Sequence(Package_Trust.Key_Id, directory, Package_Trust.Sequence);
-    // Without administrator rights the guard cannot remember; the installation stands.
-    Operator.Note(u"Installed sequence", code == 0
-                                             ? Decimal_Text(static_cast<int64_t>(Package_Trust.Sequence)) +
-                                                   u" for " + directory + u" remembered"
-                                             : u"not remembered, system error " + Decimal_Text(code));
+    for (const std::u16string& directory : Folders_Written(Package)) {
+        const uint32_t code =
+            Store_Installed_Sequence(Package_Trust.Key_Id, directory, Package_Trust.Sequence);
+        // Without administrator rights the guard cannot remember; the installation stands.
+        Operator.Note(u"Installed sequence",
+                      code == 0
+                          ? Decimal_Text(static_cast<int64_t>(Package_Trust.Sequence)) + u" for " +
+                                directory + u" remembered"
+                          : u"not remembered for " + directory + u", system error " + Decimal_Text(code));
+    }
 }
 
 } // namespace

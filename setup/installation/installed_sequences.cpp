@@ -1,5 +1,6 @@
 #include "setup/installation/installed_sequences.h"
 
+#include "setup/installation/exact_file.h"
 #include "winui/unique_handle.h"
 #include "winui/wide_text.h"
 
@@ -18,46 +19,91 @@ std::u16string Key_Path(std::string_view Key_Id) {
 }
 
 // Windows compares paths without regard to case: C:\RQ5\ and c:\rq5\ are one directory.
-std::u16string Value_Name(const std::u16string& Directory) {
-    std::u16string name = Directory;
-    if (!name.empty())
-        CharUpperBuffW(reinterpret_cast<wchar_t*>(name.data()), static_cast<DWORD>(name.size()));
-    return name;
+std::u16string Upper(std::u16string Text) {
+    if (!Text.empty())
+        CharUpperBuffW(reinterpret_cast<wchar_t*>(Text.data()), static_cast<DWORD>(Text.size()));
+    return Text;
+}
+
+bool Read_Sequence(HKEY Key, const std::u16string& Name, uint64_t& Sequence) {
+    DWORD type = 0, size = sizeof Sequence;
+    return RegQueryValueExW(Key, winui::Wide(Name), nullptr, &type, reinterpret_cast<BYTE*>(&Sequence),
+                            &size) == ERROR_SUCCESS &&
+           type == REG_QWORD && size == sizeof Sequence;
+}
+
+// Every sequence stored under Key: a value per folder.
+std::vector<TStored_Sequence> Stored_Sequences(HKEY Key) {
+    std::vector<TStored_Sequence> stored;
+    std::vector<wchar_t> name(32768); // a value name's longest
+    for (DWORD index = 0;; ++index) {
+        DWORD name_length = static_cast<DWORD>(name.size());
+        uint64_t sequence = 0;
+        DWORD type = 0, size = sizeof sequence;
+        LONG code = RegEnumValueW(Key, index, name.data(), &name_length, nullptr, &type,
+                                  reinterpret_cast<BYTE*>(&sequence), &size);
+        if (code == ERROR_NO_MORE_ITEMS) break;
+        if (code != ERROR_SUCCESS || type != REG_QWORD || size != sizeof sequence) continue;
+        stored.push_back(
+            {std::u16string(reinterpret_cast<const char16_t*>(name.data()), name_length), sequence});
+    }
+    return stored;
+}
+
+uint32_t Raise(HKEY Key, const std::u16string& Name, uint64_t Sequence) {
+    uint64_t stored = 0;
+    if (Read_Sequence(Key, Name, stored) && stored >= Sequence) return 0;
+    return static_cast<uint32_t>(RegSetValueExW(Key, winui::Wide(Name), 0, REG_QWORD,
+                                                reinterpret_cast<const BYTE*>(&Sequence), sizeof Sequence));
 }
 
 } // namespace
 
-uint64_t Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory) {
+std::u16string Sequence_Folder_Key(const std::u16string& Directory) {
+    uint32_t error = 0;
+    std::u16string key = Folder_Final_Path(Directory, error);
+    if (key.empty()) return {};
+    if (key.back() != u'\\') key += u'\\';
+    return Upper(key);
+}
+
+TSequence_Lookup Installed_Sequences(std::string_view Key_Id,
+                                     const std::vector<std::u16string>& Directories) {
+    std::vector<std::u16string> keys;
+    for (const std::u16string& directory : Directories) {
+        std::u16string key = Sequence_Folder_Key(directory);
+        if (!key.empty()) keys.push_back(key);
+    }
+    if (keys.empty()) return {};
     HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, winui::Wide(Key_Path(Key_Id)), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
+    // Writing too, so that entries met under an old spelling move to their key; a store that can
+    // only be read still answers.
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, winui::Wide(Key_Path(Key_Id)), 0,
+                      KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS &&
+        RegOpenKeyExW(HKEY_LOCAL_MACHINE, winui::Wide(Key_Path(Key_Id)), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
                       &opened) != ERROR_SUCCESS)
-        return 0;
+        return {};
     winui::Registry_Key key(opened);
-    uint64_t sequence = 0;
-    DWORD type = 0, size = sizeof sequence;
-    if (RegQueryValueExW(key.Get(), winui::Wide(Value_Name(Directory)), nullptr, &type,
-                         reinterpret_cast<BYTE*>(&sequence), &size) != ERROR_SUCCESS ||
-        type != REG_QWORD || size != sizeof sequence)
-        return 0;
-    return sequence;
+    TSequence_Lookup lookup = Look_Up_Sequences(keys, Stored_Sequences(key.Get()), Sequence_Folder_Key);
+    for (const TSequence_Lookup::TRewrite& rewrite : lookup.Rewrites)
+        if (Raise(key.Get(), rewrite.Folder_Key, rewrite.Sequence) == 0)
+            RegDeleteValueW(key.Get(), winui::Wide(rewrite.Name));
+    return lookup;
+}
+
+uint64_t Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory) {
+    return Installed_Sequences(Key_Id, {Directory}).Highest;
 }
 
 uint32_t Store_Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory,
                                   uint64_t Sequence) {
+    const std::u16string folder = Sequence_Folder_Key(Directory);
+    if (folder.empty()) return ERROR_PATH_NOT_FOUND;
     HKEY created = nullptr;
     LONG code = RegCreateKeyExW(HKEY_LOCAL_MACHINE, winui::Wide(Key_Path(Key_Id)), 0, nullptr,
                                 REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_32KEY,
                                 nullptr, &created, nullptr);
     if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
     winui::Registry_Key key(created);
-    const std::u16string name = Value_Name(Directory);
-    uint64_t stored = 0;
-    DWORD type = 0, size = sizeof stored;
-    if (RegQueryValueExW(key.Get(), winui::Wide(name), nullptr, &type, reinterpret_cast<BYTE*>(&stored),
-                         &size) == ERROR_SUCCESS &&
-        type == REG_QWORD && size == sizeof stored && stored >= Sequence)
-        return 0;
-    code = RegSetValueExW(key.Get(), winui::Wide(name), 0, REG_QWORD,
-                          reinterpret_cast<const BYTE*>(&Sequence), sizeof Sequence);
-    return static_cast<uint32_t>(code);
+    return Raise(key.Get(), folder, Sequence);
 }

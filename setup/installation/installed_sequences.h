@@ -1,15 +1,28 @@
-// The rollback guard's memory: per signing key and target directory, the highest sequence
-// installed on this computer. Kept under HKLM\SOFTWARE\Parvel\Setup in the 32-bit view, which the
-// 32-bit and the 64-bit builds share.
+// The rollback guard's memory: per signing key and folder, the highest sequence installed on
+// this computer. Kept under HKLM\SOFTWARE\Parvel\Setup in the 32-bit view, which the 32-bit and
+// the 64-bit builds share. A folder is known by what it is, not by its spelling: its key is its
+// final path upper-cased (see sequence_folders.h), and a folder that does not exist has no entry.
 #pragma once
+
+#include "setup/installation/sequence_folders.h"
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
-// 0 when nothing is known, also when the store cannot be read (it then counts as empty).
+// The folder's key: its final path upper-cased, ending with "\"; empty when it cannot be opened.
+std::u16string Sequence_Folder_Key(const std::u16string& Directory);
+
+// The highest sequence of Key_Id stored for any of Directories (those that exist). Entries stored
+// under another spelling of one of them count, and are moved to its key. Nothing found, also when
+// the store cannot be read (it then counts as empty): Highest 0.
+TSequence_Lookup Installed_Sequences(std::string_view Key_Id, const std::vector<std::u16string>& Directories);
+
+// The same for one directory.
 uint64_t Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory);
 
-// Raises the stored sequence to Sequence (a lower one stays). The system's code; 0 on success.
+// Raises the stored sequence of Directory's folder to Sequence (a lower one stays). The system's
+// code; 0 on success.
 uint32_t Store_Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory,
                                   uint64_t Sequence);

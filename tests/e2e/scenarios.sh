@@ -9,8 +9,8 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     silent_server silent_damaged silent_held silent_running two_records unwritable_record bad_switches
     window_record window_running window_dir_proposal silent_safety_error quoted_folders folder_with_dot
     record_folder_made no_desktop wait_for_lock abandoned_lock verify verify_marked crash_recorded
-    handler_errors foreign_lock verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
-    keyless planted_dlls)
+    handler_errors foreign_lock lock_name_taken verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
+    keyless planted_dlls record_links rollback_spellings)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -1059,7 +1059,8 @@ scenario_wait_for_lock() {
     local d=$1 P
     P=$(win "$d")
     silent_package "$d" || return 1
-    E2E_BEFORE="hold_mutex \"Global\\ParvelSetup\"" drive "$d" "sleep 4000
+    # Long enough for the start on a loaded machine: the run must meet the other one.
+    E2E_BEFORE="hold_mutex \"Global\\ParvelSetup\"" drive "$d" "sleep 8000
 release_mutex \"Global\\ParvelSetup\"
 exit 0" "/SILENT /WAIT=60 /LOG=$P\\rec.log $P\\full.TXE" || return 1
     expect_content "$d/prg/DORNE.Exe" "new dorne"
@@ -1268,12 +1269,42 @@ release_mutex \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\free.log $P\\full.TXE" 
     expect_content "$d/prg/DORNE.Exe" "new dorne"
 }
 
+# An event holds the lock's name (anyone can make one): no run goes on without the lock. Silent:
+# 6 with the cause named; with /WAIT the run waits until the name is free and installs; the
+# window says so.
+scenario_lock_name_taken() {
+    local d=$1 P taken
+    P=$(win "$d")
+    taken='Lock: the name Global\ParvelSetup is taken by an object of another kind (system error 6), not by an installation: a person must look'
+    silent_package "$d" || return 1
+    E2E_BEFORE="hold_event \"Global\\ParvelSetup\"" drive "$d" "exit 6
+release_event \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\taken.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "old dorne"
+    expect_record "$d/taken.log" "$taken" "Result: the lock could not be taken" "Exit code: 6" \
+        "Build: development build; it trusts the test key $(cut -d' ' -f2 "$test_key.pub"), whose private half is public"
+    E2E_BEFORE="hold_event \"Global\\ParvelSetup\"" drive "$d" "message_contains \"The installation cannot begin: the name of its lock Global\\ParvelSetup is taken by an object that is no lock.\"
+exit 6
+release_event \"Global\\ParvelSetup\"" "/LOG=$P\\window.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "old dorne"
+    expect_record "$d/window.log" "$taken" "Exit code: 6"
+    # Long enough for the start on a loaded machine: the run must meet the event.
+    E2E_BEFORE="hold_event \"Global\\ParvelSetup\"" drive "$d" "sleep 8000
+release_event \"Global\\ParvelSetup\"
+exit 0" "/SILENT /WAIT=60 /LOG=$P\\waited.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+    expect_record "$d/waited.log" "Lock: the lock cannot be taken yet; waiting up to 60 s (/WAIT) for it to be free" \
+        "Exit code: 0"
+}
+
 # --- signed packages ----------------------------------------------------------------------
 
 NOT_TRUSTED='The package is not trusted: '
 NICHT_VERTRAUENSWUERDIG='Das Paket ist nicht vertrauenswürdig: '
 # The test key's id, as the signature files and the record name it.
 TEST_KEY_ID=$(cut -d' ' -f2 "$test_key.pub")
+
+# Every record of an exe that trusts the test key says so.
+DEVELOPMENT_BUILD="Build: development build; it trusts the test key $TEST_KEY_ID, whose private half is public"
 
 # signed_package DIR: one file PROG.Exe over an old one, for the signature scenarios.
 signed_package() {
@@ -1303,7 +1334,7 @@ scenario_signed_good() {
     signed_package "$d" || return 1
     silent "$d" 0 "/SILENT /LOG=$P\\rec.log $P\\signed.TXE" || return 1
     expect_content "$d/app/PROG.Exe" "new prog"
-    expect_record "$d/rec.log" "Signature: verified" "Signing key: $TEST_KEY_ID" "Sequence: 1" \
+    expect_record "$d/rec.log" "Signature: verified" "Signing key: $TEST_KEY_ID" "Sequence: 1" "$DEVELOPMENT_BUILD" \
         "Package SHA-256: $(sha256sum "$work/$d/signed.TXE" | cut -d' ' -f1)" \
         "Package size: $(stat -c %s "$work/$d/signed.TXE") bytes" \
         "File before: $P\\app\\PROG.Exe  -  SHA-256 $(printf 'old prog' | sha256sum | cut -d' ' -f1)" \
@@ -1419,6 +1450,7 @@ scenario_keyless() {
     silent "$d/unsigned" 0 "/SILENT /LOG=$P\\unsigned\\rec.log $P\\unsigned\\signed.TXE" || return 1
     expect_content "$d/unsigned/app/PROG.Exe" "new prog"
     expect_record "$d/unsigned/rec.log" "Signature: not verified: no trusted key built in" "Exit code: 0"
+    ! grep -q '^Build: ' "$work/$d/unsigned/rec.log" || check_failed "the keyless exe calls itself a development build"
     # A signature file that would be refused is not even read.
     signed_package "$d/signed" || return 1
     echo "garbage" >"$work/$d/signed/signed.TXE.sig"
@@ -1461,4 +1493,72 @@ release \"$P\\app\\PROG.Exe\"" "/SILENT /LOG=$P\\rec1.log $P\\signed.TXE" || ret
     for dll in bcrypt rstrtmgr; do
         [ ! -e "$work/$d/exe/$dll.dll.loaded" ] || check_failed "the planted $dll.dll was loaded"
     done
+}
+
+# Record paths that are links made from the Linux side: a symbolic link, a hard link, a dangling
+# link. The run never writes through one: each target stays as it was, the record goes to %TEMP%
+# and says first why. With the default record in %TEMP% a link too, the audit trail alone keeps
+# the block, with both reasons. (Verify runs: they write their record like any run.)
+scenario_record_links() {
+    local d=$1 P name how line temp temp_dir temp_path
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    put "$d/victim.txt" "victim"
+    while IFS='|' read -r name how line; do
+        case $how in
+        symbolic) ln -s victim.txt "$work/$d/$name.log" ;;
+        hard) ln "$work/$d/victim.txt" "$work/$d/$name.log" ;;
+        dangling) ln -s missing.txt "$work/$d/$name.log" ;;
+        esac
+        silent "$d" 9 "/VERIFY /LOG=$P\\$name.log $P\\full.TXE" || return 1
+        expect_content "$d/victim.txt" "victim"
+        expect_missing "$d/missing.txt"
+        temp=$(temp_record) || { check_failed "$name: no record in %TEMP%"; continue; }
+        tr -d '\r' <"$temp" | grep -F -A1 "Record: $P\\$name.log $line; this run's record is here" |
+            grep -q '^==== Parvel Setup 2.1, ' || check_failed "$name: %TEMP%'s record does not say first why"
+    done <<EOT
+symbolic|symbolic|is refused: it leads to $P\\victim.txt (a link)
+hard|hard|is refused: its file has 2 names (a hard link)
+dangling|dangling|cannot be written (system error 2)
+EOT
+    temp=$(temp_record) || return 1
+    temp_dir=$(dirname "$temp")
+    temp_path="C:\\${temp_dir#"$WINEPREFIX"/drive_c/}\\ParvelSetup.log"
+    temp_path=${temp_path//\//\\}
+    rm -f "$temp"
+    ln -s "$work/$d/victim.txt" "$temp"
+    silent "$d" 9 "/VERIFY /LOG=$P\\symbolic.log $P\\full.TXE"
+    local rc=$?
+    rm -f "$temp"
+    [ $rc -eq 0 ] || return 1
+    expect_content "$d/victim.txt" "victim"
+    expect_audit "Record: $P\\symbolic.log is refused: it leads to $P\\victim.txt (a link)"
+    expect_audit "Record: $temp_path is refused: it leads to $P\\victim.txt (a link)"
+}
+
+# The rollback guard knows the folder, however it is spelt: after sequence 500 into a folder,
+# sequence 400 of the same key is refused through ".\", "..\", a trailing dot, another case and a
+# second drive letter for it (made before the first installation: Wine names the deepest letter).
+scenario_rollback_spellings() {
+    local d=$1 P spelling n=0
+    P=$(win "$d")
+    put "$d/srv/DORNE.Exe" "old dorne"
+    put "$d/src/dorne.bin" "new dorne"
+    make_package "$d" dorne "title = DORNE
+file = #C:\\DORNE4\\DORNE.Exe | dorne.bin" || return 1
+    ln -sfn "$work/$d/srv" "$WINEPREFIX/dosdevices/s:"
+    sign_package "$work/$d/dorne.TXE" 500
+    if ! silent "$d" 0 "/SILENT /DIR=$P\\srv\\ /LOG=$P\\first.log $P\\dorne.TXE"; then
+        rm -f "$WINEPREFIX/dosdevices/s:"
+        return 1
+    fi
+    sign_package "$work/$d/dorne.TXE" 400
+    for spelling in "$P\\srv\\.\\" "$P\\srv\\..\\srv\\" "$P\\srv.\\" "$P\\SRV\\" "S:\\"; do
+        n=$((n + 1))
+        put "$d/srv/DORNE.Exe" "old dorne"
+        silent "$d" 7 "/SILENT \"/DIR=$spelling\" /LOG=$P\\older$n.log $P\\dorne.TXE" || check_failed "$spelling: not refused"
+        expect_content "$d/srv/DORNE.Exe" "old dorne"
+        expect_record "$d/older$n.log" "Signature: refused: it is older than the one installed (sequence 400, installed 500)"
+    done
+    rm -f "$WINEPREFIX/dosdevices/s:"
 }

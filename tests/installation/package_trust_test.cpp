@@ -163,22 +163,72 @@ TEST_F(Package_Trust_Check, KeylessBuildRecordsDigestAndPresentSignature) {
                         u" bytes"));
 }
 
-// The rollback store keeps the highest sequence per key and directory (any case of its letters).
-TEST(Installed_Sequences, KeepTheHighestPerKeyAndDirectory) {
+void Remove_Store(const std::string& Key) {
+    RegDeleteKeyExW(
+        HKEY_LOCAL_MACHINE,
+        Wide(u"SOFTWARE\\Parvel\\Setup\\Installed sequences\\" + std::u16string(Key.begin(), Key.end())),
+        KEY_WOW64_32KEY, 0);
+}
+
+// The rollback store keeps the highest sequence per key and folder, and knows the folder by what
+// it is: every spelling of it meets the one entry; a folder that does not exist has none.
+TEST(Installed_Sequences, KeepTheHighestPerKeyAndFolderWhateverItsSpelling) {
+    Temp_Folder folder;
+    ASSERT_TRUE(CreateDirectoryW(Wide(folder / u"Srv"), nullptr));
+    ASSERT_TRUE(CreateDirectoryW(Wide(folder / u"Other"), nullptr));
     const std::string key = "00000000TEST" + std::to_string(GetCurrentProcessId() % 10000);
-    const std::u16string directory = u"C:\\Trust\\Test\\";
+    const std::u16string directory = folder / u"Srv\\";
     EXPECT_EQ(Installed_Sequence(key, directory), 0u);
     EXPECT_EQ(Store_Installed_Sequence(key, directory, 7), 0u);
     EXPECT_EQ(Store_Installed_Sequence(key, directory, 5), 0u);
-    EXPECT_EQ(Installed_Sequence(key, u"c:\\trust\\TEST\\"), 7u);
-    EXPECT_EQ(Installed_Sequence(key, u"C:\\Trust\\Other\\"), 0u);
+    std::u16string upper = directory;
+    CharUpperBuffW(reinterpret_cast<wchar_t*>(upper.data()), static_cast<DWORD>(upper.size()));
+    for (const std::u16string& spelling :
+         {directory, upper, folder / u"Srv\\.\\", folder / u"Other\\..\\Srv\\", folder / u"Srv.\\",
+          folder / u"Srv"}) {
+        SCOPED_TRACE(Narrow(spelling));
+        EXPECT_EQ(Installed_Sequence(key, spelling), 7u);
+    }
+    EXPECT_EQ(Installed_Sequence(key, folder / u"Other\\"), 0u);
     EXPECT_EQ(Installed_Sequence("FFFFFFFFFFFFFFFF", directory), 0u);
-    EXPECT_EQ(Store_Installed_Sequence(key, directory, 9), 0u);
+    EXPECT_EQ(Store_Installed_Sequence(key, folder / u"Srv\\.\\", 9), 0u);
     EXPECT_EQ(Installed_Sequence(key, directory), 9u);
-    RegDeleteKeyExW(
-        HKEY_LOCAL_MACHINE,
-        Wide(u"SOFTWARE\\Parvel\\Setup\\Installed sequences\\" + std::u16string(key.begin(), key.end())),
-        KEY_WOW64_32KEY, 0);
+    EXPECT_EQ(Store_Installed_Sequence(key, folder / u"Missing\\", 9),
+              static_cast<uint32_t>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(Installed_Sequence(key, folder / u"Missing\\"), 0u);
+    Remove_Store(key);
+}
+
+// An entry stored by the earlier version under the spelling that was typed still counts, and is
+// kept under the folder's key from then on.
+TEST(Installed_Sequences, AnEntryUnderATypedSpellingCountsAndMoves) {
+    Temp_Folder folder;
+    ASSERT_TRUE(CreateDirectoryW(Wide(folder / u"Srv"), nullptr));
+    const std::string key = "22222222TEST" + std::to_string(GetCurrentProcessId() % 10000);
+    std::u16string typed = folder / u"Srv\\.\\";
+    CharUpperBuffW(reinterpret_cast<wchar_t*>(typed.data()), static_cast<DWORD>(typed.size()));
+    HKEY created = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                              Wide(u"SOFTWARE\\Parvel\\Setup\\Installed sequences\\" +
+                                   std::u16string(key.begin(), key.end())),
+                              0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &created, nullptr),
+              ERROR_SUCCESS);
+    const uint64_t old_sequence = 500;
+    RegSetValueExW(created, Wide(typed), 0, REG_QWORD, reinterpret_cast<const BYTE*>(&old_sequence),
+                   sizeof old_sequence);
+    EXPECT_EQ(Installed_Sequence(key, folder / u"Srv\\"), 500u);
+    const std::u16string folder_key = Sequence_Folder_Key(folder / u"Srv");
+    uint64_t moved = 0;
+    DWORD type = 0, size = sizeof moved;
+    EXPECT_EQ(
+        RegQueryValueExW(created, Wide(folder_key), nullptr, &type, reinterpret_cast<BYTE*>(&moved), &size),
+        ERROR_SUCCESS);
+    EXPECT_EQ(moved, 500u);
+    EXPECT_EQ(RegQueryValueExW(created, Wide(typed), nullptr, nullptr, nullptr, nullptr),
+              ERROR_FILE_NOT_FOUND);
+    RegCloseKey(created);
+    EXPECT_EQ(Installed_Sequence(key, folder / u"Srv\\.\\"), 500u);
+    Remove_Store(key);
 }
 
 // A lower sequence than the one installed into the settled directory changes nothing; the same
@@ -217,10 +267,42 @@ TEST(Rollback_Guard, LowerSequenceRefusedSameSequenceInstalls) {
                         u"  -  SHA-256 cba06b5736faf67e54b07b561eae94395e774c517a7d910a54369e1263ccfbd4"));
     EXPECT_TRUE(Has(same.Notes, u"Installed sequence: 20 for " + folder.Path() + u" remembered"));
     EXPECT_EQ(Installed_Sequence(key, folder.Path()), 20u);
-    RegDeleteKeyExW(
-        HKEY_LOCAL_MACHINE,
-        Wide(u"SOFTWARE\\Parvel\\Setup\\Installed sequences\\" + std::u16string(key.begin(), key.end())),
-        KEY_WOW64_32KEY, 0);
+    Remove_Store(key);
+    Package_Trust = {};
+}
+
+// Every folder the package writes into is compared, not only the first target's; after success
+// each of them is remembered.
+TEST(Rollback_Guard, AHigherSequenceInAnyFolderWrittenIntoRefuses) {
+    Temp_Folder folder;
+    ASSERT_TRUE(CreateDirectoryW(Wide(folder / u"Help"), nullptr));
+    Package_Buffer.Allocate();
+    Update_Package = TUpdate_Package{};
+    Target_Prompt = false;
+    Current_Language = u'E';
+    Update_Package.Package_Mode = u'N';
+    Update_Package.File_Count = 2;
+    Update_Package.Target_Files[1] = folder / u"PROG.Exe";
+    Update_Package.Target_Files[2] = folder / u"Help\\HELP.Txt";
+    std::memcpy(Package_Buffer.Data(), "newhelp", 7);
+    Update_Package.Block_Length[1] = 3;
+    Update_Package.Block_Length[2] = 4;
+    Write_File(folder / u"PROG.Exe", "old");
+    const std::string key = "33333333TEST" + std::to_string(GetCurrentProcessId() % 10000);
+    ASSERT_EQ(Store_Installed_Sequence(key, folder / u"Help\\..\\Help\\", 30), 0u);
+
+    Package_Trust = {true, key, 29};
+    TRecording_Operator refused;
+    EXPECT_EQ(Install_Package(refused), TInstall_Outcome::Not_Trusted);
+    EXPECT_EQ(Read_File(folder / u"PROG.Exe"), "old");
+    EXPECT_FALSE(Exists(folder / u"Help\\HELP.Txt"));
+
+    Package_Trust = {true, key, 31};
+    TRecording_Operator installed;
+    EXPECT_EQ(Install_Package(installed), TInstall_Outcome::Installed);
+    EXPECT_EQ(Installed_Sequence(key, folder.Path()), 31u);
+    EXPECT_EQ(Installed_Sequence(key, folder / u"Help\\"), 31u);
+    Remove_Store(key);
     Package_Trust = {};
 }
 

@@ -1,5 +1,6 @@
 // The record's files on real folders: kept until the lock, written at once afterwards, its folder
-// made, moved to the fallback with the reason first, and the audit trail beside it.
+// made, moved to the fallback with the reason first, and the audit trail beside it; never
+// through a link.
 #include "setup/field/record_file.h"
 #include "tests/installation/temp_folder.h"
 
@@ -88,6 +89,38 @@ TEST(Record_File, ARecordWrittenNowhereChangesNothing) {
     file.Write("line\r\n");
     file.Close();
     EXPECT_EQ(Names_In(folder.Path()), std::vector<std::u16string>{u"afile"});
+}
+
+// A /LOG that is a second name of another file is refused and the record goes to the fallback,
+// saying why; when the fallback is one too, the audit trail alone keeps the block with both
+// reasons. The linked file never changes.
+TEST(Record_File, NeverWritesThroughAHardLink) {
+    Temp_Folder folder;
+    Write_File(folder / u"victim.txt", "victim");
+    ASSERT_TRUE(CreateHardLinkW(Wide(folder / u"rec.log"), Wide(folder / u"victim.txt"), nullptr));
+    {
+        TRecord_File file(folder / u"rec.log", folder / u"fallback.log", folder / u"audit.log");
+        file.Write("head\r\n");
+        file.Begin_Writing();
+        file.Write("line\r\n");
+    }
+    EXPECT_EQ(Read_File(folder / u"victim.txt"), "victim");
+    const std::string refusal =
+        "Record: " + Narrow(folder / u"rec.log") + " is refused: its file has 2 names (a hard link)";
+    EXPECT_EQ(Read_File(folder / u"fallback.log"),
+              refusal + "; this run's record is here\r\nhead\r\nline\r\n");
+
+    ASSERT_TRUE(CreateHardLinkW(Wide(folder / u"fallback2.log"), Wide(folder / u"victim.txt"), nullptr));
+    {
+        TRecord_File file(folder / u"rec.log", folder / u"fallback2.log", folder / u"audit2.log");
+        file.Write("head\r\n");
+        file.Write("Exit code: 6\r\n");
+    }
+    EXPECT_EQ(Read_File(folder / u"victim.txt"), "victim");
+    const std::string three = " is refused: its file has 3 names (a hard link)\r\n";
+    EXPECT_EQ(Read_File(folder / u"audit2.log"), "Record: " + Narrow(folder / u"rec.log") + three +
+                                                     "Record: " + Narrow(folder / u"fallback2.log") + three +
+                                                     "head\r\nExit code: 6\r\n");
 }
 
 } // namespace

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # scripts/release.sh with a throwaway code-signing certificate and a throwaway key pair, both made
 # here with openssl: the signed exes verify against that certificate's CA, a copy with one byte
-# changed does not, and a test key is refused as a release key.
+# changed does not, and a test key (also a copy elsewhere, or with its id changed) is refused as a
+# release key before anything is built. PARVEL_RELEASE_REFUSALS_ONLY=1: the refusals alone
+# (seconds, no build).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 work=$(mktemp -d)
@@ -25,11 +27,30 @@ id=$(sha256sum point.bin | cut -c1-16 | tr a-f A-F)
 echo "parvel-p256 $id $(base64 -w0 point.bin)" >maker.pub
 
 export PARVEL_CODESIGN_PKCS12=$work/sign.p12 PARVEL_CODESIGN_PASSWORD=throwaway PARVEL_CODESIGN_CA=$work/ca.pem
-if PARVEL_TRUSTED_KEYS="$root/tests/keys/parvel-TEST-ONLY-key.pub" bash "$root/scripts/release.sh" "$work/refused" \
-    >refused.log 2>&1; then
-    fail "a release with the test key was not refused"
-fi
-grep -q "is a test key" refused.log || fail "the refusal of the test key does not say why: $(cat refused.log)"
+# The test key refused by what it is, wherever its file lies and whatever it is called, alone or
+# beside a maker's key, before anything is configured or built: one case a line, KEYS (a CMake
+# list) | the reason the refusal names.
+test_key=$root/tests/keys/parvel-TEST-ONLY-key.pub
+test_id=$(cut -d' ' -f2 "$test_key")
+mkdir -p elsewhere
+cp "$test_key" elsewhere/parvel-2027.pub
+sed "s/ $test_id / 0123456789ABCDEF /" "$test_key" >elsewhere/renamed-id.pub
+echo "parvel-p256 not a key" >elsewhere/garbage.pub
+while IFS='|' read -r keys reason; do
+    if PARVEL_BUILD="$work/refused-build" PARVEL_TRUSTED_KEYS="$keys" bash "$root/scripts/release.sh" "$work/refused" \
+        >refused.log 2>&1; then
+        fail "a release trusting $keys was not refused"
+    fi
+    grep -qF "$reason" refused.log || fail "the refusal of $keys does not say \"$reason\": $(cat refused.log)"
+    [ ! -e "$work/refused-build/release" ] && [ ! -e "$work/refused" ] || fail "$keys: something was built before the refusal"
+done <<EOT
+$test_key|is a test key (id $test_id, whose private half is public)
+$work/elsewhere/parvel-2027.pub|is a test key (id $test_id, whose private half is public)
+$work/maker.pub;$work/elsewhere/parvel-2027.pub|parvel-2027.pub is a test key (id $test_id
+$work/elsewhere/renamed-id.pub|is a test key (id $test_id, whose private half is public)
+$work/elsewhere/garbage.pub|garbage.pub is no public key file
+EOT
+[ "${PARVEL_RELEASE_REFUSALS_ONLY:-}" != 1 ] || { echo "OK: every test key refused"; exit 0; }
 
 PARVEL_TRUSTED_KEYS="$work/maker.pub" bash "$root/scripts/release.sh" "$work/out" || fail "scripts/release.sh failed"
 grep -q "$id" "$root/build/release/win32/setup/generated/trusted_keys.cpp" || fail "the maker's key is not built in"

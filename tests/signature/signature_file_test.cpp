@@ -83,6 +83,8 @@ TEST(Signature_File, Writes_What_It_Reads) {
     Signature.Package_Title = ""; // a header may have an empty title
     Signature.Sequence = Max_Signature_Sequence;
     Signature.Signed_Time = Signature_Time_Text(2024, 2, 29, 23, 59, 59);
+    EXPECT_EQ(Signature.Signed_Time, "2024-02-29T23:59:59Z");
+    EXPECT_EQ(Signature_Time_Text(7, 1, 2, 3, 4, 5), "0007-01-02T03:04:05Z");
     Signature.Signature.fill(0xFF);
     const std::string Lines = Signature_Lines(Signature);
     const std::string Text = Signature_File_Text(Lines, Signature.Signature);

@@ -27,6 +27,7 @@
 //   hold_mutex NAME | release_mutex NAME  own the named mutex, as another installation would
 //   foreign_mutex NAME owned|free    a mutex that others may only wait on, owned or not
 //   abandon_mutex NAME               a thread owns the named mutex and ends without releasing it
+//   hold_event NAME | release_event NAME  an event holds the name, as any user can make one
 //   sleep MILLISECONDS               wait that long
 //   plan_layout                      the memo fits its lines, the buttons and the window follow it
 //   print ID                         write a control's text to stdout
@@ -170,6 +171,8 @@ class Driver {
         if (c == L"release_mutex" && need(1)) return Release(L"mutex " + W[1]);
         if (c == L"abandon_mutex" && need(1)) return Abandon_Mutex(W[1]);
         if (c == L"foreign_mutex" && need(2)) return Foreign_Mutex(W[1], W[2] == L"owned");
+        if (c == L"hold_event" && need(1)) return Hold_Event(W[1]);
+        if (c == L"release_event" && need(1)) return Release(L"event " + W[1]);
         if (c == L"sleep" && need(1)) {
             Sleep(static_cast<DWORD>(_wtoi(W[1].c_str())));
             return std::nullopt;
@@ -443,6 +446,15 @@ class Driver {
         if (!mutex.Valid() || error == ERROR_ALREADY_EXISTS)
             return Failure{File_Hold_Failed, L"cannot make the mutex " + Name};
         held_mutexes_.insert_or_assign(L"mutex " + Name, std::move(mutex));
+        return std::nullopt;
+    }
+
+    // An event under the name: a mutex of that name can then be neither made nor opened.
+    std::optional<Failure> Hold_Event(const std::wstring& Name) {
+        winui::Kernel_Handle event(CreateEventW(nullptr, TRUE, FALSE, Name.c_str()));
+        if (!event.Valid() || GetLastError() == ERROR_ALREADY_EXISTS)
+            return Failure{File_Hold_Failed, L"cannot make the event " + Name};
+        held_mutexes_.insert_or_assign(L"event " + Name, std::move(event));
         return std::nullopt;
     }
 

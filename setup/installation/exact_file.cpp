@@ -1,0 +1,113 @@
+#include "setup/installation/exact_file.h"
+
+#include "tools/texts/number_text.h"
+#include "winui/wide_text.h"
+
+#include <vector>
+
+namespace {
+
+// "\\?\C:\Dir" -> "C:\Dir", "\\?\UNC\server\share" -> "\\server\share".
+std::u16string Shown(std::u16string Path) {
+    if (Path.rfind(u"\\\\?\\UNC\\", 0) == 0) return u"\\" + Path.substr(7);
+    if (Path.rfind(u"\\\\?\\", 0) == 0) return Path.substr(4);
+    return Path;
+}
+
+bool Same_Path(const std::u16string& A, const std::u16string& B) {
+    return CompareStringOrdinal(winui::Wide_Data(A), static_cast<int>(A.size()), winui::Wide_Data(B),
+                                static_cast<int>(B.size()), TRUE) == CSTR_EQUAL;
+}
+
+// The folder part of a full path, ending with "\" (so that a drive's or share's root opens).
+std::u16string Folder_Of(const std::u16string& Path) {
+    const size_t last = Path.find_last_of(u'\\');
+    return last == std::u16string::npos ? std::u16string() : Path.substr(0, last + 1);
+}
+
+} // namespace
+
+std::u16string Final_Path(HANDLE Handle) {
+    std::vector<wchar_t> buffer(MAX_PATH + 1);
+    for (DWORD flags : {FILE_NAME_NORMALIZED | VOLUME_NAME_DOS, FILE_NAME_NORMALIZED | VOLUME_NAME_GUID}) {
+        DWORD length =
+            GetFinalPathNameByHandleW(Handle, buffer.data(), static_cast<DWORD>(buffer.size()), flags);
+        if (length >= buffer.size()) {
+            buffer.resize(length + 1);
+            length =
+                GetFinalPathNameByHandleW(Handle, buffer.data(), static_cast<DWORD>(buffer.size()), flags);
+        }
+        if (length > 0 && length < buffer.size())
+            return Shown(std::u16string(reinterpret_cast<const char16_t*>(buffer.data()), length));
+    }
+    return {};
+}
+
+std::u16string Folder_Final_Path(const std::u16string& Path, uint32_t& Error) {
+    std::u16string opened = Path;
+    if (opened.empty() || opened.back() != u'\\') opened += u'\\';
+    winui::File_Handle folder(CreateFileW(winui::Wide(opened), FILE_READ_ATTRIBUTES,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!folder.Valid()) {
+        Error = GetLastError();
+        return {};
+    }
+    std::u16string path = Final_Path(folder.Get());
+    Error = path.empty() ? GetLastError() : 0;
+    if (path.empty() && Error == 0) Error = ERROR_INVALID_NAME;
+    return path;
+}
+
+TExact_File Open_Exact_File(const std::u16string& Path, uint32_t Access, uint32_t Share, TExact_Open How,
+                            uint32_t Flags) {
+    TExact_File result;
+    const std::u16string folder = Folder_Of(Path);
+    const std::u16string name = Path.substr(folder.size());
+    if (folder.empty() || name.empty()) {
+        result.Error = ERROR_INVALID_NAME;
+        return result;
+    }
+    uint32_t folder_error = 0;
+    std::u16string expected = Folder_Final_Path(folder, folder_error);
+    if (expected.empty()) {
+        result.Error = folder_error;
+        return result;
+    }
+    if (expected.back() != u'\\') expected += u'\\';
+    expected += name;
+
+    // A file that goes between the failed CREATE_NEW and the OPEN_EXISTING is tried again.
+    for (int attempt = 0; attempt < 3 && !result.File.Valid(); ++attempt) {
+        if (How != TExact_Open::Open_Only) {
+            result.File.Reset(CreateFileW(winui::Wide(Path), Access | FILE_READ_ATTRIBUTES, Share, nullptr,
+                                          CREATE_NEW, Flags, nullptr));
+            result.Created = result.File.Valid();
+            result.Error = result.Created ? 0 : GetLastError();
+            if (result.Created || How == TExact_Open::Create_Only ||
+                (result.Error != ERROR_FILE_EXISTS && result.Error != ERROR_ALREADY_EXISTS))
+                break;
+        }
+        result.File.Reset(CreateFileW(winui::Wide(Path), Access | FILE_READ_ATTRIBUTES, Share, nullptr,
+                                      OPEN_EXISTING, Flags, nullptr));
+        result.Error = result.File.Valid() ? 0 : GetLastError();
+        if (How == TExact_Open::Open_Only || result.Error != ERROR_FILE_NOT_FOUND) break;
+    }
+    if (!result.File.Valid()) return result;
+
+    const std::u16string final_path = Final_Path(result.File.Get());
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (final_path.empty() || !GetFileInformationByHandle(result.File.Get(), &information)) {
+        result.Error = GetLastError();
+        if (result.Error == 0) result.Error = ERROR_INVALID_NAME;
+        result.File.Reset();
+        return result;
+    }
+    if (!Same_Path(final_path, expected))
+        result.Refusal = u"it leads to " + final_path + u" (a link)";
+    else if (information.nNumberOfLinks != 1)
+        result.Refusal = u"its file has " + Decimal_Text(static_cast<int64_t>(information.nNumberOfLinks)) +
+                         u" names (a hard link)";
+    if (!result.Refusal.empty()) result.File.Reset();
+    return result;
+}
