@@ -46,7 +46,8 @@ void Finish_Clean_Up(const std::vector<TJournal_Entry>& Entries, TOperator& Oper
 
 TRecovery Recover_Interrupted_Installation(TOperator& Operator) {
     std::optional<TJournal_Summary> journal = Unfinished_Journal();
-    if (!journal) return TRecovery::None;
+    // A foreign journal is the start's business (set aside or noted): nothing in it is done.
+    if (!journal || journal->Foreign) return TRecovery::None;
     if (!journal->Readable) {
         // Nothing is undone from a journal that cannot be trusted, and nothing is deleted.
         std::u16string text =

@@ -1,6 +1,9 @@
 #include "setup/installation/transaction.h"
 
 #include "setup/installation/fault_points.h"
+#include "setup/installation/journal_registration.h"
+#include "setup/installation/protected_folder.h"
+#include "signature/message_authentication.h"
 #include "tools/files/file_helpers.h"
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
@@ -21,6 +24,7 @@ constexpr const char16_t* Journal_Name = u"ParvelSetup.journal";
 std::u16string Folder_Override;
 File_Handle Journal;                 // open from Begin_Transaction (or Resume) to the journal's end
 std::vector<TJournal_Entry> Entries; // what the open journal holds
+std::optional<TJournal_Chain> Chain; // seals the open journal's next line
 unsigned Name_Counter = 0;
 
 // The code of the failure that just happened; a failure without a code gets Fallback.
@@ -77,8 +81,9 @@ bool Write_All(HANDLE File, const uint8_t* Data, size_t Length) {
 
 // Appends one line to the open journal and flushes it: only then may its change be made.
 uint32_t Append(const TJournal_Entry& Entry) {
-    if (!Journal.Valid()) return ERROR_INVALID_HANDLE;
-    std::string line = Journal_Line(Entry);
+    if (!Journal.Valid() || !Chain) return ERROR_INVALID_HANDLE;
+    std::string line = Journal_Line(Entry, *Chain);
+    if (line.empty()) return Chain->Status();
     if (!Write_All(Journal.Get(), reinterpret_cast<const uint8_t*>(line.data()), line.size()) ||
         !FlushFileBuffers(Journal.Get()))
         return Failure_Code(ERROR_WRITE_FAULT);
@@ -86,10 +91,13 @@ uint32_t Append(const TJournal_Entry& Entry) {
     return 0;
 }
 
+// The registration goes after the journal's last line: a journal is never left unregistered.
 void End_Journal() {
     Journal.Reset();
     Entries.clear();
-    DeleteFileW(Wide(Journal_Path()));
+    Chain.reset();
+    if (DeleteFileW(Wide(Journal_Path())) || GetLastError() == ERROR_FILE_NOT_FOUND)
+        Unregister_Journal(Journal_Owner(), Journal_Path());
 }
 
 // Makes one change whose journal line is written (Make gives the system's code).
@@ -112,41 +120,67 @@ uint32_t Rename(const std::u16string& From, const std::u16string& To) {
 
 struct TJournal_File {
     bool Found = false;
+    // Not registered, or not the file its name says: nothing in it is done.
+    bool Foreign = false;
     TJournal_Contents Contents;
+    std::optional<TJournal_Chain> Chain; // after the last whole line
 };
 
 TJournal_File Read_Journal_File() {
     TJournal_File journal;
-    File_Handle file(CreateFileW(Wide(Journal_Path()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    const std::u16string path = Journal_Path();
+    File_Handle file(CreateFileW(Wide(path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                 OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.Valid()) {
-        // A journal that exists but cannot be opened cannot be undone either.
         DWORD code = GetLastError();
         journal.Found = code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND;
+        // One that exists but cannot be opened: this installer's own cannot be undone either; a
+        // file that somebody else made unreadable must not stop installations.
+        journal.Foreign = journal.Found && !Registered_Journal_Key(Journal_Owner(), path);
         journal.Contents.Damaged = journal.Found;
         return journal;
     }
     journal.Found = true;
+    std::optional<TMac_Key> key = Registered_Journal_Key(Journal_Owner(), path);
+    if (!key || !Is_Opened_As_Named(file.Get(), path)) {
+        journal.Foreign = true;
+        return journal;
+    }
     std::string bytes;
     char block[4096];
     DWORD read = 0;
     while (ReadFile(file.Get(), block, sizeof block, &read, nullptr) && read > 0)
         bytes.append(block, read);
-    journal.Contents = Read_Journal(bytes);
+    journal.Chain.emplace(*key, Hmac_Sha256);
+    journal.Contents = Read_Journal(bytes, *journal.Chain);
     return journal;
+}
+
+// The folder of the journal, made or checked; tests name folders of their own, made as they are.
+TFolder_Outcome Journal_Folder_Outcome() {
+    if (!Folder_Override.empty() || Journal_Owner() == TJournal_Owner::User) {
+        TFolder_Outcome outcome;
+        outcome.State = Force_Path(Journal_Folder()) ? TFolder_State::Ready : TFolder_State::Failed;
+        outcome.System_Code = outcome.State == TFolder_State::Ready ? 0 : Failure_Code(ERROR_PATH_NOT_FOUND);
+        return outcome;
+    }
+    return Make_Protected_Folder(Machine_Data_Base(), Journal_Folder());
 }
 
 } // namespace
 
 std::u16string Journal_Folder() {
     if (!Folder_Override.empty()) return Folder_Override;
-    wchar_t value[MAX_PATH + 1] = {};
-    DWORD length = GetEnvironmentVariableW(L"ProgramData", value, MAX_PATH + 1);
-    std::u16string folder = length > 0 && length <= MAX_PATH
-                                ? std::u16string(reinterpret_cast<const char16_t*>(value), length)
-                                : std::u16string(u"C:\\ProgramData");
-    if (folder.back() != u'\\') folder += u'\\';
-    return folder + u"Parvel\\Setup\\";
+    return Journal_Owner() == TJournal_Owner::Machine ? Machine_Setup_Folder() : User_Setup_Folder();
+}
+
+TJournal_Owner Journal_Owner() {
+    static const bool elevated = Running_Elevated();
+    return elevated ? TJournal_Owner::Machine : TJournal_Owner::User;
+}
+
+TFolder_Outcome Prepare_Journal_Folder() {
+    return Journal_Folder_Outcome();
 }
 
 void Set_Journal_Folder(const std::u16string& Folder) {
@@ -168,6 +202,7 @@ std::optional<TJournal_Summary> Unfinished_Journal() {
     if (!journal.Found) return std::nullopt;
     TJournal_Summary summary;
     summary.Path = Journal_Path();
+    summary.Foreign = journal.Foreign;
     summary.Readable = !journal.Contents.Damaged;
     for (const TJournal_Entry& entry : journal.Contents.Entries) {
         if (entry.Kind == TJournal_Kind::Begin) {
@@ -185,10 +220,30 @@ uint32_t Begin_Transaction(const std::u16string& Title, const std::u16string& Re
                            const std::u16string& Copy_List) {
     Journal.Reset();
     Entries.clear();
-    if (!Force_Path(Journal_Folder())) return Failure_Code(ERROR_PATH_NOT_FOUND);
-    Journal.Reset(CreateFileW(Wide(Journal_Path()), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
+    Chain.reset();
+    const TFolder_Outcome folder = Journal_Folder_Outcome();
+    if (folder.State == TFolder_State::Failed)
+        return folder.System_Code ? folder.System_Code : ERROR_PATH_NOT_FOUND;
+    if (folder.State == TFolder_State::Not_Itself) return ERROR_BAD_PATHNAME;
+    // The run's own key, registered before the first line: only this run can write lines that verify.
+    TMac_Key key{};
+    if (uint32_t code = Random_Bytes(key)) return code;
+    const std::u16string path = Journal_Path();
+    if (uint32_t code = Register_Journal(Journal_Owner(), path, key)) return code;
+    Journal.Reset(CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!Journal.Valid()) return Failure_Code(ERROR_OPEN_FAILED);
+    if (!Journal.Valid()) {
+        const uint32_t code = Failure_Code(ERROR_OPEN_FAILED);
+        // A file already there is somebody else's: its registration (if any) stays with it.
+        if (code != ERROR_FILE_EXISTS && code != ERROR_ALREADY_EXISTS)
+            Unregister_Journal(Journal_Owner(), path);
+        return code;
+    }
+    if (!Is_Opened_As_Named(Journal.Get(), path)) {
+        End_Journal();
+        return ERROR_BAD_PATHNAME;
+    }
+    Chain.emplace(key, Hmac_Sha256);
     uint32_t code = Append({TJournal_Kind::Begin, Title, Local_Time(), std::u16string(1, Current_Language)});
     if (code == 0) code = Append({TJournal_Kind::Lists, Rename_List, Copy_List, {}});
     if (code != 0) End_Journal();
@@ -373,8 +428,10 @@ std::vector<TUndo_Step> Finish_Transaction() {
 std::vector<TJournal_Entry> Resume_Transaction() {
     Journal.Reset();
     Entries.clear();
+    Chain.reset();
     TJournal_File journal = Read_Journal_File();
-    if (!journal.Found || journal.Contents.Damaged) return {};
+    if (!journal.Found || journal.Foreign || journal.Contents.Damaged) return {};
+    Chain = std::move(journal.Chain);
     Journal.Reset(CreateFileW(Wide(Journal_Path()), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                               FILE_ATTRIBUTE_NORMAL, nullptr));
     if (Journal.Valid()) {
@@ -419,4 +476,27 @@ uint32_t Copy_File_Checked(const std::u16string& Path, const std::u16string& Cop
 bool Is_Transaction_Name(const std::u16string& Name) {
     if (Name.size() != 12 || Name.compare(0, 3, u"~pv") != 0) return false;
     return Name.compare(8, 4, u".old") == 0 || Name.compare(8, 4, u".new") == 0;
+}
+
+uint32_t Put_Foreign_Journal_Aside(std::u16string& Aside) {
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    const std::u16string stem = Journal_Path() + u".foreign-" + Int_To_Fixed(now.wYear, 4) +
+                                Int_To_Fixed(now.wMonth, 2) + Int_To_Fixed(now.wDay, 2) +
+                                Int_To_Fixed(now.wHour, 2) + Int_To_Fixed(now.wMinute, 2) +
+                                Int_To_Fixed(now.wSecond, 2);
+    uint32_t code = 0;
+    // A second plant within the same second gets a number rather than replacing the first.
+    for (unsigned attempt = 1; attempt <= 9; ++attempt) {
+        Aside = attempt == 1 ? stem : stem + u"-" + Decimal_Text(attempt);
+        if (MoveFileExW(Wide(Journal_Path()), Wide(Aside), MOVEFILE_WRITE_THROUGH)) return 0;
+        code = Failure_Code(ERROR_ACCESS_DENIED);
+        if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) break;
+    }
+    Aside.clear();
+    return code;
+}
+
+std::vector<std::u16string> Remove_Stale_Journal_Registrations() {
+    return Remove_Stale_Journal_Registrations(Journal_Owner());
 }
