@@ -210,8 +210,9 @@ void Leave_Foreign_Journal(const TJournal_Summary& Journal, const TCommand_Line&
     Record.Line(u"Foreign journal", text);
 }
 
-// Step (5): an interrupted installation. A verifying run only reports that its journal waits; any
-// other run undoes or finishes it first, in a block of its own that lands before this run's.
+// Step (5): an interrupted installation. A verifying run only reports that its journal waits (and
+// answers 9 unless the journal holds its commit); any other run undoes or finishes it first, in a
+// block of its own that lands before this run's.
 std::optional<TExit_Code> Look_At_Interrupted_Installation(const TCommand_Line& Line,
                                                            TInstallation_Record& Record) {
     Note_Journal_Of_Other_Kind(Record);
@@ -223,6 +224,14 @@ std::optional<TExit_Code> Look_At_Interrupted_Installation(const TCommand_Line& 
     }
     if (Line.Verify) {
         if (!journal) return std::nullopt;
+        // After its commit the new version is in place and only its clean-up pends: the files
+        // answer. Before it (or unreadable) the installation was interrupted: not installed.
+        if (journal->Readable && journal->Committed) {
+            Record.Line(u"Interrupted installation",
+                        journal->Path + u": the new version is in place, its clean-up pends; the next "
+                                        u"installing run finishes it");
+            return std::nullopt;
+        }
         Record.Line(u"Interrupted installation",
                     journal->Path + u": its journal waits; the next installing run recovers it");
         return Exit_Not_Installed;

@@ -2,7 +2,8 @@
 // HKLM\SOFTWARE\Parvel\Setup\Journals (the 32-bit view, which both builds share) for an elevated
 // run, HKCU's for an unelevated one. Only SYSTEM and Administrators can read or write the machine's
 // list, so nobody else can learn a key or register a journal of their own. A run registers its
-// journal before its first line and removes the registration after its last.
+// journal before its first line and removes the registration after its last. The host keeps the
+// list in memory, for its tests.
 #pragma once
 
 #include "setup/installation/setup_places.h"
@@ -21,6 +22,5 @@ std::optional<TMac_Key> Registered_Journal_Key(TJournal_Owner Owner, const std::
 
 void Unregister_Journal(TJournal_Owner Owner, const std::u16string& Path);
 
-// Registrations whose journal file is gone (a run that ended between removing its journal and its
-// registration): removed; their paths.
-std::vector<std::u16string> Remove_Stale_Journal_Registrations(TJournal_Owner Owner);
+// Every registered journal's path (the host's stand-in knows only those in Folder).
+std::vector<std::u16string> Registered_Journals(TJournal_Owner Owner, const std::u16string& Folder);

@@ -38,13 +38,6 @@ Registry_Key Open_List(TJournal_Owner Owner, REGSAM Access) {
     return Registry_Key(opened);
 }
 
-// Gone for certain: a journal that merely cannot be looked at keeps its registration.
-bool Exists(const std::u16string& Path) {
-    if (GetFileAttributesW(Wide(Path)) != INVALID_FILE_ATTRIBUTES) return true;
-    const DWORD code = GetLastError();
-    return code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND;
-}
-
 } // namespace
 
 uint32_t Register_Journal(TJournal_Owner Owner, const std::u16string& Path, const TMac_Key& Key) {
@@ -106,10 +99,10 @@ void Unregister_Journal(TJournal_Owner Owner, const std::u16string& Path) {
     RegDeleteKeyW(list.Get(), Wide(name));
 }
 
-std::vector<std::u16string> Remove_Stale_Journal_Registrations(TJournal_Owner Owner) {
-    std::vector<std::u16string> stale;
+std::vector<std::u16string> Registered_Journals(TJournal_Owner Owner, const std::u16string&) {
+    std::vector<std::u16string> paths;
     Registry_Key list = Open_List(Owner, KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE);
-    if (!list.Valid()) return stale;
+    if (!list.Valid()) return paths;
     for (DWORD index = 0;; ++index) {
         wchar_t name[512];
         DWORD length = 512;
@@ -122,14 +115,10 @@ std::vector<std::u16string> Remove_Stale_Journal_Registrations(TJournal_Owner Ow
         if (RegOpenKeyExW(list.Get(), name, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
             continue;
         Registry_Key entry(opened);
-        if (RegQueryValueExW(entry.Get(), L"Path", nullptr, &type, reinterpret_cast<BYTE*>(path), &size) !=
-                ERROR_SUCCESS ||
-            type != REG_SZ)
-            continue;
-        std::u16string journal(reinterpret_cast<const char16_t*>(path));
-        if (!Exists(journal)) stale.push_back(journal);
+        if (RegQueryValueExW(entry.Get(), L"Path", nullptr, &type, reinterpret_cast<BYTE*>(path), &size) ==
+                ERROR_SUCCESS &&
+            type == REG_SZ)
+            paths.emplace_back(reinterpret_cast<const char16_t*>(path));
     }
-    for (const std::u16string& path : stale)
-        Unregister_Journal(Owner, path);
-    return stale;
+    return paths;
 }
