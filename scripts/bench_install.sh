@@ -4,7 +4,8 @@
 # "cmd /c copy", interleaved in one run, and prints the ratio of the medians (goal: at most 2.0).
 # Both sides include the start of one Wine process. Then the cost of the signature check: the same
 # signed package installed by the exe built with the test key against the exe built without keys,
-# interleaved (goal: at most 1.05). Usage: scripts/bench_install.sh [REPETITIONS]
+# interleaved (goal: at most 1.05). With PARVEL_BENCH_BEFORE_EXE, also this exe against that one.
+# Usage: scripts/bench_install.sh [REPETITIONS]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/wine.sh"
 cd "$PARVEL_ROOT"
@@ -117,3 +118,23 @@ ml=$(median "${keyless_times[@]}")
 awk -v k="$mk" -v l="$ml" -v n="$repetitions" 'BEGIN {
     printf "signed package: exe with a key / exe without keys (medians of %d, wall time with the Wine start): %.3f (%.3f / %.3f s), goal at most 1.05\n", n, k / l, k, l
 }'
+
+# Optional: the same signed package installed by this tree's exe against another build of the
+# installer (PARVEL_BENCH_BEFORE_EXE, such as the last release's), turn about: what a change
+# costs, measured in the same minutes.
+if [ -n "${PARVEL_BENCH_BEFORE_EXE:-}" ]; then
+    cp "$PARVEL_BENCH_BEFORE_EXE" "$work/before.exe"
+    after_times=()
+    before_times=()
+    for ((i = 0; i < repetitions; i++)); do
+        t=$(install_once "$setup_exe") || exit 1
+        after_times+=("$t")
+        t=$(install_once "$work/before.exe") || exit 1
+        before_times+=("$t")
+    done
+    ma=$(median "${after_times[@]}")
+    mb=$(median "${before_times[@]}")
+    awk -v a="$ma" -v b="$mb" -v n="$repetitions" 'BEGIN {
+        printf "signed package: this exe / the exe before (medians of %d, wall time with the Wine start): %.3f (%.3f / %.3f s)\n", n, a / b, a, b
+    }'
+fi

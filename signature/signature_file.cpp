@@ -217,23 +217,40 @@ std::string Signature_File_Text(std::string_view Signed_Lines, const std::array<
     return std::string(Signed_Lines) + "signature: " + Base64_Text(Signature) + "\n";
 }
 
-// Written by hand: snprintf would bring MinGW's whole printf engine (about 27 KB) into the exe.
+namespace {
+
+// Value in at least Width digits, as "%0*d" writes it: the C library's printf engine alone would
+// cost the installer 27 KB.
+void Append_Fixed(std::string& Text, int Value, int Width) {
+    if (Value < 0) {
+        Text += '-';
+        --Width;
+    }
+    unsigned magnitude = Value < 0 ? 0u - static_cast<unsigned>(Value) : static_cast<unsigned>(Value);
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), static_cast<char>('0' + magnitude % 10));
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (static_cast<int>(digits.size()) < Width) Text.append(static_cast<size_t>(Width) - digits.size(), '0');
+    Text += digits;
+}
+
+} // namespace
+
 std::string Signature_Time_Text(int Year, int Month, int Day, int Hour, int Minute, int Second) {
-    std::string text;
-    auto digits = [&](int Value, int Width, char After) {
-        std::string number;
-        for (unsigned rest = Value < 0 ? 0u : static_cast<unsigned>(Value); rest > 0 || number.empty();
-             rest /= 10)
-            number.insert(number.begin(), static_cast<char>('0' + rest % 10));
-        if (number.size() < static_cast<size_t>(Width)) number.insert(0, Width - number.size(), '0');
-        text += number;
-        if (After) text += After;
-    };
-    digits(Year, 4, '-');
-    digits(Month, 2, '-');
-    digits(Day, 2, 'T');
-    digits(Hour, 2, ':');
-    digits(Minute, 2, ':');
-    digits(Second, 2, 'Z');
-    return text;
+    std::string Text;
+    Append_Fixed(Text, Year, 4);
+    Text += '-';
+    Append_Fixed(Text, Month, 2);
+    Text += '-';
+    Append_Fixed(Text, Day, 2);
+    Text += 'T';
+    Append_Fixed(Text, Hour, 2);
+    Text += ':';
+    Append_Fixed(Text, Minute, 2);
+    Text += ':';
+    Append_Fixed(Text, Second, 2);
+    Text += 'Z';
+    return Text;
 }

@@ -7,6 +7,7 @@
 #include "setup/exe/record_start.h"
 #include "setup/exe/start_recovery.h"
 #include "setup/exe/test_faults.h"
+#include "setup/field/audit_trail.h"
 #include "setup/field/command_line.h"
 #include "setup/field/installation_lock.h"
 #include "setup/field/installation_record.h"
@@ -151,13 +152,86 @@ bool Take_Lock(TInstallation_Lock& Lock, const TCommand_Line& Line, TInstallatio
     return true;
 }
 
+// Step (5), first: the journal's folder, made so that only administrators write in it, and the
+// registrations whose journal is gone. Not in a verifying run, which changes nothing.
+bool Prepare_Journal_Place(TInstallation_Record& Record) {
+    const TFolder_Outcome folder = Prepare_Journal_Folder();
+    const std::u16string path = Journal_Folder();
+    switch (folder.State) {
+    case TFolder_State::Ready:
+        break;
+    case TFolder_State::Taken_Over:
+        Record.Line(u"Journal folder", path + u": others could write in it; its owner and rights were reset");
+        break;
+    case TFolder_State::Not_Itself:
+        Record.Line(u"Journal folder",
+                    path + u" leads to " + folder.Final_Path + u"; nothing there is read or written");
+        return false;
+    case TFolder_State::Failed:
+        Record.Line(u"Journal folder",
+                    path + u" cannot be made (system error " + Decimal_Text(folder.System_Code) + u")");
+        break;
+    }
+    const TAudit_Trail_Check audit = Prepare_Audit_Trail(Audit_Trail_Path());
+    if (audit.Foreign)
+        Record.Line(
+            u"Audit trail",
+            Audit_Trail_Path() + u" is owned by " + std::u16string(audit.Owner.begin(), audit.Owner.end()) +
+                u", not by an administrator; left alone" +
+                (audit.Aside.empty()
+                     ? u" (it cannot be renamed aside: system error " + Decimal_Text(audit.Code) + u")"
+                     : u" as " + audit.Aside));
+    for (const std::u16string& stale : Remove_Stale_Journal_Registrations())
+        Record.Line(u"Journal registration",
+                    stale + u": its journal file is gone; the registration was removed");
+    return true;
+}
+
+// A journal in the places of the other kind of run (elevated or not) is never this run's to act on.
+void Note_Journal_Of_Other_Kind(TInstallation_Record& Record) {
+    const bool elevated = Journal_Owner() == TJournal_Owner::Machine;
+    const TJournal_Owner other = elevated ? TJournal_Owner::User : TJournal_Owner::Machine;
+    if (Decide_Journal(elevated, other) == TJournal_Decision::Act) return;
+    const std::u16string folder =
+        other == TJournal_Owner::Machine ? Machine_Setup_Folder() : User_Setup_Folder();
+    const std::u16string path = folder + u"ParvelSetup.journal";
+    if (folder.empty() || path == Journal_Folder() + u"ParvelSetup.journal" ||
+        GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str())) == INVALID_FILE_ATTRIBUTES)
+        return;
+    Record.Line(u"Interrupted installation",
+                path + (elevated ? u": an unelevated run's journal waits; only an unelevated run of its user "
+                                   u"recovers it"
+                                 : u": an elevated run's journal waits; only an elevated run recovers it"));
+}
+
+// A journal that this installer did not write: nothing in it is done. An installing run renames it
+// aside for whoever investigates and goes on as if there were none; a verifying run only notes it.
+void Leave_Foreign_Journal(const TJournal_Summary& Journal, const TCommand_Line& Line,
+                           TInstallation_Record& Record) {
+    std::u16string text = Journal.Path + u" was not written by this installer; left alone";
+    if (!Line.Verify) {
+        std::u16string aside;
+        if (uint32_t code = Put_Foreign_Journal_Aside(aside))
+            text += u" (it cannot be renamed aside: system error " + Decimal_Text(code) + u")";
+        else
+            text += u" as " + aside;
+    }
+    Record.Line(u"Foreign journal", text);
+}
+
 // Step (5): an interrupted installation. A verifying run only reports that its journal waits (and
 // answers 9 unless the journal holds its commit); any other run undoes or finishes it first, in a
 // block of its own that lands before this run's.
 std::optional<TExit_Code> Look_At_Interrupted_Installation(const TCommand_Line& Line,
                                                            TInstallation_Record& Record) {
+    Note_Journal_Of_Other_Kind(Record);
+    if (!Line.Verify && !Prepare_Journal_Place(Record)) return std::nullopt;
+    std::optional<TJournal_Summary> journal = Unfinished_Journal();
+    if (journal && journal->Foreign) {
+        Leave_Foreign_Journal(*journal, Line, Record);
+        journal.reset();
+    }
     if (Line.Verify) {
-        std::optional<TJournal_Summary> journal = Unfinished_Journal();
         if (!journal) return std::nullopt;
         // After its commit the new version is in place and only its clean-up pends: the files
         // answer. Before it (or unreadable) the installation was interrupted: not installed.
@@ -171,7 +245,7 @@ std::optional<TExit_Code> Look_At_Interrupted_Installation(const TCommand_Line& 
                     journal->Path + u": its journal waits; the next installing run recovers it");
         return Exit_Not_Installed;
     }
-    if (Recover_At_Start(Line) == Exit_Not_Restored) {
+    if (journal && Recover_At_Start(Line) == Exit_Not_Restored) {
         Record.Line(u"Interrupted installation", u"could not be completed: see the block before");
         return Exit_Not_Restored;
     }

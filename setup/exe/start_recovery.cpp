@@ -34,7 +34,7 @@ class TStart_Operator : public TOperator {
 
 TExit_Code Recover_At_Start(const TCommand_Line& Line) {
     std::optional<TJournal_Summary> journal = Unfinished_Journal();
-    if (!journal) return Exit_Installed;
+    if (!journal || journal->Foreign) return Exit_Installed;
     TRecord_File record_file(Line.Log.empty() ? Default_Record_Path() : Line.Log, Default_Record_Path(),
                              Audit_Trail_Path());
     record_file.Begin_Writing();

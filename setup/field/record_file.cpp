@@ -1,12 +1,12 @@
 #include "setup/field/record_file.h"
 
 #include "setup/installation/exact_file.h"
+#include "setup/installation/setup_places.h"
 #include "tools/texts/number_text.h"
 #include "tools/texts/utf8_text.h"
 #include "winui/wide_text.h"
 
 #include <windows.h>
-#include <shlobj.h>
 
 namespace {
 
@@ -42,13 +42,9 @@ std::u16string Default_Record_Path() {
 }
 
 std::u16string Audit_Trail_Path() {
-    wchar_t folder[MAX_PATH] = {};
-    if (FAILED(SHGetFolderPathW(nullptr, CSIDL_COMMON_APPDATA, nullptr, SHGFP_TYPE_CURRENT, folder)))
-        return {};
-    std::u16string path(reinterpret_cast<const char16_t*>(folder));
-    if (path.empty()) return {};
-    if (path.back() != u'\\') path += u'\\';
-    return path + u"Parvel\\Setup\\ParvelSetup.log";
+    // The journal's folder, from the same known folder: never from the caller's environment.
+    const std::u16string folder = Machine_Setup_Folder();
+    return folder.empty() ? folder : folder + u"ParvelSetup.log";
 }
 
 std::u16string Local_Time_Text() {

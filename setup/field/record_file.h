@@ -11,8 +11,8 @@
 // %TEMP%\ParvelSetup.log.
 std::u16string Default_Record_Path();
 
-// %ProgramData%\Parvel\Setup\ParvelSetup.log: every run's block, whoever ran it; empty when the
-// folder is not known.
+// <ProgramData>\Parvel\Setup\ParvelSetup.log (the system's known folder): every run's block,
+// whoever ran it; empty when the folder is not known.
 std::u16string Audit_Trail_Path();
 
 // The local date and time as "YYYY-MM-DD hh:mm:ss".

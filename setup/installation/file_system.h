@@ -51,6 +51,9 @@ class TFile_System {
     // Letters compared without case, as the file system compares names.
     virtual bool Same_Path(const std::u16string& A, const std::u16string& B) = 0;
     virtual uint32_t Free_Space(const std::u16string& Folder, uint64_t& Bytes) = 0;
+    // File is Path itself: reached through no link or junction, and no second name (hard link)
+    // shares its contents. What only the journal relies on: a file in memory always is.
+    virtual bool Is_Named_File(TFile_Id, const std::u16string&) { return true; }
 };
 
 // The file system the installation works on: the platform's own unless a test gave another.

@@ -1,5 +1,7 @@
 #include "setup/installation/file_system.h"
 
+#include "setup/installation/protected_folder.h"
+
 #include "tools/files/file_helpers.h"
 #include "tools/files/system_codes.h"
 #include "winui/wide_text.h"
@@ -39,6 +41,9 @@ class TWin32_File_System : public TFile_System {
         return Opened(CreateFileW(Wide(Path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr),
                       File);
+    }
+    bool Is_Named_File(TFile_Id File, const std::u16string& Path) override {
+        return Is_Opened_As_Named(Handle(File), Path);
     }
     uint32_t Read(TFile_Id File, uint8_t* Data, size_t Size, size_t& Read) override {
         DWORD got = 0;

@@ -33,7 +33,8 @@ void Finish_Clean_Up(TOperator& Operator) {
 
 TRecovery Recover_Interrupted_Installation(TOperator& Operator) {
     std::optional<TJournal_Summary> journal = Unfinished_Journal();
-    if (!journal) return TRecovery::None;
+    // A foreign journal is the start's business (set aside or noted): nothing in it is done.
+    if (!journal || journal->Foreign) return TRecovery::None;
     if (!journal->Readable) {
         // Nothing is undone from a journal that cannot be trusted, and nothing is deleted.
         std::u16string text =

@@ -2,8 +2,6 @@
 
 #include "tools/texts/utf8_text.h"
 
-#include <cstdint>
-
 namespace {
 
 constexpr const char* Kind_Names[] = {"begin",   "lists",  "versions", "renamed",          "replaced",
@@ -49,24 +47,6 @@ bool Unescaped(std::string_view Field, std::u16string& Text) {
     return Utf8_To_Utf16(bytes, Text);
 }
 
-// FNV-1a: enough to tell a line that was written whole from one that a power cut left garbled.
-uint32_t Checksum(std::string_view Bytes) {
-    uint32_t hash = 2166136261u;
-    for (char c : Bytes) {
-        hash ^= static_cast<unsigned char>(c);
-        hash *= 16777619u;
-    }
-    return hash;
-}
-
-std::string Hex8(uint32_t Value) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out(8, '0');
-    for (int i = 7; i >= 0; --i, Value >>= 4)
-        out[static_cast<size_t>(i)] = digits[Value & 15];
-    return out;
-}
-
 std::vector<std::string_view> Split_Tabs(std::string_view Line) {
     std::vector<std::string_view> fields;
     size_t start = 0;
@@ -79,11 +59,9 @@ std::vector<std::string_view> Split_Tabs(std::string_view Line) {
     }
 }
 
-bool Read_Line(std::string_view Line, TJournal_Entry& Entry) {
-    size_t last_tab = Line.rfind('\t');
-    if (last_tab == std::string_view::npos) return false;
-    std::string_view body = Line.substr(0, last_tab);
-    if (Line.substr(last_tab + 1) != Hex8(Checksum(body))) return false;
+bool Read_Line(std::string_view Line, TJournal_Chain& Chain, TJournal_Entry& Entry) {
+    std::string_view body;
+    if (!Chain.Open_Line(Line, body)) return false;
     std::vector<std::string_view> fields = Split_Tabs(body);
     if (fields.size() != 4) return false;
     size_t kind = 0;
@@ -96,16 +74,16 @@ bool Read_Line(std::string_view Line, TJournal_Entry& Entry) {
 
 } // namespace
 
-std::string Journal_Line(const TJournal_Entry& Entry) {
+std::string Journal_Line(const TJournal_Entry& Entry, TJournal_Chain& Chain) {
     std::string body = Kind_Names[static_cast<size_t>(Entry.Kind)];
     for (const std::u16string* field : {&Entry.A, &Entry.B, &Entry.C}) {
         body += '\t';
         body += Escaped(*field);
     }
-    return body + '\t' + Hex8(Checksum(body)) + "\r\n";
+    return Chain.Sealed_Line(body);
 }
 
-TJournal_Contents Read_Journal(std::string_view Bytes) {
+TJournal_Contents Read_Journal(std::string_view Bytes, TJournal_Chain& Chain) {
     TJournal_Contents contents;
     size_t start = 0;
     for (;;) {
@@ -113,7 +91,7 @@ TJournal_Contents Read_Journal(std::string_view Bytes) {
         if (end == std::string_view::npos) break; // the cut-off last line, if any
         TJournal_Entry entry;
         bool first = contents.Entries.empty();
-        if (!Read_Line(Bytes.substr(start, end - start), entry) ||
+        if (!Read_Line(Bytes.substr(start, end - start), Chain, entry) ||
             first != (entry.Kind == TJournal_Kind::Begin)) {
             contents.Damaged = true;
             return contents;

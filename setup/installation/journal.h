@@ -1,7 +1,10 @@
 // The journal of a running installation: one line per change, written and flushed before the
 // change is made, so that a run that fails or is cut off can be undone (or, after its commit,
-// finished) from the journal alone. Portable: lines in and out as bytes.
+// finished) from the journal alone. Each line is sealed by the run's chain (journal_chain.h), so
+// that only the installer's own journal is ever acted on. Portable: lines in and out as bytes.
 #pragma once
+
+#include "setup/installation/journal_chain.h"
 
 #include <cstddef>
 #include <string>
@@ -28,19 +31,21 @@ struct TJournal_Entry {
     bool operator==(const TJournal_Entry&) const = default;
 };
 
-// The journal's lines are written and read here alone. One line of the journal: UTF-8, the fields separated
-// by tabs, a checksum, CR LF.
-std::string Journal_Line(const TJournal_Entry& Entry);
+// The journal's lines are written and read here alone. One line of the journal: UTF-8, the fields
+// separated by tabs, the chain's MAC, CR LF; the chain moves on. Empty when the system could not
+// compute the MAC (Chain.Status()).
+std::string Journal_Line(const TJournal_Entry& Entry, TJournal_Chain& Chain);
 
 struct TJournal_Contents {
     std::vector<TJournal_Entry> Entries;
-    // A complete line that does not read back (a bad checksum, an unknown kind, no Begin first):
-    // the journal cannot be trusted to undo anything.
+    // A complete line that does not read back (its MAC does not follow the chain, an unknown kind,
+    // no Begin first): the journal cannot be trusted to undo anything.
     bool Damaged = false;
     // The bytes of the lines read: where the next line is to be appended.
     size_t Length = 0;
 };
 
-// The entries of a journal's bytes. A last line without its line end was cut off while it was
-// written: its change was never made (each line is flushed before its change), so it is left out.
-TJournal_Contents Read_Journal(std::string_view Bytes);
+// The entries of a journal's bytes, each line checked against Chain, which is left after the last
+// whole line (where the next one follows). A last line without its line end was cut off while it
+// was written: its change was never made (each line is flushed before its change), so it is left out.
+TJournal_Contents Read_Journal(std::string_view Bytes, TJournal_Chain& Chain);

@@ -2,11 +2,15 @@
 
 #include "setup/installation/fault_points.h"
 #include "setup/installation/file_system.h"
+#include "setup/installation/journal_registration.h"
+#include "signature/message_authentication.h"
 #include "tools/files/system_codes.h"
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
 
+#include <chrono>
 #include <ctime>
+#include <set>
 
 namespace {
 
@@ -17,6 +21,7 @@ std::u16string Folder_Override;
 TOpen_File Journal;                  // open from Begin_Transaction (or Resume) to the journal's end
 std::vector<TJournal_Entry> Entries; // what the open journal holds
 uint64_t Journal_Length = 0;         // the bytes of its whole lines
+std::optional<TJournal_Chain> Chain; // seals the open journal's next line
 unsigned Name_Counter = 0;
 
 TFile_System& Files() {
@@ -58,12 +63,16 @@ constexpr unsigned Not_A_Change = ~0u >> 1;
 // Appends one line to the open journal and flushes it: only then may its change be made. Ahead:
 // which change the line is for, for the test builds' fault points (see Fault_Flush_Fails).
 uint32_t Append(const TJournal_Entry& Entry, unsigned Ahead = Not_A_Change) {
-    if (!Journal.Valid()) return System_Invalid_Handle;
-    std::string line = Journal_Line(Entry);
+    if (!Journal.Valid() || !Chain) return System_Invalid_Handle;
+    // A line taken back must not stay in the chain: the next one follows the last whole line.
+    const TJournal_Chain before = *Chain;
+    std::string line = Journal_Line(Entry, *Chain);
+    if (line.empty()) return Chain->Status();
     uint32_t code = Files().Write(Journal.Id(), reinterpret_cast<const uint8_t*>(line.data()), line.size());
     if (code == 0) code = Files().Flush(Journal.Id());
     if (code == 0 && Fault_Flush_Fails(Ahead)) code = System_Write_Fault;
     if (code != 0) {
+        *Chain = before;
         Take_Back_To_Whole_Lines();
         return code;
     }
@@ -72,10 +81,13 @@ uint32_t Append(const TJournal_Entry& Entry, unsigned Ahead = Not_A_Change) {
     return 0;
 }
 
+// The registration goes after the journal's last line: a journal is never left unregistered.
 void End_Journal() {
     Journal.Close();
     Entries.clear();
-    Files().Delete(Journal_Path());
+    Chain.reset();
+    const uint32_t code = Files().Delete(Journal_Path());
+    if (code == 0 || code == System_File_Not_Found) Unregister_Journal(Journal_Owner(), Journal_Path());
 }
 
 // Makes one change whose journal line is written (Make gives the system's code).
@@ -98,25 +110,37 @@ uint32_t Rename(const std::u16string& From, const std::u16string& To, bool Repla
 
 struct TJournal_File {
     bool Found = false;
+    // Not registered, or not the file its name says: nothing in it is done.
+    bool Foreign = false;
     TJournal_Contents Contents;
+    std::optional<TJournal_Chain> Chain; // after the last whole line
 };
 
 TJournal_File Read_Journal_File() {
     TJournal_File journal;
+    const std::u16string path = Journal_Path();
+    std::optional<TMac_Key> key = Registered_Journal_Key(Journal_Owner(), path);
     TOpen_File file;
-    if (uint32_t code = Files().Open_For_Reading(Journal_Path(), file.Receiver())) {
-        // A journal that exists but cannot be opened cannot be undone either.
+    if (uint32_t code = Files().Open_For_Reading(path, file.Receiver())) {
         journal.Found = code != System_File_Not_Found && code != System_Path_Not_Found;
+        // One that exists but cannot be opened: this installer's own cannot be undone either; a
+        // file that somebody else made unreadable must not stop installations.
+        journal.Foreign = journal.Found && !key;
         journal.Contents.Damaged = journal.Found;
         return journal;
     }
     journal.Found = true;
+    if (!key || !Files().Is_Named_File(file.Id(), path)) {
+        journal.Foreign = true;
+        return journal;
+    }
     std::string bytes;
     uint8_t block[4096];
     size_t read = 0;
     while (Files().Read(file.Id(), block, sizeof block, read) == 0 && read > 0)
         bytes.append(reinterpret_cast<const char*>(block), read);
-    journal.Contents = Read_Journal(bytes);
+    journal.Chain.emplace(*key, Hmac_Sha256);
+    journal.Contents = Read_Journal(bytes, *journal.Chain);
     return journal;
 }
 
@@ -134,6 +158,50 @@ void Abandon_Transaction() {
     Journal.Forget();
     Entries.clear();
     Journal_Length = 0;
+    Chain.reset();
+}
+
+TFolder_Outcome Prepare_Journal_Folder() {
+    // Tests name folders of their own, made as they are.
+    if (Folder_Override.empty()) return Make_Default_Journal_Folder();
+    TFolder_Outcome outcome;
+    outcome.System_Code = Make_Folder_Path(Journal_Folder());
+    outcome.State = outcome.System_Code == 0 ? TFolder_State::Ready : TFolder_State::Failed;
+    return outcome;
+}
+
+uint32_t Put_Foreign_Journal_Aside(std::u16string& Aside) {
+    std::time_t now = std::time(nullptr);
+    std::tm utc{};
+#ifdef _WIN32
+    gmtime_s(&utc, &now);
+#else
+    gmtime_r(&now, &utc);
+#endif
+    const std::u16string stem = Journal_Path() + u".foreign-" + Int_To_Fixed(utc.tm_year + 1900, 4) +
+                                Int_To_Fixed(utc.tm_mon + 1, 2) + Int_To_Fixed(utc.tm_mday, 2) +
+                                Int_To_Fixed(utc.tm_hour, 2) + Int_To_Fixed(utc.tm_min, 2) +
+                                Int_To_Fixed(utc.tm_sec, 2);
+    uint32_t code = 0;
+    // A second plant within the same second gets a number rather than replacing the first.
+    for (unsigned attempt = 1; attempt <= 9; ++attempt) {
+        Aside = attempt == 1 ? stem : stem + u"-" + Decimal_Text(attempt);
+        code = Rename(Journal_Path(), Aside);
+        if (code == 0) return 0;
+        if (code != System_Already_Exists && code != System_File_Exists) break;
+    }
+    Aside.clear();
+    return code;
+}
+
+std::vector<std::u16string> Remove_Stale_Journal_Registrations() {
+    std::vector<std::u16string> stale;
+    for (const std::u16string& path : Registered_Journals(Journal_Owner(), Journal_Folder()))
+        if (Files().Kind_Of(path) == TPath_Kind::None) {
+            Unregister_Journal(Journal_Owner(), path);
+            stale.push_back(path);
+        }
+    return stale;
 }
 
 bool Transaction_Open() {
@@ -151,6 +219,7 @@ std::optional<TJournal_Summary> Unfinished_Journal() {
     if (!journal.Found) return std::nullopt;
     TJournal_Summary summary;
     summary.Path = Journal_Path();
+    summary.Foreign = journal.Foreign;
     summary.Readable = !journal.Contents.Damaged;
     for (const TJournal_Entry& entry : journal.Contents.Entries) {
         if (entry.Kind == TJournal_Kind::Begin) {
@@ -167,9 +236,26 @@ std::optional<TJournal_Summary> Unfinished_Journal() {
 uint32_t Begin_Transaction(const std::u16string& Title, const std::u16string& Rename_List,
                            const std::u16string& Copy_List) {
     Abandon_Transaction();
-    if (uint32_t code = Make_Folder_Path(Journal_Folder())) return code;
-    if (uint32_t code = Files().Open_For_Writing(Journal_Path(), TOpen_Mode::Create_New, Journal.Receiver()))
+    const TFolder_Outcome folder = Prepare_Journal_Folder();
+    if (folder.State == TFolder_State::Failed)
+        return folder.System_Code ? folder.System_Code : System_Path_Not_Found;
+    if (folder.State == TFolder_State::Not_Itself) return System_Invalid_Name;
+    // The run's own key, registered before the first line: only this run can write lines that verify.
+    TMac_Key key{};
+    if (uint32_t code = Random_Bytes(key)) return code;
+    const std::u16string path = Journal_Path();
+    if (uint32_t code = Register_Journal(Journal_Owner(), path, key)) return code;
+    if (uint32_t code = Files().Open_For_Writing(path, TOpen_Mode::Create_New, Journal.Receiver())) {
+        // A file already there is somebody else's: its registration (if any) stays with it.
+        if (code != System_File_Exists && code != System_Already_Exists)
+            Unregister_Journal(Journal_Owner(), path);
         return code;
+    }
+    if (!Files().Is_Named_File(Journal.Id(), path)) {
+        End_Journal();
+        return System_Invalid_Name;
+    }
+    Chain.emplace(key, Hmac_Sha256);
     uint32_t code =
         Append({TJournal_Kind::Begin, Title, Journal_Local_Time(), std::u16string(1, Current_Language)});
     if (code == 0) code = Append({TJournal_Kind::Lists, Rename_List, Copy_List, {}});
@@ -406,7 +492,8 @@ std::vector<TUndo_Step> Finish_Transaction() {
 std::vector<TJournal_Entry> Resume_Transaction() {
     Abandon_Transaction();
     TJournal_File journal = Read_Journal_File();
-    if (!journal.Found || journal.Contents.Damaged) return {};
+    if (!journal.Found || journal.Foreign || journal.Contents.Damaged) return {};
+    Chain = std::move(journal.Chain);
     if (Files().Open_For_Writing(Journal_Path(), TOpen_Mode::Existing, Journal.Receiver()) == 0) {
         // A line cut off by the interruption goes, so that the next one starts on a line of its own.
         Journal_Length = journal.Contents.Length;

@@ -7,6 +7,8 @@
 
 #include "setup/installation/aside_name.h"
 #include "setup/installation/journal.h"
+#include "setup/installation/protected_folder.h"
+#include "setup/installation/setup_places.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -20,7 +22,9 @@ struct TJournal_Summary {
     std::u16string Package; // the title of the package that was being installed
     std::u16string Started; // local time "YYYY-MM-DD hh:mm:ss"
     bool Committed = false; // every file had been written; only the clean-up was left
-    bool Readable = true;   // false: damaged, nothing can be undone from it
+    // Not registered by this installer, or not the file its name says: nothing in it is done.
+    bool Foreign = false;
+    bool Readable = true; // false: damaged, nothing can be undone from it
     // Where old contents lie (renamed or kept aside), as far as the journal can be read.
     std::vector<std::u16string> Kept;
 };
@@ -34,13 +38,29 @@ bool Transaction_Open();
 // True once the open journal holds its commit: the run can only be finished, not undone.
 bool Transaction_Committed();
 
-// %ProgramData%\Parvel\Setup\: machine-wide, not beside the exe (which may lie on read-only media
-// or a share). Set_Journal_Folder puts it elsewhere (tests).
+// <ProgramData>\Parvel\Setup\ for an elevated run: machine-wide, not beside the exe (which may lie
+// on read-only media or a share); an unelevated run's in the user's own places (setup_places.h).
+// Set_Journal_Folder puts it elsewhere (tests).
 std::u16string Journal_Folder();
 void Set_Journal_Folder(const std::u16string& Folder);
-// The platform's parts: the folder above, and the local time "YYYY-MM-DD hh:mm:ss".
+// The platform's parts: the folder above, whose places this run keeps its journal in, that
+// folder made with its protected rights (or checked, and taken over), and the local time
+// "YYYY-MM-DD hh:mm:ss".
 std::u16string Default_Journal_Folder();
+TJournal_Owner Journal_Owner();
+TFolder_Outcome Make_Default_Journal_Folder();
 std::u16string Journal_Local_Time();
+
+// The journal's folder made (or checked, and taken over when others may write in it), for the
+// start's record; Begin_Transaction does the same by itself.
+TFolder_Outcome Prepare_Journal_Folder();
+
+// Renames a foreign journal aside as "ParvelSetup.journal.foreign-YYYYMMDDhhmmss" (UTC) for
+// whoever investigates. The system's code, 0 on success (Aside then names it).
+uint32_t Put_Foreign_Journal_Aside(std::u16string& Aside);
+
+// Registrations of this run's kind whose journal file is gone: removed; their paths.
+std::vector<std::u16string> Remove_Stale_Journal_Registrations();
 
 // Forgets the open journal without touching it, as the end of the process does (tests that end
 // a run on purpose).

@@ -1,5 +1,6 @@
 #include "setup/installation/transaction.h"
 
+#include "setup/installation/file_system.h"
 #include "tools/texts/number_text.h"
 
 #include <ctime>
@@ -7,6 +8,17 @@
 // The host runs the transaction in its tests only, which give the journal a folder.
 std::u16string Default_Journal_Folder() {
     return u"C:\\ProgramData\\Parvel\\Setup\\";
+}
+
+TJournal_Owner Journal_Owner() {
+    return TJournal_Owner::Machine;
+}
+
+TFolder_Outcome Make_Default_Journal_Folder() {
+    TFolder_Outcome outcome;
+    outcome.System_Code = Make_Folder_Path(Default_Journal_Folder());
+    outcome.State = outcome.System_Code == 0 ? TFolder_State::Ready : TFolder_State::Failed;
+    return outcome;
 }
 
 std::u16string Journal_Local_Time() {

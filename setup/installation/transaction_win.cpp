@@ -1,17 +1,29 @@
 #include "setup/installation/transaction.h"
 
+#include "setup/installation/file_system.h"
 #include "tools/texts/number_text.h"
 
 #include <windows.h>
 
+// From the system's known folder, never from an environment variable, which the caller sets.
 std::u16string Default_Journal_Folder() {
-    wchar_t value[MAX_PATH + 1] = {};
-    DWORD length = GetEnvironmentVariableW(L"ProgramData", value, MAX_PATH + 1);
-    std::u16string folder = length > 0 && length <= MAX_PATH
-                                ? std::u16string(reinterpret_cast<const char16_t*>(value), length)
-                                : std::u16string(u"C:\\ProgramData");
-    if (folder.back() != u'\\') folder += u'\\';
-    return folder + u"Parvel\\Setup\\";
+    return Journal_Owner() == TJournal_Owner::Machine ? Machine_Setup_Folder() : User_Setup_Folder();
+}
+
+TJournal_Owner Journal_Owner() {
+    static const bool elevated = Running_Elevated();
+    return elevated ? TJournal_Owner::Machine : TJournal_Owner::User;
+}
+
+TFolder_Outcome Make_Default_Journal_Folder() {
+    if (Journal_Owner() == TJournal_Owner::Machine)
+        return Make_Protected_Folder(Machine_Data_Base(), Default_Journal_Folder());
+    // The user's own folder: what the user's programs may write anyway.
+    TFolder_Outcome outcome;
+    outcome.System_Code =
+        Default_Journal_Folder().empty() ? ERROR_PATH_NOT_FOUND : Make_Folder_Path(Default_Journal_Folder());
+    outcome.State = outcome.System_Code == 0 ? TFolder_State::Ready : TFolder_State::Failed;
+    return outcome;
 }
 
 std::u16string Journal_Local_Time() {

@@ -10,7 +10,7 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     window_record window_running window_dir_proposal silent_safety_error quoted_folders folder_with_dot
     record_folder_made no_desktop wait_for_lock abandoned_lock verify verify_marked crash_recorded
     handler_errors foreign_lock lock_name_taken verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
-    keyless planted_dlls record_links rollback_spellings)
+    keyless planted_dlls record_links rollback_spellings planted_journals unelevated_journal)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -1561,4 +1561,106 @@ file = #C:\\DORNE4\\DORNE.Exe | dorne.bin" || return 1
         expect_record "$d/older$n.log" "Signature: refused: it is older than the one installed (sequence 400, installed 500)"
     done
     rm -f "$WINEPREFIX/dosdevices/s:"
+}
+
+# fnv_line KIND A B C: a journal line as anyone can write it with a checksum anyone can compute
+# (FNV-1a over the fields, as journals were once sealed).
+fnv_line() {
+    local body="$1"$'\t'"$2"$'\t'"$3"$'\t'"$4" hash=2166136261 i c LC_ALL=C
+    for ((i = 0; i < ${#body}; i++)); do
+        printf -v c '%d' "'${body:i:1}"
+        hash=$(((hash ^ (c & 255)) * 16777619 & 0xFFFFFFFF))
+    done
+    printf '%s\t%08x\r\n' "$body" "$hash"
+}
+
+# The victim's files, as a listing with contents.
+victim_state() {
+    (cd "$work/$1/victim" && find . -mindepth 1 -printf '%y %p\n' | sort && find . -type f -exec md5sum {} + | sort -k2)
+}
+
+# Journals planted where the installer keeps its own, by anyone who may write there: every kind of
+# line naming files of the planter's choosing (with the checksum anyone can compute, with a made-up
+# MAC, committed or not) and plain garbage. An installing run does nothing that they say, sets each
+# aside under a name of its own, says so in the record and the audit trail, and installs (0);
+# /VERIFY renames nothing and answers by the files.
+scenario_planted_journals() {
+    local d=$1 P V J folder plant n=0 before aside
+    P=$(win "$d")
+    V="$P\\victim"
+    folder="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
+    J='C:\ProgramData\Parvel\Setup\ParvelSetup.journal'
+    silent_package "$d" || return 1
+    put "$d/victim/keep.txt" "keep"
+    put "$d/victim/other.txt" "other"
+    put "$d/victim/planted.txt" "planted"
+    mkdir -p "$work/$d/victim/empty"
+    local lines
+    lines=$(fnv_line begin "PLANTED" "2026-12-16 09:00:00" E
+        fnv_line lists "$V\\keep.txt" "$V\\other.txt" ""
+        fnv_line versions "$V\\" "$V\\keep.txt" ""
+        fnv_line renamed "$V\\keep.txt" "$V\\planted.txt" ""
+        fnv_line replaced "$V\\keep.txt" "$V\\planted.txt" "$V\\other.txt"
+        fnv_line created "$V\\other.txt" "" "$V\\keep.txt"
+        fnv_line folder "$V\\empty" "" ""
+        fnv_line remove "$V\\other.txt" "" "")
+    mkdir -p "$folder"
+    for plant in fnv fnv_commit made_up_mac garbage; do
+        n=$((n + 1))
+        case $plant in
+        fnv) printf '%s\n' "$lines" >"$folder/ParvelSetup.journal" ;;
+        fnv_commit) { printf '%s\n' "$lines"; fnv_line commit "" "" ""; fnv_line remove "$V\\keep.txt" "" ""; fnv_line undone 3 "" ""; } >"$folder/ParvelSetup.journal" ;;
+        made_up_mac) printf 'begin\tX\t2026-12-16 09:00:00\tE\t%064d\r\ncreated\t%s\t\t\t%064d\r\n' 0 "$V\\keep.txt" 0 >"$folder/ParvelSetup.journal" ;;
+        garbage) head -c 3000 /dev/urandom >"$folder/ParvelSetup.journal" ;;
+        esac
+        cp "$folder/ParvelSetup.journal" "$work/$d/plant"
+        before=$(victim_state "$d")
+        # Before the first installation the files differ (9), after it they are equal (0).
+        silent "$d" "$([ $n -eq 1 ] && echo 9 || echo 0)" "/VERIFY /LOG=$P\\verify$n.log $P\\full.TXE" || return 1
+        expect_record "$d/verify$n.log" "Foreign journal: $J was not written by this installer; left alone"
+        cmp -s "$folder/ParvelSetup.journal" "$work/$d/plant" || check_failed "$plant: /VERIFY moved or changed the plant"
+        silent "$d" 0 "/SILENT /LOG=$P\\install$n.log $P\\full.TXE" || { check_failed "$plant: not installed with 0"; continue; }
+        [ "$(victim_state "$d")" = "$before" ] || check_failed "$plant: a file the plant names changed"
+        [ ! -e "$folder/ParvelSetup.journal" ] || check_failed "$plant: the plant is still the journal"
+        aside=$(tr -d '\r' <"$work/$d/install$n.log" |
+            sed -n "s/^Foreign journal: .* was not written by this installer; left alone as C:.*\\\\\(ParvelSetup\.journal\.foreign-[0-9]\{14\}\(-[0-9]\)\?\)$/\1/p")
+        if [ -z "$aside" ]; then
+            check_failed "$plant: the record does not name the plant set aside"
+        else
+            cmp -s "$folder/$aside" "$work/$d/plant" || check_failed "$plant: $aside is not the plant"
+            expect_audit "Foreign journal: $J was not written by this installer; left alone as C:\\ProgramData\\Parvel\\Setup\\$aside"
+            rm -f "$folder/$aside"
+        fi
+        expect_content "$d/prg/DORNE.Exe" "new dorne"
+    done
+    expect_content "$d/victim/keep.txt" "keep"
+}
+
+# A standard user's start (the driver's linked token, unelevated): its journal lies in the user's
+# own local application data, registered in HKCU. An elevated run never acts on it (an unelevated
+# program of the same account could have written it) and notes that it waits; the next unelevated
+# run undoes it and installs.
+scenario_unelevated_journal() {
+    local d=$1 P journal
+    test_faults_built || return $?
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    E2E_START=start_unelevated PARVEL_FAULT=end-after:2 silent "$d" 86 "/SILENT /LOG=$P\\cut.log $P\\full.TXE" || return 1
+    journal=$(ls "$WINEPREFIX"/drive_c/users/*/AppData/Local/Parvel/Setup/ParvelSetup.journal 2>/dev/null | head -1)
+    [ -n "$journal" ] || { check_failed "the unelevated run left no journal in the user's local application data"; return 0; }
+    [ ! -f "$WINEPREFIX/drive_c/ProgramData/Parvel/Setup/ParvelSetup.journal" ] ||
+        check_failed "the unelevated run journalled in the machine's folder"
+    put "$d/other/src/x.bin" "x"
+    make_package "$d/other" other "title = OTHER
+mode = U
+file = $P\\other\\X.Txt | x.bin" || return 1
+    silent "$d" 0 "/SILENT /LOG=$P\\elevated.log $P\\other\\other.TXE" || return 1
+    tr -d '\r' <"$work/$d/elevated.log" | grep -Eq "^Interrupted installation: .*ParvelSetup\.journal: an unelevated run's journal waits" ||
+        check_failed "the elevated run does not note the waiting journal"
+    [ -f "$journal" ] || check_failed "the elevated run acted on the unelevated run's journal"
+    E2E_START=start_unelevated silent "$d" 0 "/SILENT /LOG=$P\\install.log $P\\full.TXE" || return 1
+    expect_record "$d/install.log" "Result: interrupted installation undone; the previous version is whole" \
+        "Exit code: 0"
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+    [ ! -f "$journal" ] || check_failed "the unelevated run left its journal"
 }

@@ -1,8 +1,10 @@
 // The start after an interrupted installation: its journal, written as the run would have left it,
-// is undone, or finished after a commit; a journal that cannot be read changes nothing.
+// is undone, or finished after a commit; a journal that cannot be read changes nothing; one that
+// this installer did not write (not registered, or sealed under another key) is foreign.
 #include "setup/installation/installation_plan_names.h"
 #include "setup/installation/interrupted_installation.h"
 #include "setup/installation/journal.h"
+#include "setup/installation/journal_registration.h"
 #include "setup/installation/transaction.h"
 #include "tests/installation/held_file.h"
 #include "tests/installation/recording_operator.h"
@@ -11,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
 
 namespace {
@@ -21,12 +24,23 @@ class Recovery : public ::testing::Test {
         Current_Language = u'E';
         Set_Journal_Folder(journal.Path());
     }
-    // The journal file with these entries, as the interrupted run flushed them.
-    void Journal(std::initializer_list<TJournal_Entry> Entries, const std::string& Tail = {}) {
+    void TearDown() override { Unregister_Journal(Journal_Owner(), Journal_Path()); }
+    std::u16string Journal_Path() const { return journal / u"ParvelSetup.journal"; }
+    // The journal file with these entries, as the interrupted run flushed them, sealed under a key
+    // of its own, which is registered unless Registered is false.
+    std::string Journal(std::initializer_list<TJournal_Entry> Entries, const std::string& Tail = {},
+                        bool Registered = true) {
+        TMac_Key key{};
+        EXPECT_EQ(Random_Bytes(key), 0u);
+        if (Registered) {
+            EXPECT_EQ(Register_Journal(Journal_Owner(), Journal_Path(), key), 0u);
+        }
+        TJournal_Chain chain(key, Hmac_Sha256);
         std::string text;
         for (const TJournal_Entry& entry : Entries)
-            text += Journal_Line(entry);
-        Write_File(journal / u"ParvelSetup.journal", text + Tail);
+            text += Journal_Line(entry, chain);
+        Write_File(Journal_Path(), text + Tail);
+        return text + Tail;
     }
     TJournal_Entry Begin() const { return {TJournal_Kind::Begin, u"UPDATE 5", u"2026-12-16 09:00:00", u"E"}; }
 
@@ -133,10 +147,12 @@ TEST_F(Recovery, ACommittedRunIsFinished) {
 TEST_F(Recovery, AJournalThatCannotBeReadChangesNothing) {
     Write_File(folder / u"HELP.Txt", "new help");
     Write_File(folder / u"~pv0000a.old", "old help");
-    std::string garbled = Journal_Line({TJournal_Kind::Created, folder / u"HELP.Txt", {}, {}});
-    garbled[3] ^= 1;
-    Journal({Begin(), {TJournal_Kind::Replaced, folder / u"HELP.Txt", folder / u"~pv0000a.old", {}}},
-            garbled);
+    std::string garbled =
+        Journal({Begin(),
+                 {TJournal_Kind::Replaced, folder / u"HELP.Txt", folder / u"~pv0000a.old", {}},
+                 {TJournal_Kind::Created, folder / u"HELP.Txt", {}, {}}});
+    garbled[garbled.rfind("created") + 3] ^= 1;
+    Write_File(Journal_Path(), garbled);
     const auto before = Tree_Of(folder.Path());
 
     EXPECT_EQ(Recover_Interrupted_Installation(Operator), TRecovery::Unreadable);
@@ -153,6 +169,90 @@ TEST_F(Recovery, AJournalThatCannotBeReadChangesNothing) {
     ASSERT_TRUE(summary);
     EXPECT_FALSE(summary->Readable);
     EXPECT_EQ(summary->Package, u"UPDATE 5");
+}
+
+// What anyone could write where the journal lies: every kind of line, sealed or with garbage,
+// naming files of the caller's choosing. Nothing in it is done, and it is not this installer's to
+// report as damaged: the start sets it aside and goes on.
+TEST_F(Recovery, AJournalThisInstallerDidNotRegisterIsForeignAndNothingInItIsDone) {
+    Write_File(folder / u"victim.txt", "keep");
+    Write_File(folder / u"planted.txt", "planted");
+    const std::vector<TJournal_Entry> every_kind{
+        Begin(),
+        {TJournal_Kind::Lists, folder / u"victim.txt", folder / u"victim.txt", {}},
+        {TJournal_Kind::Versions, folder.Path(), folder / u"victim.txt", {}},
+        {TJournal_Kind::Renamed, folder / u"victim.txt", folder / u"planted.txt", {}},
+        {TJournal_Kind::Replaced, folder / u"victim.txt", folder / u"planted.txt", folder / u"victim.txt"},
+        {TJournal_Kind::Created, folder / u"victim.txt", {}, folder / u"victim.txt"},
+        {TJournal_Kind::Folder, folder.Path(), {}, {}},
+        {TJournal_Kind::Remove, folder / u"victim.txt", {}, {}},
+        {TJournal_Kind::Undone, u"3", {}, {}},
+    };
+    for (bool committed : {false, true}) {
+        std::vector<TJournal_Entry> entries = every_kind;
+        if (committed) entries.push_back({TJournal_Kind::Commit, {}, {}, {}});
+        entries.push_back({TJournal_Kind::Versions_Removed, {}, {}, {}});
+        struct Plant {
+            const char* What;
+            std::string Text;
+        };
+        TMac_Key key{};
+        TJournal_Chain chain(key, Hmac_Sha256);
+        std::string sealed;
+        for (const TJournal_Entry& entry : entries)
+            sealed += Journal_Line(entry, chain);
+        for (const Plant& plant :
+             {Plant{"sealed under a key of the planter's", sealed},
+              Plant{"garbage", "\x01\xff garbage\r\nrenamed\tC:\\x\r\n"}, Plant{"empty", ""}}) {
+            Operator = TRecording_Operator{};
+            Write_File(Journal_Path(), plant.Text);
+            const auto before = Tree_Of(folder.Path());
+            std::optional<TJournal_Summary> summary = Unfinished_Journal();
+            ASSERT_TRUE(summary) << plant.What;
+            EXPECT_TRUE(summary->Foreign) << plant.What;
+            EXPECT_EQ(Recover_Interrupted_Installation(Operator), TRecovery::None) << plant.What;
+            EXPECT_TRUE(Resume_Transaction().empty()) << plant.What;
+            EXPECT_FALSE(Transaction_Open()) << plant.What;
+            EXPECT_EQ(Tree_Of(folder.Path()), before) << plant.What;
+            EXPECT_TRUE(Operator.Messages.empty()) << plant.What;
+
+            std::u16string aside;
+            ASSERT_EQ(Put_Foreign_Journal_Aside(aside), 0u) << plant.What;
+            EXPECT_EQ(aside.rfind(Journal_Path() + u".foreign-20", 0), 0u) << Narrow(aside);
+            EXPECT_EQ(Read_File(aside), plant.Text) << plant.What;
+            EXPECT_FALSE(Unfinished_Journal()) << plant.What;
+            DeleteFileW(Wide(aside));
+        }
+    }
+}
+
+// Registered, but a whole line does not follow the chain: damaged, nothing done (the installer's
+// own journal was altered, which a person must look at).
+TEST_F(Recovery, ARegisteredJournalWithALineOfAnotherRunIsDamaged) {
+    Write_File(folder / u"HELP.Txt", "new help");
+    Write_File(folder / u"~pv0000a.old", "old help");
+    const std::string other =
+        Journal({Begin(), {TJournal_Kind::Renamed, folder / u"HELP.Txt", folder / u"x", {}}}, {}, false);
+    const std::string own = Journal({Begin()});
+    Write_File(Journal_Path(), own + other.substr(other.find("\r\n") + 2));
+    const auto before = Tree_Of(folder.Path());
+
+    std::optional<TJournal_Summary> summary = Unfinished_Journal();
+    ASSERT_TRUE(summary);
+    EXPECT_FALSE(summary->Foreign);
+    EXPECT_FALSE(summary->Readable);
+    EXPECT_EQ(Recover_Interrupted_Installation(Operator), TRecovery::Unreadable);
+    EXPECT_EQ(Tree_Of(folder.Path()), before);
+}
+
+// A run that ended between removing its journal and its registration: the registration goes.
+TEST_F(Recovery, ARegistrationWhoseJournalIsGoneIsRemoved) {
+    Journal({Begin()});
+    DeleteFileW(Wide(Journal_Path()));
+    std::vector<std::u16string> stale = Remove_Stale_Journal_Registrations();
+    EXPECT_NE(std::find(stale.begin(), stale.end(), Journal_Path()), stale.end());
+    EXPECT_FALSE(Registered_Journal_Key(Journal_Owner(), Journal_Path()));
+    EXPECT_TRUE(Remove_Stale_Journal_Registrations().empty());
 }
 
 } // namespace

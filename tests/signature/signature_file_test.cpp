@@ -36,6 +36,12 @@ std::string Joined(const std::vector<std::string>& Lines, const char* End = "\n"
     return Text;
 }
 
+TEST(Signature_File, Writes_The_Signing_Time_With_Fixed_Widths) {
+    EXPECT_EQ(Signature_Time_Text(2024, 2, 29, 23, 59, 59), "2024-02-29T23:59:59Z");
+    EXPECT_EQ(Signature_Time_Text(7, 1, 2, 3, 4, 5), "0007-01-02T03:04:05Z");
+    EXPECT_EQ(Signature_Time_Text(10000, 12, 31, 0, 0, 0), "10000-12-31T00:00:00Z");
+}
+
 TEST(Signature_File, Reads_Every_Field_Of_A_Good_File) {
     const TSignature_Reading Reading = Read_Signature_File(Joined(Good_Lines()));
     ASSERT_TRUE(Reading.Ok) << Reading.Error;

@@ -117,6 +117,8 @@ bool TInstallation_Fixture::Recover(std::vector<TCut> Cuts) {
     Disk.New_Process(std::move(Cuts));
     TRecording_Operator recording;
     try {
+        // As the start does: a registration whose journal is gone goes first.
+        Remove_Stale_Journal_Registrations();
         Recover_Interrupted_Installation(recording);
         Abandon_Transaction();
         return true;

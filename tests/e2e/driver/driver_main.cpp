@@ -7,6 +7,8 @@
 //   start EXE [ARGUMENTS]            start the program (working directory: the exe's folder), with
 //                                    ARGUMENTS appended to its command line as they stand
 //   start_hidden EXE [ARGUMENTS]     the same on a window station of its own, which nobody sees
+//   start_unelevated EXE [ARGUMENTS] the same with the driver's linked (limited) token, as a
+//                                    standard user's start of the exe would run
 //                                    (as a service's or a scheduled task's)
 //   timeout SECONDS                  deadline of every following wait (default 30)
 //   open PATH | cancel_open          answer the file-open dialog
@@ -145,6 +147,7 @@ class Driver {
         auto need = [&](size_t n) { return W.size() >= n + 1; };
         if (c == L"start" && need(1)) return Start(W[1], need(2) ? W[2] : L"", false);
         if (c == L"start_hidden" && need(1)) return Start(W[1], need(2) ? W[2] : L"", true);
+        if (c == L"start_unelevated" && need(1)) return Start(W[1], need(2) ? W[2] : L"", false, true);
         if (c == L"timeout" && need(1)) {
             timeout_ms_ = static_cast<DWORD>(_wtoi(W[1].c_str())) * 1000;
             return std::nullopt;
@@ -250,7 +253,8 @@ class Driver {
         return std::nullopt;
     }
 
-    std::optional<Failure> Start(const std::wstring& Exe, const std::wstring& Arguments, bool Hidden) {
+    std::optional<Failure> Start(const std::wstring& Exe, const std::wstring& Arguments, bool Hidden,
+                                 bool Unelevated = false) {
         std::wstring folder = Exe.substr(0, Exe.find_last_of(L"\\/") + 1);
         std::wstring command = L"\"" + Exe + L"\"";
         if (!Arguments.empty()) command += L" " + Arguments;
@@ -265,9 +269,26 @@ class Driver {
         // Wine now and then refuses a start with ERROR_INTERNAL_ERROR while other programs of
         // the prefix start at the same moment; a few more tries get through.
         DWORD error = 0;
+        HANDLE limited = nullptr;
+        if (Unelevated) {
+            HANDLE own = nullptr;
+            TOKEN_LINKED_TOKEN linked{};
+            DWORD length = 0;
+            if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &own) ||
+                !GetTokenInformation(own, TokenLinkedToken, &linked, sizeof linked, &length)) {
+                error = GetLastError();
+                if (own) CloseHandle(own);
+                return Failure{Start_Failed, L"the linked token cannot be had: " + std::to_wstring(error)};
+            }
+            CloseHandle(own);
+            limited = linked.LinkedToken;
+        }
         for (int attempt = 0; attempt < 5; ++attempt) {
-            if (CreateProcessW(Exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                               folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
+            if (limited ? CreateProcessAsUserW(limited, Exe.c_str(), command.data(), nullptr, nullptr, FALSE,
+                                               0, nullptr, folder.empty() ? nullptr : folder.c_str(),
+                                               &startup, &info)
+                        : CreateProcessW(Exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                         folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
                 error = 0;
                 break;
             }
@@ -275,6 +296,7 @@ class Driver {
             if (error != ERROR_INTERNAL_ERROR) break;
             Sleep(500);
         }
+        if (limited) CloseHandle(limited);
         if (error != 0) return Failure{Start_Failed, L"CreateProcessW failed with " + std::to_wstring(error)};
         CloseHandle(info.hThread);
         process_.Reset(info.hProcess);

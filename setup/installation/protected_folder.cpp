@@ -1,0 +1,31 @@
+#include "setup/installation/protected_folder.h"
+
+namespace {
+
+constexpr const char* System = "S-1-5-18";
+constexpr const char* Administrators = "S-1-5-32-544";
+constexpr const char* Trusted_Installer = "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464";
+// CREATOR OWNER is a template for what is made inside: only those who may make things there get it.
+constexpr const char* Creator_Owner = "S-1-3-0";
+
+// Write, append (or make sub-folders), delete, delete children, change rights, take ownership,
+// and the generic rights that hold them.
+constexpr uint32_t Dangerous_Rights = 0x00000002u | 0x00000004u | 0x00000040u | 0x00010000u | 0x00040000u |
+                                      0x00080000u | 0x10000000u | 0x40000000u;
+
+bool Trusted(const std::string& Sid, const std::string& Running_User) {
+    return Sid == System || Sid == Administrators || Sid == Trusted_Installer ||
+           (!Running_User.empty() && Sid == Running_User);
+}
+
+} // namespace
+
+bool Rights_Are_Trusted(const TFolder_Rights& Rights, const std::string& Running_User) {
+    if (!Trusted(Rights.Owner, Running_User) || !Rights.Has_Entries) return false;
+    for (const TAccess_Entry& entry : Rights.Entries) {
+        // A deny entry only takes rights away; inherited or not, an allowing one counts as given.
+        if (!entry.Allow || (entry.Mask & Dangerous_Rights) == 0) continue;
+        if (!Trusted(entry.Sid, Running_User) && entry.Sid != Creator_Owner) return false;
+    }
+    return true;
+}
