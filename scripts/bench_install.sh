@@ -145,25 +145,27 @@ declare -A times=()
 record() { times[$1]+="$2 "; }
 load_before=$(uptime)
 for ((i = 0; i < repetitions; i++)); do
-    for v in "${versions[@]}"; do
+    # Turn about which version goes first, so that neither always follows the same thing.
+    order=("${versions[@]}")
+    [ $((i % 2)) -eq 0 ] || order=($(printf '%s\n' "${versions[@]}" | tac))
+    for v in "${order[@]}"; do
         old_installation
         record "update_$v" "$(install "${keyed_exe[$v]}")"
     done
     old_installation
     record copy_update "$(copy_files)"
-    for v in "${versions[@]}"; do
+    # The exe with the key and the one without back to back.
+    for v in "${order[@]}"; do
         no_installation
         record "fresh_$v" "$(install "${keyed_exe[$v]}")"
+        no_installation
+        record "keyless_$v" "$(install "${keyless_exe[$v]}")"
     done
     no_installation
     record copy_fresh "$(copy_files)"
     record hash_update "$(hash_files "$work/BENCH.TXE" "$work/source/"* "$work/old/"*)"
     record hash_fresh "$(hash_files "$work/BENCH.TXE" "$work/source/"*)"
     record start "$(hash_files)"
-    for v in "${versions[@]}"; do
-        no_installation
-        record "keyless_$v" "$(install "${keyless_exe[$v]}")"
-    done
 done
 load_after=$(uptime)
 cmp -s "$work/source/$(basename "${files[0]}")" "$work/target/$(basename "${files[0]}")" ||
@@ -205,3 +207,22 @@ keyed_row() {
 keyed_row
 row "update / copy over the old files" "(for the record)" update '${m[copy_update]}'
 row "fresh installation / copy into an empty folder" "(for the record)" fresh '${m[copy_fresh]}'
+
+# Where the time between floor and installation goes: one update by each version traced (strace
+# slows the traced calls, so these are counts and rough times): the flushes (the journal's lines,
+# the new files, the safety copies) and the span of the package's reading, which the window now
+# waits for before it shows the title and the welcome line.
+if command -v strace >/dev/null; then
+    for v in "${versions[@]}"; do
+        old_installation
+        rm -f "$work/trace".*
+        strace -f -ff -qq -ttt -T -y -s 0 -e trace=fsync,fdatasync,read,pread64 -o "$work/trace" \
+            "$PARVEL_WINE" "${keyed_exe[$v]}" /SILENT "/LOG=$W\\bench.log" "$W\\BENCH.TXE" >"$work/wine.out" 2>&1 ||
+            parvel_fail "the traced installation by ${keyed_exe[$v]}"
+        awk -v v="$v" -v pkg="<$work/BENCH.TXE>" '
+            /(fsync|fdatasync)\(/ { n++; match($0, /<[0-9.]+>$/); t += substr($0, RSTART + 1, RLENGTH - 2) }
+            index($0, pkg) && / = [0-9]+ </ { if (!first || $1 < first) first = $1; if ($1 > last) last = $1; bytes += $(NF - 1) }
+            END { printf "%s: %d flushes taking %.3f s in all; %d bytes read from the package in %.3f s (traced)\n", v, n, t, bytes, last - first }
+        ' "$work/trace".*
+    done
+fi
