@@ -67,7 +67,8 @@ TExit_Code Crashed_Installation_Code() {
 // as after any failure (after the commit every file is written, and the next start finishes the
 // clean-up).
 TExit_Code Broken_Installation_Code() {
-    if (!Transaction_Open() || Transaction_Committed()) return Transaction_Open() ? Exit_Not_Restored : Exit_Failed;
+    if (!Transaction_Open() || Transaction_Committed())
+        return Transaction_Open() ? Exit_Not_Restored : Exit_Failed;
     for (const TUndo_Step& step : Undo_Transaction())
         if (step.Code != 0) return Exit_Not_Restored;
     return Exit_Failed;
@@ -141,13 +142,22 @@ bool Take_Lock(TInstallation_Lock& Lock, const TCommand_Line& Line, TInstallatio
     return true;
 }
 
-// Step (5): an interrupted installation. A verifying run only reports that its journal waits; any
-// other run undoes or finishes it first, in a block of its own that lands before this run's.
+// Step (5): an interrupted installation. A verifying run only reports that its journal waits (and
+// answers 9 unless the journal holds its commit); any other run undoes or finishes it first, in a
+// block of its own that lands before this run's.
 std::optional<TExit_Code> Look_At_Interrupted_Installation(const TCommand_Line& Line,
                                                            TInstallation_Record& Record) {
     if (Line.Verify) {
         std::optional<TJournal_Summary> journal = Unfinished_Journal();
         if (!journal) return std::nullopt;
+        // After its commit the new version is in place and only its clean-up pends: the files
+        // answer. Before it (or unreadable) the installation was interrupted: not installed.
+        if (journal->Readable && journal->Committed) {
+            Record.Line(u"Interrupted installation",
+                        journal->Path + u": the new version is in place, its clean-up pends; the next "
+                                        u"installing run finishes it");
+            return std::nullopt;
+        }
         Record.Line(u"Interrupted installation",
                     journal->Path + u": its journal waits; the next installing run recovers it");
         return Exit_Not_Installed;
@@ -160,7 +170,8 @@ std::optional<TExit_Code> Look_At_Interrupted_Installation(const TCommand_Line& 
 }
 
 // Step (6), for the window and the unattended run alike: the package file, read completely.
-TPackage_Reading Read_The_Package(const std::u16string& Path, TOperator& Operator, const TReading_Hooks& Hooks) {
+TPackage_Reading Read_The_Package(const std::u16string& Path, TOperator& Operator,
+                                  const TReading_Hooks& Hooks) {
     return Read_Package_File(Path, Operator, Hooks);
 }
 

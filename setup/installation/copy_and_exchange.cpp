@@ -2,15 +2,13 @@
 
 #include "package/update_package.h"
 #include "setup/installation/file_digests.h"
+#include "setup/installation/file_system.h"
 #include "setup/installation/installation_plan_names.h"
 #include "setup/installation/transaction.h"
 #include "tools/dates/date_format.h"
-#include "tools/files/file_helpers.h"
 #include "tools/files/system_codes.h"
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
-
-#include <windows.h>
 
 #include <vector>
 
@@ -21,7 +19,7 @@ constexpr double Safety_Copy_Keep_Days = 7.0;
 // Names of the safety copies of one file, as the directory search returns them.
 std::vector<std::u16string> Safety_Copies_Of(const std::u16string& Mask) {
     std::vector<std::u16string> names;
-    for (const TFound_Entry& entry : Find_Entries(Mask)) {
+    for (const TFolder_Entry& entry : File_System().List(Mask)) {
         uint32_t kind = entry.Attributes;
         if (kind == Attribute_System || kind == Attribute_Volume_Label || kind == Attribute_Directory)
             continue;
@@ -52,7 +50,7 @@ void Report_Write_Error(const std::u16string& Path, TOperator& Operator) {
 bool Write_Block_File(const std::u16string& Path, int32_t Position, int32_t Length, TOperator& Operator) {
     if (Path.empty()) {
         Report_Open_Error(Path, Operator);
-        Operator.File_Done(TFile_Action::Written, Path, ERROR_INVALID_NAME);
+        Operator.File_Done(TFile_Action::Written, Path, System_Invalid_Name);
         return false;
     }
     if (uint32_t code = Transacted_Make_Folder(Directory_Part(Path))) {
@@ -62,7 +60,7 @@ bool Write_Block_File(const std::u16string& Path, int32_t Position, int32_t Leng
     }
     if (Position < 1 || Length < 0 || Length > Package_Buffer_Size - (Position - 1)) {
         Report_Write_Error(Path, Operator);
-        Operator.File_Done(TFile_Action::Written, Path, ERROR_INVALID_DATA);
+        Operator.File_Done(TFile_Action::Written, Path, System_Invalid_Data);
         return false;
     }
     uint32_t code = 0;
@@ -79,8 +77,8 @@ bool Write_Block_File(const std::u16string& Path, int32_t Position, int32_t Leng
     return outcome == TReplace_Outcome::Written;
 }
 
-std::u16string Erase_Old_Safety_Copies(const std::u16string& List, TOperator& Operator) {
-    std::u16string report;
+std::vector<std::u16string> Old_Safety_Copies(const std::u16string& List) {
+    std::vector<std::u16string> old;
     double now = Now_Date_Time();
     For_Each_List_Item(List, [&](const std::u16string& Path) {
         std::u16string directory = Directory_Part(Path);
@@ -103,11 +101,18 @@ std::u16string Erase_Old_Safety_Copies(const std::u16string& List, TOperator& Op
                 }
             }
             if (candidate == names.size()) continue;
-            report += u"\r\n" + directory + names[candidate];
-            std::u16string erased = directory + names[candidate];
-            Operator.File_Done(TFile_Action::Erased, erased, Transacted_Delete(erased));
+            old.push_back(directory + names[candidate]);
             names.erase(names.begin() + static_cast<std::ptrdiff_t>(candidate));
         }
     });
+    return old;
+}
+
+std::u16string Erase_Old_Safety_Copies(const std::u16string& List, TOperator& Operator) {
+    std::u16string report;
+    for (const std::u16string& erased : Old_Safety_Copies(List)) {
+        report += u"\r\n" + erased;
+        Operator.File_Done(TFile_Action::Erased, erased, Transacted_Delete(erased));
+    }
     return report;
 }

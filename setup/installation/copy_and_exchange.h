@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // Writes Length bytes of Package_Buffer from Position on over the file Path, making its
 // directory first, as changes of the run's transaction. Shows the failure's message to Operator and tells it
@@ -17,7 +18,10 @@ std::u16string Open_Error_Text(const std::u16string& Path);
 void Report_Open_Error(const std::u16string& Path, TOperator& Operator);
 void Report_Write_Error(const std::u16string& Path, TOperator& Operator);
 
-// Erases old safety copies of every file of a save list (only after the run's commit): the two
-// newest copies and every copy of the last seven days stay. One report line (with its line break in front)
-// per deleted name. Operator hears of every deletion with its outcome.
+// The old safety copies of every file of a save list: all but the two newest copies and every
+// copy of the last seven days.
+std::vector<std::u16string> Old_Safety_Copies(const std::u16string& List);
+
+// Erases Old_Safety_Copies (only after the run's commit). One report line (with its line break
+// in front) per deleted name. Operator hears of every deletion with its outcome.
 std::u16string Erase_Old_Safety_Copies(const std::u16string& List, TOperator& Operator);

@@ -3,15 +3,18 @@
 
 enum TExit_Code : int {
     Exit_Installed = 0,
-    Exit_Not_Read = 1,       // the package could not be read
-    Exit_Cancelled = 2,      // cancelled by the operator
-    Exit_Failed = 3,         // the installation ran and failed, or the program could not start
-    Exit_Usage = 4,          // a bad command line, or a question that no switch answers
-    Exit_Files_In_Use = 5,   // target files in use (unattended)
+    Exit_Not_Read = 1,        // the package could not be read
+    Exit_Cancelled = 2,       // cancelled by the operator
+    Exit_Failed = 3,          // the installation ran and failed, or the program could not start
+    Exit_Usage = 4,           // a bad command line, or a question that no switch answers (also /VERIFY
+                              // of a "#" package without /DIR)
+    Exit_Files_In_Use = 5,    // target files in use (unattended)
     Exit_Already_Running = 6, // another installation is running
     Exit_Not_Trusted = 7,     // the package's signature was refused; nothing was installed
     Exit_Not_Restored = 8,    // failed, and the previous version could not be restored in full
-    Exit_Not_Installed = 9    // verifying: a file of the package is missing or different
+    Exit_Not_Installed = 9    // verifying: a file of the package is missing or different, its folder
+                              // (or server program) is missing, or an installation was interrupted
+                              // before its commit
 };
 
 // The record's words for how a run ended.

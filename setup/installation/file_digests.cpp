@@ -2,25 +2,15 @@
 
 #include "signature/signature_crypto.h"
 #include "tools/texts/number_text.h"
-#include "winui/unique_handle.h"
-#include "winui/wide_text.h"
-
-#include <windows.h>
 
 #include <array>
 #include <vector>
 
-namespace {
-
-constexpr DWORD Block_Size = 256 * 1024;
-
-std::u16string Finished_Text(TSha256& Hash) {
+std::u16string Finished_Digest_Text(TSha256& Hash) {
     std::array<uint8_t, 32> digest{};
     if (!Hash.Finish(digest)) return u"SHA-256 not computed (status " + Decimal_Text(Hash.Status()) + u")";
     return u"SHA-256 " + Digest_Text(digest);
 }
-
-} // namespace
 
 std::u16string Digest_Text(std::span<const uint8_t> Digest) {
     static constexpr char16_t Digits[] = u"0123456789abcdef";
@@ -32,28 +22,8 @@ std::u16string Digest_Text(std::span<const uint8_t> Digest) {
     return text;
 }
 
-std::u16string File_Digest_Text(const std::u16string& Path) {
-    winui::File_Handle file(CreateFileW(winui::Wide(Path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!file.Valid()) {
-        DWORD code = GetLastError();
-        if (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND) return u"new file";
-        return u"not readable, system error " + Decimal_Text(code);
-    }
-    TSha256 hash;
-    std::vector<uint8_t> block(Block_Size);
-    for (;;) {
-        DWORD read = 0;
-        if (!ReadFile(file.Get(), block.data(), Block_Size, &read, nullptr))
-            return u"not readable, system error " + Decimal_Text(GetLastError());
-        if (read == 0) break;
-        hash.Add(std::span<const uint8_t>(block.data(), read));
-    }
-    return Finished_Text(hash);
-}
-
 std::u16string Bytes_Digest_Text(std::span<const uint8_t> Bytes) {
     TSha256 hash;
     hash.Add(Bytes);
-    return Finished_Text(hash);
+    return Finished_Digest_Text(hash);
 }

@@ -13,5 +13,9 @@ std::u16string Digest_Text(std::span<const uint8_t> Digest);
 // computed.
 std::u16string File_Digest_Text(const std::u16string& Path);
 
+class TSha256;
+// "SHA-256 <digest>" of what Hash was given, or why it could not be computed.
+std::u16string Finished_Digest_Text(TSha256& Hash);
+
 // "SHA-256 <digest>" of Bytes.
 std::u16string Bytes_Digest_Text(std::span<const uint8_t> Bytes);

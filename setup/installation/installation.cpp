@@ -23,21 +23,6 @@ std::u16string Failure_Text() {
 
 } // namespace
 
-std::u16string Not_Restored_Text(const std::vector<TUndo_Step>& Steps) {
-    std::u16string text =
-        Language_Text(u"The previous version could not be restored in full:~Die vorherige Version "
-                      u"konnte nicht vollst\u00e4ndig wiederhergestellt werden:");
-    for (const TUndo_Step& step : Steps) {
-        text += u"\r\n" + step.Path + u"  -  ";
-        if (step.Old_Contents.empty())
-            text += Language_Text(u"could not be removed~konnte nicht entfernt werden");
-        else
-            text += Language_Text(u"old contents in ~alter Inhalt in ") + step.Old_Contents;
-        text += u" (" + Language_Text(u"Error No.: ~Fehler Nr.: ") + Decimal_Text(step.Code) + u")";
-    }
-    return text;
-}
-
 namespace {
 
 // The directory that the rollback guard keys on: that of the package's first file, settled.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "setup/installation/exit_codes.h"
+#include "setup/installation/installation_run.h"
 #include "setup/installation/operator.h"
 #include "setup/installation/transaction.h"
 
@@ -22,9 +23,5 @@ enum class TInstall_Outcome {
 };
 
 TInstall_Outcome Install_Package(TOperator& Operator);
-
-// "The previous version could not be restored in full:" with each file and where its old
-// contents lie, in the current language.
-std::u16string Not_Restored_Text(const std::vector<TUndo_Step>& Steps);
 
 TExit_Code Exit_Code_Of(TInstall_Outcome Outcome);

@@ -1,9 +1,9 @@
 #include "setup/installation/installation_plan.h"
 
 #include "package/update_package.h"
+#include "setup/installation/file_system.h"
 #include "setup/installation/installation_plan_names.h"
 #include "setup/installation/transaction.h"
-#include "tools/files/file_helpers.h"
 #include "tools/files/system_codes.h"
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
@@ -30,7 +30,7 @@ std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool 
         if (Execute)
             Transacted_Make_Folder(Directory_Part(Path));
         else
-            Force_Path(Directory_Part(Path));
+            Make_Folder_Path(Directory_Part(Path));
         std::u16string copy_name = Safety_Copy_Name(Path);
         bool silent = Path.find(u".xy") != std::u16string::npos;
         if (!silent) {
@@ -40,7 +40,7 @@ std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool 
             result += Path + Language_Text(u"\" to \"~\" nach \"") + copy_name + u"\"";
         }
         if (Execute) {
-            if (File_Exists(copy_name)) {
+            if (Any_Entry(copy_name)) {
                 // Repeated on the same day: the first copy of the day is the one to keep.
                 if (!silent) result += Language_Text(u"  -  File already exist~  -  Datei bereits vorhanden");
             } else {

@@ -22,6 +22,29 @@ bool Failed_And_Undone(TOperator& Operator) {
 
 } // namespace
 
+std::u16string Not_Restored_Text(const std::vector<TUndo_Step>& Steps) {
+    std::u16string text =
+        Language_Text(u"The previous version could not be restored in full:~Die vorherige Version "
+                      u"konnte nicht vollst\u00e4ndig wiederhergestellt werden:");
+    for (const TUndo_Step& step : Steps) {
+        text += u"\r\n" + step.Path + u"  -  ";
+        if (step.Old_Contents.empty())
+            text += Language_Text(u"could not be removed~konnte nicht entfernt werden");
+        else
+            text += Language_Text(u"old contents in ~alter Inhalt in ") + step.Old_Contents;
+        text += u" (" + Language_Text(u"Error No.: ~Fehler Nr.: ") + Decimal_Text(step.Code) + u")";
+    }
+    return text;
+}
+
+void Report_Clean_Up_Left(const std::vector<TUndo_Step>& Left, TOperator& Operator) {
+    for (const TUndo_Step& step : Left) {
+        Operator.File_Done(TFile_Action::Erased, step.Path, step.Code);
+        Operator.Note(u"Clean-up pending", step.Path + u"  -  could not be deleted (system error " +
+                                               Decimal_Text(step.Code) + u"); the next run removes it");
+    }
+}
+
 std::u16string Journal_Error_Text(uint32_t Code) {
     return Language_Text(u"The installation journal cannot be written: ~Das Installationsjournal kann nicht "
                          u"geschrieben werden: ") +
@@ -62,7 +85,6 @@ bool Run_Installation(TOperator& Operator) {
         }
     }
     const std::u16string& first_target = package.Target_Files[1];
-    if (Target_Prompt) Note_Server_Versions(Directory_Part(first_target), first_target);
 
     if (package.Package_Mode == u'U') {
         Progress_Text += Make_Safety_Copies(package.Rename_List, true, true, &Operator);
@@ -97,10 +119,38 @@ bool Run_Installation(TOperator& Operator) {
         position += package.Block_Length[k];
     }
     if (Install_Error) return Failed_And_Undone(Operator);
-    if (uint32_t code = Commit_Transaction()) {
+    // What the clean-up deletes is decided once, now that every new file is there, and named in
+    // the journal before the commit: the clean-up and any recovery delete exactly these files.
+    std::vector<std::u16string> removals = Old_Safety_Copies(package.Rename_List);
+    for (const std::u16string& path : Old_Safety_Copies(package.Copy_List))
+        removals.push_back(path);
+    const size_t safety_copies = removals.size();
+    if (Target_Prompt)
+        for (const std::u16string& path :
+             Old_Versions(Directory_Part(first_target), std::u16string(Server_Mask), first_target))
+            removals.push_back(path);
+    for (const std::u16string& path : removals) {
+        if (uint32_t code = Note_Removal(path)) {
+            Operator.Show_Message(Journal_Error_Text(code));
+            Install_Error = true;
+            return Failed_And_Undone(Operator);
+        }
+    }
+    uint32_t code = 0;
+    switch (Commit_Transaction(code)) {
+    case TCommit_Outcome::Committed:
+        break;
+    case TCommit_Outcome::Not_Committed:
         Operator.Show_Message(Journal_Error_Text(code));
         Install_Error = true;
         return Failed_And_Undone(Operator);
+    case TCommit_Outcome::Unknown:
+        // Neither undone nor finished: the next start goes by the journal on the disk.
+        Operator.Show_Message(Journal_Error_Text(code));
+        Install_Error = true;
+        Run_Undone = true;
+        Not_Restored.push_back({Journal_Folder(), Journal_Folder(), code});
+        return false;
     }
 
     Progress_Text +=
@@ -108,17 +158,13 @@ bool Run_Installation(TOperator& Operator) {
         Language_Text(
             u" 3. Erasing of no longer used files:~ 3. Nicht mehr ben\u00f6tigte Dateien l\u00f6schen") +
         u"\r\n";
-    Progress_Text += Erase_Old_Safety_Copies(package.Rename_List, Operator);
-    Progress_Text += Erase_Old_Safety_Copies(package.Copy_List, Operator);
+    Progress_Text += Remove_Files({removals.begin(), removals.begin() + safety_copies}, Operator);
     Operator.Show_Progress(Progress_Text);
     if (Target_Prompt) {
-        Progress_Text += Remove_Old_Versions(Directory_Part(first_target), std::u16string(Server_Mask),
-                                             first_target, Operator);
-        Note_Server_Versions_Removed();
+        Progress_Text += Remove_Files({removals.begin() + safety_copies, removals.end()}, Operator);
         Operator.Show_Progress(Progress_Text);
     }
     // Old contents that cannot go now stay in the journal: the next start removes them.
-    for (const TUndo_Step& step : Finish_Transaction())
-        Operator.File_Done(TFile_Action::Erased, step.Path, step.Code);
+    Report_Clean_Up_Left(Finish_Transaction(), Operator);
     return true;
 }

@@ -26,5 +26,13 @@ bool Run_Installation(TOperator& Operator);
 // Undoes the open transaction with the progress of step 4; each step is told to Operator.
 void Restore_Previous_Version(TOperator& Operator);
 
+// "The previous version could not be restored in full:" with each file and where its old
+// contents lie, in the current language.
+std::u16string Not_Restored_Text(const std::vector<TUndo_Step>& Steps);
+
+// Tells Operator (and the record) of each kept-aside file that the clean-up could not delete:
+// the installation stands, and the next start removes them.
+void Report_Clean_Up_Left(const std::vector<TUndo_Step>& Left, TOperator& Operator);
+
 // The message when the journal cannot be begun (nothing has changed).
 std::u16string Journal_Error_Text(uint32_t Code);

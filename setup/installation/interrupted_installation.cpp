@@ -1,7 +1,7 @@
 #include "setup/installation/interrupted_installation.h"
 
-#include "setup/installation/copy_and_exchange.h"
-#include "setup/installation/installation.h"
+#include "setup/installation/file_system.h"
+#include "setup/installation/installation_run.h"
 #include "setup/installation/target_directory.h"
 #include "setup/installation/transaction.h"
 #include "tools/texts/language_text.h"
@@ -19,27 +19,14 @@ std::u16string Interrupted(const TJournal_Summary& Journal, bool After_Commit) {
                 : Language_Text(u" was interrupted~, wurde unterbrochen"));
 }
 
-// The clean-up of a run that had committed, as the run itself would have done it.
-void Finish_Clean_Up(const std::vector<TJournal_Entry>& Entries, TOperator& Operator) {
-    const char16_t language = Current_Language;
-    const TJournal_Entry* versions = nullptr;
-    bool versions_removed = false;
-    for (const TJournal_Entry& entry : Entries) {
-        if (entry.Kind == TJournal_Kind::Begin && !entry.C.empty()) Current_Language = entry.C[0];
-        if (entry.Kind == TJournal_Kind::Lists) {
-            Erase_Old_Safety_Copies(entry.A, Operator);
-            Erase_Old_Safety_Copies(entry.B, Operator);
-        }
-        if (entry.Kind == TJournal_Kind::Versions) versions = &entry;
-        if (entry.Kind == TJournal_Kind::Versions_Removed) versions_removed = true;
-    }
-    if (versions && !versions_removed) {
-        Remove_Old_Versions(versions->A, std::u16string(Server_Mask), versions->B, Operator);
-        Note_Server_Versions_Removed();
-    }
-    for (const TUndo_Step& step : Finish_Transaction())
-        Operator.File_Done(TFile_Action::Erased, step.Path, step.Code);
-    Current_Language = language;
+// The clean-up of a run that had committed, as the run itself would have done it: the files it
+// named for deletion before its commit, never decided again.
+void Finish_Clean_Up(TOperator& Operator) {
+    std::vector<std::u16string> left;
+    for (const std::u16string& path : Noted_Removals())
+        if (File_System().Kind_Of(path) != TPath_Kind::None) left.push_back(path);
+    Remove_Files(left, Operator);
+    Report_Clean_Up_Left(Finish_Transaction(), Operator);
 }
 
 } // namespace
@@ -62,9 +49,9 @@ TRecovery Recover_Interrupted_Installation(TOperator& Operator) {
         Operator.Show_Message(text);
         return TRecovery::Unreadable;
     }
-    std::vector<TJournal_Entry> entries = Resume_Transaction();
+    Resume_Transaction();
     if (journal->Committed) {
-        Finish_Clean_Up(entries, Operator);
+        Finish_Clean_Up(Operator);
         Operator.Show_Message(
             Interrupted(*journal, true) +
             Language_Text(u"; its clean-up has been finished.~; ihre Aufr\u00e4umarbeiten wurden "

@@ -6,8 +6,9 @@
 
 namespace {
 
-constexpr const char* Kind_Names[] = {"begin",   "lists",  "versions", "renamed",         "replaced",
-                                      "created", "folder", "commit",   "versions-removed"};
+constexpr const char* Kind_Names[] = {"begin",   "lists",  "versions", "renamed",          "replaced",
+                                      "created", "folder", "commit",   "versions-removed", "remove",
+                                      "undone"};
 constexpr size_t Kind_Count = sizeof Kind_Names / sizeof Kind_Names[0];
 
 // Tabs, line ends and "%" in a field (a title may hold anything) are written as %XX.

@@ -9,15 +9,17 @@
 #include <vector>
 
 enum class TJournal_Kind {
-    Begin,           // A: the package's title, B: the local start time, C: the run's language
-    Lists,           // A: the rename list, B: the copy list (for finishing the clean-up)
-    Versions,        // A: the server directory, B: the program just installed there
-    Renamed,         // A was renamed to B
-    Replaced,        // A's old contents are kept as B until the run ends
-    Created,         // the file A was made
-    Folder,          // the folder A was made
-    Commit,          // every file is written: from here on the run is finished, not undone
-    Versions_Removed // the old server versions were removed
+    Begin,            // A: the package's title, B: the local start time, C: the run's language
+    Lists,            // A: the rename list, B: the copy list (for finishing the clean-up)
+    Versions,         // written by earlier versions only; read and ignored
+    Renamed,          // A was renamed to B
+    Replaced,         // A's old contents are kept as B until the run ends
+    Created,          // the file A was made
+    Folder,           // the folder A was made
+    Commit,           // every file is written: from here on the run is finished, not undone
+    Versions_Removed, // written by earlier versions only; read and ignored
+    Remove,           // the file A goes in the clean-up after the commit (decided before it)
+    Undone            // the change of entry number A (from 0) was undone
 };
 
 struct TJournal_Entry {
@@ -26,7 +28,8 @@ struct TJournal_Entry {
     bool operator==(const TJournal_Entry&) const = default;
 };
 
-// One line of the journal: UTF-8, the fields separated by tabs, a checksum, CR LF.
+// The journal's lines are written and read here alone. One line of the journal: UTF-8, the fields separated
+// by tabs, a checksum, CR LF.
 std::string Journal_Line(const TJournal_Entry& Entry);
 
 struct TJournal_Contents {

@@ -1,12 +1,10 @@
 #include "setup/installation/target_directory.h"
 
 #include "package/update_package.h"
+#include "setup/installation/file_system.h"
 #include "setup/installation/transaction.h"
-#include "tools/files/file_helpers.h"
+#include "tools/files/system_codes.h"
 #include "tools/texts/number_text.h"
-#include "winui/wide_text.h"
-
-#include <windows.h>
 
 #include <algorithm>
 #include <cwctype>
@@ -31,8 +29,7 @@ struct Version_Candidate {
 
 // True when Path names a folder that exists.
 bool Is_Existing_Folder(const std::u16string& Path) {
-    DWORD attributes = GetFileAttributesW(winui::Wide(Path));
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+    return File_System().Kind_Of(Path) == TPath_Kind::Folder;
 }
 
 } // namespace
@@ -56,8 +53,8 @@ bool Names_Single_Program(std::u16string Proposal) {
 std::u16string Highest_Version_Name(const std::u16string& Directory, const std::u16string& Mask) {
     int32_t highest = -1;
     std::u16string name;
-    for (const TFound_Entry& entry : Find_Entries(Directory + Mask)) {
-        if (entry.Attributes & FILE_ATTRIBUTE_DIRECTORY) continue;
+    for (const TFolder_Entry& entry : File_System().List(Directory + Mask)) {
+        if (entry.Attributes & Attribute_Directory) continue;
         int32_t number = Version_Of(entry.Name, Mask);
         if (number > highest) {
             highest = number;
@@ -75,23 +72,22 @@ std::u16string Target_Proposal(const std::u16string& First_Target) {
 
 std::u16string Next_Version_Number(const std::u16string& Directory, const std::u16string& Mask) {
     int32_t highest = 0;
-    for (const TFound_Entry& entry : Find_Entries(Directory + Mask)) {
+    for (const TFolder_Entry& entry : File_System().List(Directory + Mask)) {
         int32_t number = Version_Of(entry.Name, Mask);
         if (number > highest) highest = number;
     }
     return Int_To_Fixed(highest + 1, Version_Digits);
 }
 
-std::u16string Remove_Old_Versions(const std::u16string& Directory, const std::u16string& Mask,
-                                   const std::u16string& Keep, TOperator& Operator) {
-    std::u16string report;
+std::vector<std::u16string> Old_Versions(const std::u16string& Directory, const std::u16string& Mask,
+                                         const std::u16string& Keep) {
     int count = 0;
     Version_Candidate lowest, second;
-    for (const TFound_Entry& entry : Find_Entries(Directory + Mask)) {
+    for (const TFolder_Entry& entry : File_System().List(Directory + Mask)) {
         ++count;
         // The program just installed counts among the versions but is never a candidate
         // (after RQ_9999 it is RQ_0000, the lowest number).
-        if (Same_Path(Directory + entry.Name, Keep)) continue;
+        if (File_System().Same_Path(Directory + entry.Name, Keep)) continue;
         int32_t number = Version_Of(entry.Name, Mask);
         if (number < lowest.Number) {
             second = lowest;
@@ -100,15 +96,32 @@ std::u16string Remove_Old_Versions(const std::u16string& Directory, const std::u
             second = {number, entry.Name};
         }
     }
-    auto remove = [&](const Version_Candidate& candidate) {
-        if (candidate.Name.empty()) return;
-        std::u16string path = Directory + candidate.Name;
+    std::vector<std::u16string> old;
+    if (count > 3 && !lowest.Name.empty()) old.push_back(Directory + lowest.Name);
+    if (count > 4 && !second.Name.empty()) old.push_back(Directory + second.Name);
+    return old;
+}
+
+std::u16string Remove_Files(const std::vector<std::u16string>& Paths, TOperator& Operator) {
+    std::u16string report;
+    for (const std::u16string& path : Paths) {
         Operator.File_Done(TFile_Action::Erased, path, Transacted_Delete(path));
         report += u"\r\n" + path;
-    };
-    if (count > 3) remove(lowest);
-    if (count > 4) remove(second);
+    }
     return report;
+}
+
+std::u16string Remove_Old_Versions(const std::u16string& Directory, const std::u16string& Mask,
+                                   const std::u16string& Keep, TOperator& Operator) {
+    return Remove_Files(Old_Versions(Directory, Mask, Keep), Operator);
+}
+
+TDirectory_Question Directory_Question(bool Single_Program) {
+    return Single_Program
+               ? TDirectory_Question{u"Dorne4-Verzeichnis",
+                                     u"Vollst\u00e4ndige Pfadangabe zum Dorne4-Verzeichnis:", 30}
+               : TDirectory_Question{u"RQ5-Server-Verzeichnis",
+                                     u"Vollst\u00e4ndige Pfadangabe zum RQ5-Server-Verzeichnis:", 60};
 }
 
 TAnswer Settle_First_Target(TOperator& Operator, std::u16string& Directory) {
@@ -117,13 +130,7 @@ TAnswer Settle_First_Target(TOperator& Operator, std::u16string& Directory) {
     for (;;) {
         std::u16string entry = Target_Proposal(first_target);
         bool single_program = Names_Single_Program(entry);
-        TDirectory_Question question =
-            single_program
-                ? TDirectory_Question{u"Dorne4-Verzeichnis",
-                                      u"Vollst\u00e4ndige Pfadangabe zum Dorne4-Verzeichnis:", 30}
-                : TDirectory_Question{u"RQ5-Server-Verzeichnis",
-                                      u"Vollst\u00e4ndige Pfadangabe zum RQ5-Server-Verzeichnis:", 60};
-        TAnswer answer = Operator.Ask_Directory(question, entry);
+        TAnswer answer = Operator.Ask_Directory(Directory_Question(single_program), entry);
         if (answer == TAnswer::Unanswerable) return answer;
         if (answer != TAnswer::Yes) {
             Operator.Show_Message(u"OK - Abbruch");
@@ -134,7 +141,7 @@ TAnswer Settle_First_Target(TOperator& Operator, std::u16string& Directory) {
             first_target = Directory + u"DORNE.Exe";
             return TAnswer::Yes;
         }
-        if (File_Exists(Directory + u"RQ*.Exe")) {
+        if (Any_Entry(Directory + u"RQ*.Exe")) {
             first_target = Directory + u"RQ_" + Next_Version_Number(Directory, server_mask) + u".Exe";
             return TAnswer::Yes;
         }

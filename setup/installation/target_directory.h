@@ -5,6 +5,7 @@
 #include "setup/installation/operator.h"
 
 #include <string>
+#include <vector>
 
 // Set when the first target was marked "#"; stays set for the rest of the run.
 extern bool Target_Prompt;
@@ -30,14 +31,24 @@ std::u16string Highest_Version_Name(const std::u16string& Directory, const std::
 // place of the "*" in Mask (RQ_0009.Exe with "RQ_*.Exe" gives 9).
 std::u16string Next_Version_Number(const std::u16string& Directory, const std::u16string& Mask);
 
-// Deletes the lowest-numbered entry when more than three exist, the second-lowest as well when
-// more than four do; the file Keep (the one just installed) is never deleted. One report line
-// (with its line break in front) per deleted name; Operator hears of each deletion.
+// The surplus old versions: the lowest-numbered entry when more than three exist, the
+// second-lowest as well when more than four do; the file Keep (the one just installed) never.
+std::vector<std::u16string> Old_Versions(const std::u16string& Directory, const std::u16string& Mask,
+                                         const std::u16string& Keep);
+
+// Deletes each of Paths as a change of the run (after its commit). One report line (with its
+// line break in front) per name; Operator hears of each deletion.
+std::u16string Remove_Files(const std::vector<std::u16string>& Paths, TOperator& Operator);
+
+// Old_Versions, deleted with Remove_Files.
 std::u16string Remove_Old_Versions(const std::u16string& Directory, const std::u16string& Mask,
                                    const std::u16string& Keep, TOperator& Operator);
 
 // The search mask of the numbered server programs.
 inline constexpr std::u16string_view Server_Mask = u"RQ_*.Exe";
+
+// The directory question of the single-program kind or of the server kind.
+TDirectory_Question Directory_Question(bool Single_Program);
 
 // Asks Operator for the directory of the first target (marked "#") until it confirms a usable
 // one, and makes the first target the final path there. Yes: Directory holds the directory;

@@ -1,37 +1,32 @@
 #include "setup/installation/transaction.h"
 
 #include "setup/installation/fault_points.h"
-#include "tools/files/file_helpers.h"
+#include "setup/installation/file_system.h"
+#include "tools/files/system_codes.h"
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
-#include "tools/texts/utf8_text.h"
-#include "winui/unique_handle.h"
-#include "winui/wide_text.h"
 
-#include <windows.h>
+#include <chrono>
+#include <set>
 
 namespace {
 
-using winui::File_Handle;
-using winui::Wide;
-
 // Safety copies of programs of megabytes: few calls, each a round through Wine or the kernel.
-constexpr DWORD Copy_Block_Size = 256 * 1024;
+constexpr size_t Copy_Block_Size = 256 * 1024;
 constexpr const char16_t* Journal_Name = u"ParvelSetup.journal";
 
 std::u16string Folder_Override;
-File_Handle Journal;                 // open from Begin_Transaction (or Resume) to the journal's end
+TOpen_File Journal;                  // open from Begin_Transaction (or Resume) to the journal's end
 std::vector<TJournal_Entry> Entries; // what the open journal holds
+uint64_t Journal_Length = 0;         // the bytes of its whole lines
 unsigned Name_Counter = 0;
 
-// The code of the failure that just happened; a failure without a code gets Fallback.
-uint32_t Failure_Code(DWORD Fallback) {
-    DWORD code = GetLastError();
-    return code != 0 ? code : Fallback;
+TFile_System& Files() {
+    return File_System();
 }
 
 bool Exists(const std::u16string& Path) {
-    return GetFileAttributesW(Wide(Path)) != INVALID_FILE_ATTRIBUTES;
+    return Files().Kind_Of(Path) != TPath_Kind::None;
 }
 
 std::u16string Journal_Path() {
@@ -44,53 +39,40 @@ std::u16string Folder_Of(const std::u16string& Path) {
     return last == std::u16string::npos ? std::u16string() : Path.substr(0, last + 1);
 }
 
-// A name beside the files of Folder that nothing else uses: "~pv", five hex digits, Extension.
-std::u16string Aside_Name(const std::u16string& Folder, const char16_t* Extension) {
-    static const char16_t digits[] = u"0123456789abcdef";
-    for (;;) {
-        uint32_t number = (GetTickCount() * 7u + ++Name_Counter * 2654435761u) & 0xFFFFFu;
-        std::u16string name = Folder + u"~pv";
-        for (int shift = 16; shift >= 0; shift -= 4)
-            name += digits[(number >> shift) & 15];
-        name += Extension;
-        if (!Exists(name)) return name;
-    }
+std::u16string Aside_Name(const std::u16string& Folder, std::u16string_view Extension) {
+    static const uint32_t seed =
+        static_cast<uint32_t>(std::chrono::steady_clock::now().time_since_epoch().count() * 7);
+    return Choose_Aside_Name(Folder, Extension, seed + ++Name_Counter * 40503u,
+                             [](const std::u16string& Name) { return Exists(Name); });
 }
 
-std::u16string Local_Time() {
-    SYSTEMTIME now;
-    GetLocalTime(&now);
-    return Int_To_Fixed(now.wYear, 4) + u"-" + Int_To_Fixed(now.wMonth, 2) + u"-" +
-           Int_To_Fixed(now.wDay, 2) + u" " + Int_To_Fixed(now.wHour, 2) + u":" +
-           Int_To_Fixed(now.wMinute, 2) + u":" + Int_To_Fixed(now.wSecond, 2);
-}
-
-bool Write_All(HANDLE File, const uint8_t* Data, size_t Length) {
-    while (Length > 0) {
-        DWORD chunk = Length > (1u << 20) ? (1u << 20) : static_cast<DWORD>(Length);
-        DWORD written = 0;
-        if (!WriteFile(File, Data, chunk, &written, nullptr) || written != chunk) return false;
-        Data += chunk;
-        Length -= chunk;
-    }
-    return true;
+// Takes the journal back to its whole lines after a line that failed: a line left half written
+// would glue itself to the next one and make the journal unreadable. False when that failed too.
+bool Take_Back_To_Whole_Lines() {
+    if (Files().Truncate(Journal.Id(), Journal_Length) == 0 && Files().Flush(Journal.Id()) == 0) return true;
+    Journal.Close();
+    return false;
 }
 
 // Appends one line to the open journal and flushes it: only then may its change be made.
 uint32_t Append(const TJournal_Entry& Entry) {
-    if (!Journal.Valid()) return ERROR_INVALID_HANDLE;
+    if (!Journal.Valid()) return System_Invalid_Handle;
     std::string line = Journal_Line(Entry);
-    if (!Write_All(Journal.Get(), reinterpret_cast<const uint8_t*>(line.data()), line.size()) ||
-        !FlushFileBuffers(Journal.Get()))
-        return Failure_Code(ERROR_WRITE_FAULT);
+    uint32_t code = Files().Write(Journal.Id(), reinterpret_cast<const uint8_t*>(line.data()), line.size());
+    if (code == 0) code = Files().Flush(Journal.Id());
+    if (code != 0) {
+        Take_Back_To_Whole_Lines();
+        return code;
+    }
     Entries.push_back(Entry);
+    Journal_Length += line.size();
     return 0;
 }
 
 void End_Journal() {
-    Journal.Reset();
+    Journal.Close();
     Entries.clear();
-    DeleteFileW(Wide(Journal_Path()));
+    Files().Delete(Journal_Path());
 }
 
 // Makes one change whose journal line is written (Make gives the system's code).
@@ -107,8 +89,8 @@ template <typename F> uint32_t Change(const TJournal_Entry& Entry, F Make) {
     return Make_Change(Make);
 }
 
-uint32_t Rename(const std::u16string& From, const std::u16string& To) {
-    return MoveFileExW(Wide(From), Wide(To), MOVEFILE_WRITE_THROUGH) ? 0 : Failure_Code(ERROR_ACCESS_DENIED);
+uint32_t Rename(const std::u16string& From, const std::u16string& To, bool Replace = false) {
+    return Files().Rename(From, To, Replace);
 }
 
 struct TJournal_File {
@@ -118,21 +100,19 @@ struct TJournal_File {
 
 TJournal_File Read_Journal_File() {
     TJournal_File journal;
-    File_Handle file(CreateFileW(Wide(Journal_Path()), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file.Valid()) {
+    TOpen_File file;
+    if (uint32_t code = Files().Open_For_Reading(Journal_Path(), file.Receiver())) {
         // A journal that exists but cannot be opened cannot be undone either.
-        DWORD code = GetLastError();
-        journal.Found = code != ERROR_FILE_NOT_FOUND && code != ERROR_PATH_NOT_FOUND;
+        journal.Found = code != System_File_Not_Found && code != System_Path_Not_Found;
         journal.Contents.Damaged = journal.Found;
         return journal;
     }
     journal.Found = true;
     std::string bytes;
-    char block[4096];
-    DWORD read = 0;
-    while (ReadFile(file.Get(), block, sizeof block, &read, nullptr) && read > 0)
-        bytes.append(block, read);
+    uint8_t block[4096];
+    size_t read = 0;
+    while (Files().Read(file.Id(), block, sizeof block, read) == 0 && read > 0)
+        bytes.append(reinterpret_cast<const char*>(block), read);
     journal.Contents = Read_Journal(bytes);
     return journal;
 }
@@ -140,18 +120,17 @@ TJournal_File Read_Journal_File() {
 } // namespace
 
 std::u16string Journal_Folder() {
-    if (!Folder_Override.empty()) return Folder_Override;
-    wchar_t value[MAX_PATH + 1] = {};
-    DWORD length = GetEnvironmentVariableW(L"ProgramData", value, MAX_PATH + 1);
-    std::u16string folder = length > 0 && length <= MAX_PATH
-                                ? std::u16string(reinterpret_cast<const char16_t*>(value), length)
-                                : std::u16string(u"C:\\ProgramData");
-    if (folder.back() != u'\\') folder += u'\\';
-    return folder + u"Parvel\\Setup\\";
+    return Folder_Override.empty() ? Default_Journal_Folder() : Folder_Override;
 }
 
 void Set_Journal_Folder(const std::u16string& Folder) {
     Folder_Override = Folder;
+}
+
+void Abandon_Transaction() {
+    Journal.Forget();
+    Entries.clear();
+    Journal_Length = 0;
 }
 
 bool Transaction_Open() {
@@ -184,24 +163,26 @@ std::optional<TJournal_Summary> Unfinished_Journal() {
 
 uint32_t Begin_Transaction(const std::u16string& Title, const std::u16string& Rename_List,
                            const std::u16string& Copy_List) {
-    Journal.Reset();
-    Entries.clear();
-    if (!Force_Path(Journal_Folder())) return Failure_Code(ERROR_PATH_NOT_FOUND);
-    Journal.Reset(CreateFileW(Wide(Journal_Path()), GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_NEW,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!Journal.Valid()) return Failure_Code(ERROR_OPEN_FAILED);
-    uint32_t code = Append({TJournal_Kind::Begin, Title, Local_Time(), std::u16string(1, Current_Language)});
+    Abandon_Transaction();
+    if (uint32_t code = Make_Folder_Path(Journal_Folder())) return code;
+    if (uint32_t code = Files().Open_For_Writing(Journal_Path(), TOpen_Mode::Create_New, Journal.Receiver()))
+        return code;
+    uint32_t code =
+        Append({TJournal_Kind::Begin, Title, Journal_Local_Time(), std::u16string(1, Current_Language)});
     if (code == 0) code = Append({TJournal_Kind::Lists, Rename_List, Copy_List, {}});
     if (code != 0) End_Journal();
     return code;
 }
 
-void Note_Server_Versions(const std::u16string& Directory, const std::u16string& Installed) {
-    Append({TJournal_Kind::Versions, Directory, Installed, {}});
+uint32_t Note_Removal(const std::u16string& Path) {
+    return Append({TJournal_Kind::Remove, Path, {}, {}});
 }
 
-void Note_Server_Versions_Removed() {
-    Append({TJournal_Kind::Versions_Removed, {}, {}, {}});
+std::vector<std::u16string> Noted_Removals() {
+    std::vector<std::u16string> paths;
+    for (const TJournal_Entry& entry : Entries)
+        if (entry.Kind == TJournal_Kind::Remove) paths.push_back(entry.A);
+    return paths;
 }
 
 uint32_t Transacted_Rename(const std::u16string& Path, const std::u16string& New_Name) {
@@ -226,11 +207,8 @@ uint32_t Transacted_Make_Folder(const std::u16string& Directory) {
         level.resize(last);
     }
     for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
-        uint32_t code = Change({TJournal_Kind::Folder, *folder, {}, {}}, [&]() -> uint32_t {
-            return CreateDirectoryW(Wide(*folder), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS
-                       ? 0
-                       : Failure_Code(ERROR_PATH_NOT_FOUND);
-        });
+        uint32_t code =
+            Change({TJournal_Kind::Folder, *folder, {}, {}}, [&] { return Files().Make_Folder(*folder); });
         if (code != 0) return code;
     }
     return 0;
@@ -240,16 +218,20 @@ TReplace_Outcome Transacted_Write(const std::u16string& Path, const uint8_t* Dat
                                   uint32_t& Code) {
     Code = 0;
     // A read-only target refuses to be replaced, as it refuses to be opened for writing.
-    DWORD attributes = GetFileAttributesW(Wide(Path));
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY))) {
-        Code = ERROR_ACCESS_DENIED;
+    const TPath_Kind kind = Files().Kind_Of(Path);
+    if (kind == TPath_Kind::Read_Only_File || kind == TPath_Kind::Folder) {
+        Code = System_Access_Denied;
         return TReplace_Outcome::Open_Failed;
     }
     const std::u16string folder = Folder_Of(Path);
     const std::u16string new_name = Aside_Name(folder, u".new");
-    const bool replaces = Exists(Path);
+    const bool replaces = kind != TPath_Kind::None;
     const std::u16string kept = replaces ? Aside_Name(folder, u".old") : std::u16string();
+    // A folder whose every name is taken: a failure, undone like any other.
+    if (new_name.empty() || (replaces && kept.empty())) {
+        Code = System_File_Exists;
+        return TReplace_Outcome::Open_Failed;
+    }
     // One journal line (one flush) for the file's whole exchange: the new contents' temporary
     // name, and where the old ones go. Each of the three steps can be undone from it.
     Code = Append(replaces ? TJournal_Entry{TJournal_Kind::Replaced, Path, kept, new_name}
@@ -257,16 +239,16 @@ TReplace_Outcome Transacted_Write(const std::u16string& Path, const uint8_t* Dat
     if (Code != 0) return TReplace_Outcome::Open_Failed;
     bool short_write = false;
     Code = Make_Change([&]() -> uint32_t {
-        File_Handle file(CreateFileW(Wide(new_name), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                     FILE_ATTRIBUTE_NORMAL, nullptr));
-        if (!file.Valid()) return Failure_Code(ERROR_OPEN_FAILED);
-        uint32_t code = 0;
-        if (!Write_All(file.Get(), Data, Length) || !FlushFileBuffers(file.Get()))
-            code = Failure_Code(ERROR_DISK_FULL);
-        if (!file.Close() && code == 0) code = Failure_Code(ERROR_WRITE_FAULT);
+        TOpen_File file;
+        if (uint32_t code = Files().Open_For_Writing(new_name, TOpen_Mode::Create_New, file.Receiver()))
+            return code;
+        uint32_t code = Files().Write(file.Id(), Data, Length);
+        if (code == 0) code = Files().Flush(file.Id());
+        uint32_t closed = file.Close();
+        if (code == 0) code = closed;
         if (code != 0) {
             short_write = true;
-            DeleteFileW(Wide(new_name));
+            Files().Delete(new_name);
         }
         return code;
     });
@@ -275,22 +257,41 @@ TReplace_Outcome Transacted_Write(const std::u16string& Path, const uint8_t* Dat
     if (Code == 0) Code = Make_Change([&] { return Rename(new_name, Path); });
     if (Code == 0) return TReplace_Outcome::Written;
     // The old file stays where it is (or is put back by the undo); the new one goes at once.
-    DeleteFileW(Wide(new_name));
+    Files().Delete(new_name);
     return TReplace_Outcome::Open_Failed;
 }
 
+// The commit line is the one line whose fate decides the run. When its write or flush fails, the
+// line may still have reached the disk (a flush can fail after its write). Undoing then would be
+// wrong if it had: a later start would find the commit and finish a run that was undone. So the
+// journal is first taken back to its lines before the commit, flushed; only a journal known to
+// hold no commit lets the run be undone. When even that fails, nothing more is changed: the run
+// ends unfinished and the next start goes by what the disk holds (commit: finish; none: undo),
+// each of which leaves a whole installation.
+TCommit_Outcome Commit_Transaction(uint32_t& Code) {
+    Code = Fault_Before_Change();
+    if (Code != 0) return TCommit_Outcome::Not_Committed;
+    if (!Journal.Valid()) {
+        Code = System_Invalid_Handle;
+        return TCommit_Outcome::Not_Committed;
+    }
+    Code = Append({TJournal_Kind::Commit, {}, {}, {}});
+    if (Code == 0) {
+        Fault_After_Change();
+        return TCommit_Outcome::Committed;
+    }
+    // Append took the journal back to its whole lines if it could, and closed it if not.
+    if (Journal.Valid()) return TCommit_Outcome::Not_Committed;
+    return TCommit_Outcome::Unknown;
+}
+
 uint32_t Commit_Transaction() {
-    if (uint32_t code = Fault_Before_Change()) return code;
-    uint32_t code = Append({TJournal_Kind::Commit, {}, {}, {}});
-    if (code == 0) Fault_After_Change();
-    return code;
+    uint32_t code = 0;
+    return Commit_Transaction(code) == TCommit_Outcome::Committed ? 0 : (code ? code : System_Write_Fault);
 }
 
 uint32_t Transacted_Delete(const std::u16string& Path) {
-    if (uint32_t code = Fault_Before_Change()) return code;
-    uint32_t code = DeleteFileW(Wide(Path)) ? 0 : Failure_Code(ERROR_ACCESS_DENIED);
-    if (code == 0) Fault_After_Change();
-    return code;
+    return Make_Change([&] { return Files().Delete(Path); });
 }
 
 std::vector<TUndo_Step> Undo_Transaction() {
@@ -298,56 +299,75 @@ std::vector<TUndo_Step> Undo_Transaction() {
     if (Transaction_Committed()) return steps;
     // A new file whose old one is put back right after is one step, not two.
     std::vector<std::u16string> put_back;
-    for (const TJournal_Entry& entry : Entries)
+    std::set<std::u16string> undone;
+    for (const TJournal_Entry& entry : Entries) {
         if (entry.Kind == TJournal_Kind::Renamed || entry.Kind == TJournal_Kind::Replaced)
             put_back.push_back(entry.A);
+        if (entry.Kind == TJournal_Kind::Undone) undone.insert(entry.A);
+    }
     auto is_put_back = [&](const std::u16string& Path) {
         for (const std::u16string& path : put_back)
-            if (Same_Path(path, Path)) return true;
+            if (Files().Same_Path(path, Path)) return true;
         return false;
     };
-    for (auto entry = Entries.rbegin(); entry != Entries.rend(); ++entry) {
-        const std::u16string& a = entry->A;
-        const std::u16string& b = entry->B;
-        switch (entry->Kind) {
+    auto remove_if_there = [&](const std::u16string& Path) -> uint32_t {
+        if (Path.empty() || !Exists(Path)) return 0;
+        return Make_Change([&] { return Files().Delete(Path); });
+    };
+    const std::vector<TJournal_Entry> run = Entries;
+    for (size_t index = run.size(); index-- > 0;) {
+        const TJournal_Entry& entry = run[index];
+        const std::u16string number = Decimal_Text(static_cast<int64_t>(index));
+        if (undone.count(number)) continue;
+        const std::u16string& a = entry.A;
+        const std::u16string& b = entry.B;
+        bool whole = true;
+        switch (entry.Kind) {
         case TJournal_Kind::Renamed:
             // Not there: the rename was never made.
             if (!Exists(b)) break;
             if (Exists(a))
-                steps.push_back({a, b, ERROR_ALREADY_EXISTS});
-            else if (uint32_t code = Rename(b, a))
+                steps.push_back({a, b, System_Already_Exists});
+            else if (uint32_t code = Make_Change([&] { return Rename(b, a); }))
                 steps.push_back({a, b, code});
             else
                 steps.push_back({a, {}, 0});
+            whole = steps.back().Code == 0;
             break;
         case TJournal_Kind::Replaced:
             // The new contents' temporary file, if the run got no further.
-            if (!entry->C.empty()) DeleteFileW(Wide(entry->C));
+            remove_if_there(entry.C);
             if (!Exists(b)) break;
-            if (MoveFileExW(Wide(b), Wide(a), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-                steps.push_back({a, {}, 0});
+            if (uint32_t code = Make_Change([&] { return Rename(b, a, true); }))
+                steps.push_back({a, b, code});
             else
-                steps.push_back({a, b, Failure_Code(ERROR_ACCESS_DENIED)});
+                steps.push_back({a, {}, 0});
+            whole = steps.back().Code == 0;
             break;
         case TJournal_Kind::Created: {
-            if (!entry->C.empty()) DeleteFileW(Wide(entry->C));
+            remove_if_there(entry.C);
             if (!Exists(a)) break;
-            bool removed = DeleteFileW(Wide(a));
+            uint32_t code = remove_if_there(a);
+            whole = code == 0;
             // A new file beside the target is the run's own business, not a file of the installation.
             size_t name = a.find_last_of(u"\\/");
             // A file whose old contents come back next is told by that step, failed or not.
             if (is_put_back(a)) break;
-            if (!removed || !Is_Transaction_Name(name == std::u16string::npos ? a : a.substr(name + 1)))
-                steps.push_back({a, {}, removed ? 0 : Failure_Code(ERROR_ACCESS_DENIED)});
+            if (code != 0 || !Is_Transaction_Name(name == std::u16string::npos ? a : a.substr(name + 1)))
+                steps.push_back({a, {}, code});
             break;
         }
         case TJournal_Kind::Folder:
             // Only when empty: whatever else lies there now stays.
-            RemoveDirectoryW(Wide(a));
+            if (Files().Kind_Of(a) == TPath_Kind::Folder)
+                Make_Change([&] { return Files().Remove_Folder(a); });
             break;
         default:
-            break;
+            continue;
         }
+        // What is undone is not undone again should this undo be cut off; a failed step is
+        // tried again by the next.
+        if (whole) Append({TJournal_Kind::Undone, number, {}, {}});
     }
     bool whole = true;
     for (const TUndo_Step& step : steps)
@@ -355,69 +375,57 @@ std::vector<TUndo_Step> Undo_Transaction() {
     if (whole)
         End_Journal();
     else
-        Journal.Reset(); // the journal stays for whoever mends it
+        Abandon_Transaction(); // the journal stays for whoever mends it
     return steps;
 }
 
 std::vector<TUndo_Step> Finish_Transaction() {
     std::vector<TUndo_Step> failed;
-    for (const TJournal_Entry& entry : Entries)
-        if (entry.Kind == TJournal_Kind::Replaced && Exists(entry.B))
-            if (uint32_t code = Transacted_Delete(entry.B)) failed.push_back({entry.B, entry.B, code});
+    for (const TJournal_Entry& entry : Entries) {
+        const std::u16string* path = entry.Kind == TJournal_Kind::Replaced ? &entry.B
+                                     : entry.Kind == TJournal_Kind::Remove ? &entry.A
+                                                                           : nullptr;
+        if (path && Exists(*path))
+            if (uint32_t code = Transacted_Delete(*path)) failed.push_back({*path, *path, code});
+    }
     if (failed.empty())
         End_Journal();
     else
-        Journal.Reset();
+        Abandon_Transaction();
     return failed;
 }
 
 std::vector<TJournal_Entry> Resume_Transaction() {
-    Journal.Reset();
-    Entries.clear();
+    Abandon_Transaction();
     TJournal_File journal = Read_Journal_File();
     if (!journal.Found || journal.Contents.Damaged) return {};
-    Journal.Reset(CreateFileW(Wide(Journal_Path()), GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (Journal.Valid()) {
+    if (Files().Open_For_Writing(Journal_Path(), TOpen_Mode::Existing, Journal.Receiver()) == 0) {
         // A line cut off by the interruption goes, so that the next one starts on a line of its own.
-        LARGE_INTEGER end;
-        end.QuadPart = static_cast<LONGLONG>(journal.Contents.Length);
-        SetFilePointerEx(Journal.Get(), end, nullptr, FILE_BEGIN);
-        SetEndOfFile(Journal.Get());
+        Journal_Length = journal.Contents.Length;
+        if (Files().Truncate(Journal.Id(), Journal_Length) != 0) Journal.Close();
     }
     Entries = journal.Contents.Entries;
     return Entries;
 }
 
 uint32_t Copy_File_Checked(const std::u16string& Path, const std::u16string& Copy_Name) {
-    File_Handle source(CreateFileW(Wide(Path), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                   OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
-    if (!source.Valid()) return Failure_Code(ERROR_OPEN_FAILED);
-    File_Handle copy(CreateFileW(Wide(Copy_Name), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                                 FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!copy.Valid()) return Failure_Code(ERROR_OPEN_FAILED);
+    TOpen_File source;
+    if (uint32_t code = Files().Open_For_Reading(Path, source.Receiver())) return code;
+    TOpen_File copy;
+    if (uint32_t code = Files().Open_For_Writing(Copy_Name, TOpen_Mode::Create_Always, copy.Receiver()))
+        return code;
     uint32_t code = 0;
     std::vector<uint8_t> block(Copy_Block_Size);
     for (;;) {
-        DWORD read = 0;
-        if (!ReadFile(source.Get(), block.data(), Copy_Block_Size, &read, nullptr)) {
-            code = Failure_Code(ERROR_READ_FAULT);
-            break;
-        }
-        if (read == 0) break;
-        DWORD written = 0;
-        if (!WriteFile(copy.Get(), block.data(), read, &written, nullptr) || written != read) {
-            code = Failure_Code(ERROR_DISK_FULL);
-            break;
-        }
+        size_t read = 0;
+        code = Files().Read(source.Id(), block.data(), block.size(), read);
+        if (code != 0 || read == 0) break;
+        code = Files().Write(copy.Id(), block.data(), read);
+        if (code != 0) break;
     }
-    if (code == 0 && !FlushFileBuffers(copy.Get())) code = Failure_Code(ERROR_WRITE_FAULT);
-    if (!copy.Close() && code == 0) code = Failure_Code(ERROR_WRITE_FAULT);
-    if (code != 0) DeleteFileW(Wide(Copy_Name));
+    if (code == 0) code = Files().Flush(copy.Id());
+    uint32_t closed = copy.Close();
+    if (code == 0) code = closed;
+    if (code != 0) Files().Delete(Copy_Name);
     return code;
-}
-
-bool Is_Transaction_Name(const std::u16string& Name) {
-    if (Name.size() != 12 || Name.compare(0, 3, u"~pv") != 0) return false;
-    return Name.compare(8, 4, u".old") == 0 || Name.compare(8, 4, u".new") == 0;
 }

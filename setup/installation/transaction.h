@@ -5,6 +5,7 @@
 // undoes it, or, when it had committed, finishes its clean-up.
 #pragma once
 
+#include "setup/installation/aside_name.h"
 #include "setup/installation/journal.h"
 
 #include <cstddef>
@@ -37,15 +38,24 @@ bool Transaction_Committed();
 // or a share). Set_Journal_Folder puts it elsewhere (tests).
 std::u16string Journal_Folder();
 void Set_Journal_Folder(const std::u16string& Folder);
+// The platform's parts: the folder above, and the local time "YYYY-MM-DD hh:mm:ss".
+std::u16string Default_Journal_Folder();
+std::u16string Journal_Local_Time();
+
+// Forgets the open journal without touching it, as the end of the process does (tests that end
+// a run on purpose).
+void Abandon_Transaction();
 
 // Opens the run's journal with what the clean-up needs should the run be cut off after its
 // commit. The system's code when the journal cannot be written (0 on success): then nothing
 // may change.
 uint32_t Begin_Transaction(const std::u16string& Title, const std::u16string& Rename_List,
                            const std::u16string& Copy_List);
-// The server directory whose old versions go after the commit, and the program just installed.
-void Note_Server_Versions(const std::u16string& Directory, const std::u16string& Installed);
-void Note_Server_Versions_Removed();
+// A file that the clean-up deletes after the commit, decided before it: the journal names it, so
+// that a recovery deletes exactly it and never decides again. The system's code (0 on success).
+uint32_t Note_Removal(const std::u16string& Path);
+// The files noted for removal.
+std::vector<std::u16string> Noted_Removals();
 
 // The changes of a run. Each returns the system's code, 0 on success; a change that failed was
 // not made (or is undone with the rest).
@@ -60,7 +70,15 @@ enum class TReplace_Outcome { Written, Open_Failed, Write_Failed };
 // file (if any) is renamed aside and the new one takes its name.
 TReplace_Outcome Transacted_Write(const std::u16string& Path, const uint8_t* Data, size_t Length,
                                   uint32_t& Code);
-// Every file is written: from here on the run is finished, never undone.
+enum class TCommit_Outcome {
+    Committed,     // on the disk: the run is finished, never undone
+    Not_Committed, // the journal holds no commit: the run is undone like after any failure
+    Unknown        // its line was written but may or may not be on the disk, and could not be
+                   // taken back: the run must be neither undone nor finished; the next start
+                   // decides by what the disk holds
+};
+// Every file is written: from here on the run is finished, never undone. Code: the system's.
+TCommit_Outcome Commit_Transaction(uint32_t& Code);
 uint32_t Commit_Transaction();
 // A deletion of the clean-up (only after the commit).
 uint32_t Transacted_Delete(const std::u16string& Path);
@@ -73,12 +91,16 @@ struct TUndo_Step {
 };
 
 // Undoes the run's changes in reverse order: renames back, old contents back, new files
-// removed, folders it made removed when empty. Nothing after a commit. The journal ends when everything was
-// undone and stays otherwise. The file steps as they were taken (the reverse of the run's order).
+// removed, folders it made removed when empty. Nothing after a commit. Each step undone is
+// journaled, so that an undo that is itself cut off is taken up where it stopped (undoing a new
+// file twice would delete the old contents put back in its place). The journal ends when
+// everything was undone and stays otherwise. The file steps as they were taken (the reverse of
+// the run's order).
 std::vector<TUndo_Step> Undo_Transaction();
 
-// After the commit and the clean-up: removes the old contents kept aside and ends the journal.
-// The removals that failed; the journal then stays, so that the next start finishes them.
+// After the commit and the clean-up: removes the old contents kept aside (and a noted removal
+// that failed before) and ends the journal. The removals that failed; the journal then stays,
+// so that the next start finishes them.
 std::vector<TUndo_Step> Finish_Transaction();
 
 // Takes up the journal that an interrupted run left (Unfinished_Journal), so that
@@ -89,7 +111,3 @@ std::vector<TJournal_Entry> Resume_Transaction();
 // Copies Path to Copy_Name and checks every read and write; the operating system's code, 0 on
 // success. A copy that failed half way is removed, so that it cannot pass for a safety copy.
 uint32_t Copy_File_Checked(const std::u16string& Path, const std::u16string& Copy_Name);
-
-// Kept-aside and temporary names: "~pv" and hex digits with ".old" or ".new", beside the file,
-// never matching RQ*.Exe or a safety-copy mask.
-bool Is_Transaction_Name(const std::u16string& Name);

@@ -2,6 +2,7 @@
 
 #include "package/update_package.h"
 #include "setup/installation/file_digests.h"
+#include "setup/installation/file_system.h"
 #include "setup/installation/target_directory.h"
 #include "signature/signature_crypto.h"
 #include "tools/texts/number_text.h"
@@ -60,22 +61,33 @@ std::u16string Compare_File(const std::u16string& Path, std::span<const uint8_t>
            Size_Text(Content.size()) + u", SHA-256 " + Digest_Of(package);
 }
 
-// The first target's path when it is marked "#": the directory settled as an installation
-// settles it; empty when nobody gave one (or it was refused).
+// The first target's path when it is marked "#": the directory asked once (the unattended
+// operator answers with /DIR), never checked by asking again, since a verifying run waits for
+// nobody. False when nobody gave one; an empty Target when the server kind finds no program
+// there (the record says why).
 bool Settle_Marked_Target(TOperator& Operator, const TVerify_Report& Report, std::u16string& Target) {
-    std::u16string& first = Update_Package.Target_Files[1];
-    bool single_program = Names_Single_Program(Target_Proposal(first));
-    std::u16string directory;
-    if (Settle_First_Target(Operator, directory) != TAnswer::Yes) return false;
+    const std::u16string& first = Update_Package.Target_Files[1];
+    std::u16string entry = Target_Proposal(first);
+    const bool single_program = Names_Single_Program(entry);
+    if (Operator.Ask_Directory(Directory_Question(single_program), entry) != TAnswer::Yes) return false;
+    const std::u16string directory = Directory_Of(entry);
     if (single_program) {
-        Target = first;
+        Target = directory + u"DORNE.Exe";
+        return true;
+    }
+    Target.clear();
+    if (File_System().Kind_Of(directory) != TPath_Kind::Folder) {
+        Report(u"Verified", directory + u"  -  missing: the server folder does not exist");
+        return true;
+    }
+    if (!Any_Entry(directory + u"RQ*.Exe")) {
+        Report(u"Verified", directory + u"RQ*.Exe  -  missing: the server folder holds no server program");
         return true;
     }
     // The installed server program is the newest numbered one, not the next number.
     std::u16string name = Highest_Version_Name(directory, std::u16string(Server_Mask));
     if (name.empty()) {
         Report(u"Verified", directory + u"RQ_nnnn.Exe  -  missing: no numbered server program");
-        Target.clear();
         return true;
     }
     Target = directory + name;

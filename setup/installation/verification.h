@@ -12,7 +12,7 @@
 enum class TVerify_Outcome {
     Installed,     // every target is there and equal
     Not_Installed, // a target is missing, different or cannot be read
-    Unanswerable   // the target directory of a "#" package is not given, or refused
+    Unanswerable   // the target directory of a "#" package is not given
 };
 
 // Receives one line per target: "Label", "PATH  -  state".

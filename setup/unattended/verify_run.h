@@ -6,6 +6,7 @@
 #include "setup/installation/exit_codes.h"
 #include "setup/installation/operator.h"
 
-// 0 when every target is there and equal, 9 when one is not, 4 when the target directory of a
-// "#" package is not given by /DIR or refused.
+// 0 when every target is there and equal, 9 when one is not (a "#" package's folder missing, a
+// server folder without a server program), 4 when the target directory of a "#" package is not
+// given by /DIR.
 TExit_Code Verify_Installed(TOperator& Operator, TInstallation_Record& Record);

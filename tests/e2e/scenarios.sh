@@ -1127,7 +1127,8 @@ CASES
 
 # /VERIFY of "#" packages, one case a line: NAME KIND CODE DIR ("-": no /DIR; "@" the case's
 # folder) SERVER_FILES... The single-program kind compares DORNE.Exe in /DIR, the server kind the
-# highest-numbered RQ_nnnn.Exe; /DIR is checked as the silent run checks it.
+# highest-numbered RQ_nnnn.Exe; a folder that is missing or holds no server program is 9, only a
+# missing /DIR is 4.
 scenario_verify_marked() {
     local d=$1 P name kind code dir files f before
     P=$(win "$d")
@@ -1161,7 +1162,9 @@ dorne_no_dir dorne 4 - DORNE.Exe=new
 server_equal server 0 @\\Folder RQ_0007.Exe RQ_0008.Exe=new
 server_older server 9 @\\Folder RQ_0007.Exe=new RQ_0008.Exe
 server_unnumbered server 9 @\\Folder RQ5.Exe
-server_refused server 4 @\\Folder
+server_no_program server 9 @\\Folder
+server_folder_missing server 9 @\\Absent
+dorne_folder_missing dorne 9 @\\Absent
 server_no_dir server 4 - RQ_0008.Exe=new
 CASES
     expect_record "$d/dorne_equal/rec.log" "Answer: Yes \"$P\\dorne_equal\\Folder\" (switch /DIR)" \
@@ -1171,7 +1174,15 @@ CASES
     expect_record "$d/server_equal/rec.log" "Verified: $P\\server_equal\\Folder\\RQ_0008.Exe  -  equal"
     expect_record "$d/server_unnumbered/rec.log" \
         "Verified: $P\\server_unnumbered\\Folder\\RQ_nnnn.Exe  -  missing: no numbered server program"
-    expect_record "$d/server_refused/rec.log" "Message: Pfad zur RQ5-Server-Verzeichnis nicht korrekt !"
+    # A verifying run asks nothing and shows nothing: the record says what is missing.
+    expect_record "$d/server_no_program/rec.log" \
+        "Verified: $P\\server_no_program\\Folder\\RQ*.Exe  -  missing: the server folder holds no server program"
+    expect_record "$d/server_folder_missing/rec.log" \
+        "Verified: $P\\server_folder_missing\\Absent\\  -  missing: the server folder does not exist"
+    expect_record "$d/dorne_folder_missing/rec.log" "Verified: $P\\dorne_folder_missing\\Absent\\DORNE.Exe  -  missing"
+    for name in server_no_program server_folder_missing dorne_folder_missing; do
+        ! grep -q '^Message:' "$work/$d/$name/rec.log" || check_failed "$name: verifying showed a message"
+    done
 }
 
 # test_faults_built: ends a scenario as skipped where the exe has no faults on purpose (the

@@ -95,20 +95,23 @@ TEST_F(Recovery, AnInterruptedRunIsUndoneUnlessAFileIsHeld) {
     }
 }
 
-// Every file was written: the clean-up that the run did not get to is finished, not undone.
+// Every file was written: the clean-up that the run did not get to is finished, not undone; it
+// deletes the files the run named, and decides nothing again (five programs stay five minus one).
 TEST_F(Recovery, ACommittedRunIsFinished) {
     Write_File(folder / u"HELP.Txt", "new help");
     Write_File(folder / u"~pv0000a.old", "old help");
     for (int days : {10, 20, 30})
         Write_File(Safety_Copy_Name(folder / u"DATA.Ini", Days_Ago(days)), "copy");
     CreateDirectoryW(Wide(folder / u"Server"), nullptr);
-    for (const char16_t* name : {u"RQ_0007.Exe", u"RQ_0008.Exe", u"RQ_0009.Exe", u"RQ_0010.Exe"})
+    for (const char16_t* name :
+         {u"RQ_0006.Exe", u"RQ_0007.Exe", u"RQ_0008.Exe", u"RQ_0009.Exe", u"RQ_0010.Exe"})
         Write_File(folder / u"Server\\" + name, "server");
     Journal({Begin(),
              {TJournal_Kind::Lists, {}, folder / u"DATA.Ini", {}},
-             {TJournal_Kind::Versions, folder / u"Server\\", folder / u"Server\\RQ_0010.Exe", {}},
              {TJournal_Kind::Replaced, folder / u"HELP.Txt", folder / u"~pv0000a.old", {}},
              {TJournal_Kind::Created, folder / u"HELP.Txt", {}, {}},
+             {TJournal_Kind::Remove, Safety_Copy_Name(folder / u"DATA.Ini", Days_Ago(30)), {}, {}},
+             {TJournal_Kind::Remove, folder / u"Server\\RQ_0007.Exe", {}, {}},
              {TJournal_Kind::Commit, {}, {}, {}}});
 
     EXPECT_EQ(Recover_Interrupted_Installation(Operator), TRecovery::Finished);
@@ -122,7 +125,7 @@ TEST_F(Recovery, ACommittedRunIsFinished) {
     EXPECT_FALSE(Exists(Safety_Copy_Name(folder / u"DATA.Ini", Days_Ago(30))));
     EXPECT_TRUE(Exists(Safety_Copy_Name(folder / u"DATA.Ini", Days_Ago(20))));
     EXPECT_EQ(Names_In(folder / u"Server\\"),
-              (std::vector<std::u16string>{u"RQ_0008.Exe", u"RQ_0009.Exe", u"RQ_0010.Exe"}));
+              (std::vector<std::u16string>{u"RQ_0006.Exe", u"RQ_0008.Exe", u"RQ_0009.Exe", u"RQ_0010.Exe"}));
     EXPECT_TRUE(Names_In(journal.Path()).empty());
 }
 

@@ -1,0 +1,20 @@
+// The names under which a run keeps a file's old contents aside and writes its new contents
+// first: "~pv", five hex digits and ".old" or ".new", beside the file, never matching RQ*.Exe or a
+// safety-copy mask.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+// How many numbers are tried before a folder counts as full.
+inline constexpr unsigned Max_Aside_Tries = 64;
+
+// A name in Folder (ending with "\") that Exists says is free, the numbers tried from Seed on;
+// empty when Max_Aside_Tries were all taken (the run then fails like any other failed change).
+std::u16string Choose_Aside_Name(const std::u16string& Folder, std::u16string_view Extension, uint32_t Seed,
+                                 const std::function<bool(const std::u16string&)>& Exists);
+
+// True for a name that Choose_Aside_Name gives (without its folder).
+bool Is_Transaction_Name(const std::u16string& Name);

@@ -1,0 +1,67 @@
+#include "setup/installation/file_system.h"
+
+#include "tools/files/system_codes.h"
+
+#include <cwctype>
+#include <vector>
+
+namespace {
+
+TFile_System* Given = nullptr;
+
+char16_t Upper(char16_t C) {
+    return static_cast<char16_t>(std::towupper(static_cast<wint_t>(C)));
+}
+
+} // namespace
+
+TFile_System& File_System() {
+    return Given ? *Given : Platform_File_System();
+}
+
+void Use_File_System(TFile_System* System) {
+    Given = System;
+}
+
+bool Any_Entry(const std::u16string& Mask) {
+    return !File_System().List(Mask).empty();
+}
+
+uint32_t Make_Folder_Path(const std::u16string& Path) {
+    std::u16string level = Path;
+    while (!level.empty() && (level.back() == u'\\' || level.back() == u'/'))
+        level.pop_back();
+    std::vector<std::u16string> missing;
+    // "C:" and "\\server\share" are there or not: nothing to make.
+    while (level.size() > 2 && File_System().Kind_Of(level) == TPath_Kind::None) {
+        missing.push_back(level);
+        size_t last = level.find_last_of(u"\\/");
+        if (last == std::u16string::npos) break;
+        level.resize(last);
+    }
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder)
+        if (uint32_t code = File_System().Make_Folder(*folder)) return code;
+    return 0;
+}
+
+bool Matches_Mask(std::u16string_view Name, std::u16string_view Mask) {
+    // Iterative wildcard match: on a mismatch, the last "*" takes one character more.
+    size_t n = 0, m = 0, star = std::u16string_view::npos, resume = 0;
+    while (n < Name.size()) {
+        if (m < Mask.size() && (Mask[m] == u'?' || Upper(Mask[m]) == Upper(Name[n]))) {
+            ++n;
+            ++m;
+        } else if (m < Mask.size() && Mask[m] == u'*') {
+            star = m++;
+            resume = n;
+        } else if (star != std::u16string_view::npos) {
+            m = star + 1;
+            n = ++resume;
+        } else {
+            return false;
+        }
+    }
+    while (m < Mask.size() && Mask[m] == u'*')
+        ++m;
+    return m == Mask.size();
+}

@@ -1,0 +1,131 @@
+#include "tests/transaction/installation_fixture.h"
+
+#include "package/update_package.h"
+#include "setup/installation/installation_plan_names.h"
+#include "setup/installation/installation_run.h"
+#include "setup/installation/interrupted_installation.h"
+#include "setup/installation/target_directory.h"
+#include "setup/installation/transaction.h"
+#include "tests/installation/recording_operator.h"
+#include "tools/texts/language_text.h"
+
+#include <cstring>
+
+namespace {
+
+struct TFile {
+    std::u16string Target;
+    std::string Bytes;
+};
+
+void Put_Package(const std::u16string& Title, const std::vector<TFile>& Files,
+                 const std::u16string& Rename_List, const std::u16string& Copy_List) {
+    Update_Package = TUpdate_Package{};
+    Update_Package.Title = Title;
+    Update_Package.Package_Mode = u'U';
+    Update_Package.File_Count = static_cast<int32_t>(Files.size());
+    Update_Package.Rename_List = Rename_List;
+    Update_Package.Copy_List = Copy_List;
+    Package_Buffer.Allocate();
+    int32_t position = 1;
+    for (size_t k = 0; k < Files.size(); ++k) {
+        Update_Package.Target_Files[k + 1] = Files[k].Target;
+        Update_Package.Block_Length[k + 1] = static_cast<int32_t>(Files[k].Bytes.size());
+        std::memcpy(Package_Buffer.Data() + (position - 1), Files[k].Bytes.data(), Files[k].Bytes.size());
+        position += static_cast<int32_t>(Files[k].Bytes.size());
+    }
+}
+
+} // namespace
+
+const std::u16string TInstallation_Fixture::Journal_Folder = u"C:\\ProgramData\\Parvel\\Setup\\";
+
+TInstallation_Fixture::TInstallation_Fixture(TPackage_Kind Kind) : m_Kind(Kind) {
+    Current_Language = u'E';
+    Use_File_System(&Disk);
+    Set_Journal_Folder(Journal_Folder);
+    Lay_Out_Old();
+}
+
+TInstallation_Fixture::~TInstallation_Fixture() {
+    Abandon_Transaction();
+    Use_File_System(nullptr);
+    Set_Journal_Folder({});
+    Target_Prompt = false;
+}
+
+void TInstallation_Fixture::Lay_Out_Old() {
+    Disk = TMemory_File_System{};
+    Disk.Put_Folder(Journal_Folder);
+    if (m_Kind == TPackage_Kind::Application) {
+        Disk.Put_File(u"C:\\PRG\\DORNE.Exe", "old dorne");
+        Disk.Put_File(u"C:\\PRG\\HELP.Txt", "old help");
+        Disk.Put_File(u"C:\\PRG\\DATA.Ini", "old data");
+        // Copies older than a week: two go in the clean-up, so that a second clean-up could tell.
+        for (int month : {1, 2, 3})
+            Disk.Put_File(Safety_Copy_Name(u"C:\\PRG\\DATA.Ini", {2020, month, 10}), "copy");
+    } else {
+        for (int number = 5; number <= 9; ++number)
+            Disk.Put_File(u"C:\\SERVER\\RQ_000" + std::u16string(1, static_cast<char16_t>(u'0' + number)) +
+                              u".Exe",
+                          "server " + std::to_string(number));
+        Disk.Put_File(u"C:\\SERVER\\RQ5.Ini", "old settings");
+    }
+}
+
+void TInstallation_Fixture::Set_Package() {
+    Target_Prompt = false;
+    if (m_Kind == TPackage_Kind::Application) {
+        Put_Package(u"APPLICATION",
+                    {{u"C:\\PRG\\DORNE.Exe", "new dorne"},
+                     {u"C:\\PRG\\HELP.Txt", "new help"},
+                     {u"C:\\PRG\\DATA.Ini", "new data"},
+                     {u"C:\\PRG\\sub\\NEW.Dll", "new dll"}},
+                    u"C:\\PRG\\DORNE.Exe", u"C:\\PRG\\DATA.Ini");
+    } else {
+        Put_Package(u"SERVER",
+                    {{u"#C:\\SERVER\\RQ_0001.Exe", "server 10"}, {u"C:\\SERVER\\RQ5.Ini", "new settings"}},
+                    {}, u"C:\\SERVER\\RQ5.Ini");
+    }
+}
+
+bool TInstallation_Fixture::Install(std::vector<TCut> Cuts, bool* Installed) {
+    Set_Package();
+    Disk.New_Process(std::move(Cuts));
+    // The directory as proposed; "No" to going on without a safety copy.
+    TRecording_Operator recording;
+    recording.Default_Answer = TAnswer::No;
+    if (m_Kind == TPackage_Kind::Server) recording.Answers = {TAnswer::Yes};
+    try {
+        if (m_Kind == TPackage_Kind::Server) {
+            Target_Prompt = true;
+            std::u16string directory;
+            if (Settle_First_Target(recording, directory) != TAnswer::Yes) return true;
+        }
+        bool installed = Run_Installation(recording);
+        if (Installed) *Installed = installed;
+        // The installer's process ends with the run.
+        Abandon_Transaction();
+        return true;
+    } catch (const TProcess_End&) {
+        Abandon_Transaction();
+        return false;
+    }
+}
+
+bool TInstallation_Fixture::Recover(std::vector<TCut> Cuts) {
+    Disk.New_Process(std::move(Cuts));
+    TRecording_Operator recording;
+    try {
+        Recover_Interrupted_Installation(recording);
+        Abandon_Transaction();
+        return true;
+    } catch (const TProcess_End&) {
+        Abandon_Transaction();
+        return false;
+    }
+}
+
+bool TInstallation_Fixture::Journal_Exists() const {
+    return Disk.Has(Journal_Folder + u"ParvelSetup.journal");
+}

@@ -1,0 +1,256 @@
+#include "tests/transaction/memory_file_system.h"
+
+#include "tools/files/system_codes.h"
+
+#include <algorithm>
+#include <cwctype>
+
+std::u16string TMemory_File_System::Key_Of(const std::u16string& Path) {
+    std::u16string key = Path;
+    while (key.size() > 2 && (key.back() == u'\\' || key.back() == u'/'))
+        key.pop_back();
+    for (char16_t& c : key) {
+        if (c == u'/') c = u'\\';
+        c = static_cast<char16_t>(std::towupper(static_cast<wint_t>(c)));
+    }
+    return key;
+}
+
+bool TMemory_File_System::Parent_Is_Folder(const std::u16string& Key) const {
+    size_t last = Key.find_last_of(u'\\');
+    if (last == std::u16string::npos) return false;
+    std::u16string parent = Key.substr(0, last);
+    if (parent.size() == 2 && parent[1] == u':') return true; // a drive's root
+    auto node = m_Nodes.find(parent);
+    return node != m_Nodes.end() && node->second.Folder;
+}
+
+void TMemory_File_System::Put_Folder(const std::u16string& Path) {
+    std::u16string path = Path;
+    while (path.size() > 2 && path.back() == u'\\')
+        path.pop_back();
+    size_t last = path.find_last_of(u'\\');
+    if (last != std::u16string::npos && last > 2) Put_Folder(path.substr(0, last));
+    m_Nodes[Key_Of(path)] = {path, true, {}};
+}
+
+void TMemory_File_System::Put_File(const std::u16string& Path, const std::string& Bytes) {
+    size_t last = Path.find_last_of(u'\\');
+    if (last != std::u16string::npos && last > 2) Put_Folder(Path.substr(0, last));
+    m_Nodes[Key_Of(Path)] = {Path, false, Bytes};
+}
+
+TMemory_File_System::TTree TMemory_File_System::Tree() const {
+    TTree tree;
+    for (const auto& [key, node] : m_Nodes)
+        tree[node.Path] = node.Folder ? std::nullopt : std::optional<std::string>(node.Bytes);
+    return tree;
+}
+
+bool TMemory_File_System::Has(const std::u16string& Path) const {
+    return m_Nodes.count(Key_Of(Path)) != 0;
+}
+
+std::string TMemory_File_System::Bytes_Of(const std::u16string& Path) const {
+    auto node = m_Nodes.find(Key_Of(Path));
+    return node == m_Nodes.end() ? std::string() : node->second.Bytes;
+}
+
+void TMemory_File_System::New_Process(std::vector<TCut> Next) {
+    m_Open.clear();
+    Operations = 0;
+    Flushes.clear();
+    Flushed.clear();
+    Cuts = std::move(Next);
+}
+
+uint32_t TMemory_File_System::Before_Change(bool Is_Flush) {
+    ++Operations;
+    if (Is_Flush) Flushes.push_back(Operations);
+    m_Flush_Fails_Now = false;
+    for (const TCut& cut : Cuts) {
+        if (Operations != cut.At) continue;
+        if (cut.Kind == TCut_Kind::End_Before) throw TProcess_End{};
+        if (cut.Kind == TCut_Kind::Fail) return System_Write_Fault;
+        if (cut.Kind == TCut_Kind::Flush_Fails) m_Flush_Fails_Now = Is_Flush;
+    }
+    return 0;
+}
+
+void TMemory_File_System::After_Change() {
+    for (const TCut& cut : Cuts)
+        if (Operations == cut.At && cut.Kind == TCut_Kind::End_After) throw TProcess_End{};
+}
+
+uint32_t TMemory_File_System::Open_For_Writing(const std::u16string& Path, TOpen_Mode Mode, TFile_Id& File) {
+    File = 0;
+    const std::u16string key = Key_Of(Path);
+    auto node = m_Nodes.find(key);
+    if (node != m_Nodes.end() && node->second.Folder) return System_Access_Denied;
+    if (Mode == TOpen_Mode::Existing && node == m_Nodes.end()) return System_File_Not_Found;
+    if (Mode == TOpen_Mode::Create_New && node != m_Nodes.end()) return System_File_Exists;
+    if (!Parent_Is_Folder(key)) return System_Path_Not_Found;
+    if (Mode != TOpen_Mode::Existing) {
+        if (uint32_t code = Before_Change()) return code;
+        m_Nodes[key] = {Path, false, {}};
+        After_Change();
+    }
+    File = ++m_Last_Id;
+    m_Open[File] = {key, 0, true};
+    return 0;
+}
+
+uint32_t TMemory_File_System::Open_For_Reading(const std::u16string& Path, TFile_Id& File) {
+    File = 0;
+    const std::u16string key = Key_Of(Path);
+    auto node = m_Nodes.find(key);
+    if (node == m_Nodes.end()) return Parent_Is_Folder(key) ? System_File_Not_Found : System_Path_Not_Found;
+    if (node->second.Folder) return System_Access_Denied;
+    File = ++m_Last_Id;
+    m_Open[File] = {key, 0, false};
+    return 0;
+}
+
+uint32_t TMemory_File_System::Read(TFile_Id File, uint8_t* Data, size_t Size, size_t& Read) {
+    Read = 0;
+    auto open = m_Open.find(File);
+    if (open == m_Open.end()) return System_Invalid_Handle;
+    auto node = m_Nodes.find(open->second.Key);
+    if (node == m_Nodes.end()) return System_Read_Fault;
+    const std::string& bytes = node->second.Bytes;
+    if (open->second.Position < bytes.size()) {
+        Read = std::min(Size, bytes.size() - open->second.Position);
+        std::copy_n(bytes.data() + open->second.Position, Read, Data);
+        open->second.Position += Read;
+    }
+    return 0;
+}
+
+uint32_t TMemory_File_System::Write(TFile_Id File, const uint8_t* Data, size_t Length) {
+    auto open = m_Open.find(File);
+    if (open == m_Open.end() || !open->second.Writing) return System_Invalid_Handle;
+    if (uint32_t code = Before_Change()) return code;
+    std::string& bytes = m_Nodes[open->second.Key].Bytes;
+    if (bytes.size() < open->second.Position + Length) bytes.resize(open->second.Position + Length);
+    std::copy_n(Data, Length, bytes.begin() + static_cast<std::ptrdiff_t>(open->second.Position));
+    open->second.Position += Length;
+    After_Change();
+    return 0;
+}
+
+uint32_t TMemory_File_System::Flush(TFile_Id File) {
+    if (m_Open.count(File) == 0) return System_Invalid_Handle;
+    if (uint32_t code = Before_Change(true)) return code;
+    Flushed[Operations] = m_Nodes[m_Open[File].Key].Bytes;
+    // The bytes are on the disk either way; the caller may hear otherwise.
+    const bool fails = m_Flush_Fails_Now;
+    After_Change();
+    return fails ? System_Write_Fault : 0;
+}
+
+uint32_t TMemory_File_System::Truncate(TFile_Id File, uint64_t Length) {
+    auto open = m_Open.find(File);
+    if (open == m_Open.end() || !open->second.Writing) return System_Invalid_Handle;
+    if (uint32_t code = Before_Change()) return code;
+    m_Nodes[open->second.Key].Bytes.resize(Length);
+    open->second.Position = Length;
+    After_Change();
+    return 0;
+}
+
+uint32_t TMemory_File_System::Close(TFile_Id File) {
+    return m_Open.erase(File) ? 0 : System_Invalid_Handle;
+}
+
+uint32_t TMemory_File_System::Rename(const std::u16string& From, const std::u16string& To, bool Replace) {
+    const std::u16string from = Key_Of(From), to = Key_Of(To);
+    auto node = m_Nodes.find(from);
+    if (node == m_Nodes.end()) return Parent_Is_Folder(from) ? System_File_Not_Found : System_Path_Not_Found;
+    auto target = m_Nodes.find(to);
+    if (target != m_Nodes.end() && from != to && (!Replace || target->second.Folder || node->second.Folder))
+        return System_Already_Exists;
+    if (!Parent_Is_Folder(to)) return System_Path_Not_Found;
+    for (const auto& [id, open] : m_Open)
+        if (open.Key == from) return System_Access_Denied;
+    if (node->second.Folder) return System_Access_Denied; // the run renames files only
+    if (uint32_t code = Before_Change()) return code;
+    TNode moved = node->second;
+    moved.Path = To;
+    m_Nodes.erase(from);
+    m_Nodes[to] = moved;
+    After_Change();
+    return 0;
+}
+
+uint32_t TMemory_File_System::Delete(const std::u16string& Path) {
+    const std::u16string key = Key_Of(Path);
+    auto node = m_Nodes.find(key);
+    if (node == m_Nodes.end()) return Parent_Is_Folder(key) ? System_File_Not_Found : System_Path_Not_Found;
+    if (node->second.Folder) return System_Access_Denied;
+    if (uint32_t code = Before_Change()) return code;
+    m_Nodes.erase(key);
+    After_Change();
+    return 0;
+}
+
+uint32_t TMemory_File_System::Make_Folder(const std::u16string& Path) {
+    const std::u16string key = Key_Of(Path);
+    auto node = m_Nodes.find(key);
+    if (node != m_Nodes.end()) return node->second.Folder ? 0 : System_Already_Exists;
+    if (!Parent_Is_Folder(key)) return System_Path_Not_Found;
+    if (uint32_t code = Before_Change()) return code;
+    std::u16string path = Path;
+    while (path.size() > 2 && path.back() == u'\\')
+        path.pop_back();
+    m_Nodes[key] = {path, true, {}};
+    After_Change();
+    return 0;
+}
+
+uint32_t TMemory_File_System::Remove_Folder(const std::u16string& Path) {
+    const std::u16string key = Key_Of(Path);
+    auto node = m_Nodes.find(key);
+    if (node == m_Nodes.end() || !node->second.Folder) return System_Path_Not_Found;
+    for (const auto& [other, entry] : m_Nodes)
+        if (other.size() > key.size() && other.compare(0, key.size(), key) == 0 && other[key.size()] == u'\\')
+            return System_Folder_Not_Empty;
+    if (uint32_t code = Before_Change()) return code;
+    m_Nodes.erase(key);
+    After_Change();
+    return 0;
+}
+
+TPath_Kind TMemory_File_System::Kind_Of(const std::u16string& Path) {
+    const std::u16string key = Key_Of(Path);
+    if (key.size() == 2 && key[1] == u':') return TPath_Kind::Folder;
+    if (Aside_Names_Taken && key.find(u"\\~PV") != std::u16string::npos) return TPath_Kind::File;
+    auto node = m_Nodes.find(key);
+    if (node == m_Nodes.end()) return TPath_Kind::None;
+    return node->second.Folder ? TPath_Kind::Folder : TPath_Kind::File;
+}
+
+std::vector<TFolder_Entry> TMemory_File_System::List(const std::u16string& Mask) {
+    std::vector<TFolder_Entry> entries;
+    size_t last = Mask.find_last_of(u"\\/");
+    if (last == std::u16string::npos) return entries;
+    const std::u16string folder = Key_Of(Mask.substr(0, last + 1));
+    const std::u16string name_mask = Mask.substr(last + 1);
+    for (const auto& [key, node] : m_Nodes) {
+        if (key.size() <= folder.size() + 1 || key.compare(0, folder.size(), folder) != 0 ||
+            key[folder.size()] != u'\\' || key.find(u'\\', folder.size() + 1) != std::u16string::npos)
+            continue;
+        std::u16string name = node.Path.substr(node.Path.find_last_of(u'\\') + 1);
+        if (Matches_Mask(name, name_mask))
+            entries.push_back({name, node.Folder ? Attribute_Directory : uint32_t{0x20}});
+    }
+    return entries;
+}
+
+bool TMemory_File_System::Same_Path(const std::u16string& A, const std::u16string& B) {
+    return Key_Of(A) == Key_Of(B);
+}
+
+uint32_t TMemory_File_System::Free_Space(const std::u16string&, uint64_t& Bytes) {
+    Bytes = uint64_t{1} << 40;
+    return 0;
+}

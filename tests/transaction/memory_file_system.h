@@ -1,0 +1,84 @@
+// A file system in memory for the transaction's tests: paths like "C:\PRG\DORNE.Exe", names
+// without case, and a cut at any operation that changes something: the process ends before it or
+// after it, the operation fails, or a flush fails after its write (the bytes are on the disk,
+// the caller hears of a failure). A process's end is the exception TProcess_End.
+#pragma once
+
+#include "setup/installation/file_system.h"
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct TProcess_End {};
+
+enum class TCut_Kind { None, End_Before, End_After, Fail, Flush_Fails };
+
+struct TCut {
+    TCut_Kind Kind = TCut_Kind::None;
+    unsigned At = 0; // the number of the changing operation, from 1
+};
+
+class TMemory_File_System : public TFile_System {
+  public:
+    // Every folder and file, by its path as spelled when made; files hold their bytes.
+    using TTree = std::map<std::u16string, std::optional<std::string>>;
+
+    std::vector<TCut> Cuts;
+    // The changing operations so far, and the flushes among them (by their numbers).
+    unsigned Operations = 0;
+    std::vector<unsigned> Flushes;
+    // The bytes of the file each flush flushed, by the flush's number.
+    std::map<unsigned, std::string> Flushed;
+    // Names that count as taken though nothing lies there (a folder crowded with other files).
+    bool Aside_Names_Taken = false;
+
+    void Put_Folder(const std::u16string& Path);
+    void Put_File(const std::u16string& Path, const std::string& Bytes);
+    TTree Tree() const;
+    bool Has(const std::u16string& Path) const;
+    std::string Bytes_Of(const std::u16string& Path) const;
+    // The process ended: its open files are gone; counting starts again.
+    void New_Process(std::vector<TCut> Next = {});
+
+    uint32_t Open_For_Writing(const std::u16string& Path, TOpen_Mode Mode, TFile_Id& File) override;
+    uint32_t Open_For_Reading(const std::u16string& Path, TFile_Id& File) override;
+    uint32_t Read(TFile_Id File, uint8_t* Data, size_t Size, size_t& Read) override;
+    uint32_t Write(TFile_Id File, const uint8_t* Data, size_t Length) override;
+    uint32_t Flush(TFile_Id File) override;
+    uint32_t Truncate(TFile_Id File, uint64_t Length) override;
+    uint32_t Close(TFile_Id File) override;
+    uint32_t Rename(const std::u16string& From, const std::u16string& To, bool Replace) override;
+    uint32_t Delete(const std::u16string& Path) override;
+    uint32_t Make_Folder(const std::u16string& Path) override;
+    uint32_t Remove_Folder(const std::u16string& Path) override;
+    TPath_Kind Kind_Of(const std::u16string& Path) override;
+    std::vector<TFolder_Entry> List(const std::u16string& Mask) override;
+    bool Same_Path(const std::u16string& A, const std::u16string& B) override;
+    uint32_t Free_Space(const std::u16string& Folder, uint64_t& Bytes) override;
+
+  private:
+    struct TNode {
+        std::u16string Path; // as spelled
+        bool Folder = false;
+        std::string Bytes;
+    };
+    struct TOpen {
+        std::u16string Key;
+        size_t Position = 0;
+        bool Writing = false;
+    };
+    // 0: go on and make the change; otherwise its code (the change is not made). May end the
+    // process before the change.
+    uint32_t Before_Change(bool Is_Flush = false);
+    // May end the process after the change.
+    void After_Change();
+    static std::u16string Key_Of(const std::u16string& Path);
+    bool Parent_Is_Folder(const std::u16string& Key) const;
+
+    std::map<std::u16string, TNode> m_Nodes;
+    std::map<TFile_Id, TOpen> m_Open;
+    TFile_Id m_Last_Id = 0;
+    bool m_Flush_Fails_Now = false;
+};
