@@ -1,22 +1,42 @@
 #!/usr/bin/env bash
-# Times an unattended installation of the benchmark package (the system's largest programs and
-# libraries, up to the area's limit) under Wine against copying the same files with Wine's
-# "cmd /c copy", interleaved in one run, and prints the ratio of the medians (goal: at most 2.0).
-# Both sides include the start of one Wine process. Then the cost of the signature check: the same
-# signed package installed by the exe built with the test key against the exe built without keys,
-# interleaved (goal: at most 1.05). With PARVEL_BENCH_BEFORE_EXE, also this exe against that one.
-# Usage: scripts/bench_install.sh [REPETITIONS]
+# Times unattended installations of the benchmark package (the system's largest programs and
+# libraries, up to the area's limit) under Wine against their floor, interleaved in one run with
+# one wineserver kept running for every start, and prints the ratios of the medians:
+# - update of an existing installation (every file replaced, the rename and the copy list used)
+#   / its floor: Wine's "cmd /c copy" of the same files over the same old files, plus the time
+#   the same CNG needs to hash once each the bytes a signed and recorded installation must hash
+#   (the package, the new files, the old files), less one Wine start (goal: at most 1.15);
+# - fresh installation (no old files) / its floor: the copy into an empty folder, plus hashing
+#   the package and the new files, less one Wine start (goal: at most 1.15);
+# - the same signed package installed fresh by the exe with the test key / by the exe built
+#   without keys (goal: at most 1.05);
+# and, for the record, update / copy and fresh / copy.
+# The hashing side is the benchmark's own program (bench/windows/hash_files.cpp); one Wine start
+# is the same program started without files.
+# With PARVEL_BENCH_BEFORE=DIR (a win64 build folder of other code, e.g. main's) its ParvelSetup.exe
+# and keyless/ParvelSetup.exe run interleaved with this checkout's, for a table before / after.
+# Usage: scripts/bench_install.sh [REPETITIONS]   (default 7)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/wine.sh"
 cd "$PARVEL_ROOT"
-repetitions=${1:-5}
+repetitions=${1:-7}
 
 parvel_logged "$PARVEL_LOGS/configure-win64.log" "configuring preset win64" cmake --preset win64
-parvel_logged "$PARVEL_LOGS/build-win64.log" "building the installer and txepack" \
-    cmake --build --preset win64 --target parvel_setup parvel_setup_keyless txepack -j "$PARVEL_JOBS"
-setup_exe=$PARVEL_BUILD/win64/setup/ParvelSetup.exe
-keyless_exe=$PARVEL_BUILD/win64/setup/keyless/ParvelSetup.exe
+parvel_logged "$PARVEL_LOGS/build-win64.log" "building the installers, txepack and the hashing program" \
+    cmake --build --preset win64 --target parvel_setup parvel_setup_keyless txepack parvel_bench_hash \
+    -j "$PARVEL_JOBS"
+declare -A keyed_exe=([after]=$PARVEL_BUILD/win64/setup/ParvelSetup.exe)
+declare -A keyless_exe=([after]=$PARVEL_BUILD/win64/setup/keyless/ParvelSetup.exe)
+versions=(after)
+if [ -n "${PARVEL_BENCH_BEFORE:-}" ]; then
+    keyed_exe[before]=$PARVEL_BENCH_BEFORE/setup/ParvelSetup.exe
+    keyless_exe[before]=$PARVEL_BENCH_BEFORE/setup/keyless/ParvelSetup.exe
+    [ -f "${keyed_exe[before]}" ] && [ -f "${keyless_exe[before]}" ] ||
+        parvel_fail "PARVEL_BENCH_BEFORE=$PARVEL_BENCH_BEFORE holds no setup/ParvelSetup.exe and setup/keyless/ParvelSetup.exe"
+    versions=(before after)
+fi
 txepack_exe=$PARVEL_BUILD/win64/txepack/txepack.exe
+hash_exe=$PARVEL_BUILD/win64/bench/windows/parvel_bench_hash.exe
 parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/parvel-bench.XXXXXX")
@@ -26,6 +46,9 @@ W=$(parvel_winpath "$work")
 # use the project's prefix.
 parvel_prefix_copy "$work/prefix" || parvel_fail "copying the Wine prefix"
 export WINEPREFIX="$work/prefix"
+# One server for every start, so that each side pays a plain Wine start and not Wine's start-up.
+"$WINESERVER" -p
+"$PARVEL_WINE" "$hash_exe" >/dev/null 2>&1 || parvel_fail "starting the hashing program"
 
 # The same choice as the package benchmark: ELF files of 1.5 to 3.5 MB, largest first, at most
 # ten, together at most 24,000,000 bytes.
@@ -45,11 +68,17 @@ for entry in "${candidates[@]}"; do
     total=$((total + size))
 done
 
+# Every file replaced; the first saved by renaming, the others by copying.
 build_package() {
     {
         echo "title = Benchmark"
-        local f
+        echo "mode = U"
+        local f first=1
         for f in "$@"; do echo "file = $W\\target\\$(basename "$f") | $(parvel_winpath "$f")"; done
+        for f in "$@"; do
+            if [ $first -eq 1 ]; then echo "rename = $W\\target\\$(basename "$f")"; else echo "copy = $W\\target\\$(basename "$f")"; fi
+            first=0
+        done
     } >"$work/bench.manifest"
     "$PARVEL_WINE" "$txepack_exe" build "$W\\bench.manifest" -o "$W\\BENCH.TXE" >"$work/txepack.log" 2>&1
 }
@@ -62,79 +91,138 @@ source "$PARVEL_ROOT/scripts/lib/sign_package.sh"
 keys="$PARVEL_ROOT/tests/keys/parvel-TEST-ONLY-key"
 parvel_sign_package "$work/BENCH.TXE" 1 "$keys.key" "$keys.passphrase" "$(cut -d' ' -f2 "$keys.pub")" ||
     parvel_fail "signing the benchmark package"
-mkdir -p "$work/source"
+# The new files, and the old ones that an update replaces: each file with its last 64 KiB cut,
+# the size of an older version and other bytes.
+mkdir -p "$work/source" "$work/old"
 cp "${files[@]}" "$work/source/"
+for f in "${files[@]}"; do head -c $(($(stat -c %s "$f") - 65536)) "$f" >"$work/old/$(basename "$f")"; done
 bytes=$(cat "${files[@]}" | wc -c)
 echo "benchmark package: ${#files[@]} files, $bytes bytes of content, $(stat -c %s "$work/BENCH.TXE") bytes package"
 
 now() { date +%s.%N; }
-install_times=()
-copy_times=()
-for ((i = 0; i < repetitions; i++)); do
-    rm -rf "$work/target" "$work/copy"
-    start=$(now)
-    rc=0
-    "$PARVEL_WINE" "$setup_exe" /SILENT "/LOG=$W\\bench.log" "$W\\BENCH.TXE" ||
-        rc=$?
-    install_times+=("$(awk -v a="$(now)" -v b="$start" 'BEGIN {print a - b}')")
-    [ $rc -eq 0 ] || { tail -n 20 "$work/bench.log"; parvel_fail "the installation ended with $rc"; }
-    mkdir -p "$work/copy"
-    start=$(now)
-    "$PARVEL_WINE" cmd /c copy /y "$W\\source\\*" "$W\\copy\\" >/dev/null || parvel_fail "Wine's copy of the files"
-    copy_times+=("$(awk -v a="$(now)" -v b="$start" 'BEGIN {print a - b}')")
-done
-cmp -s "$work/source/$(basename "${files[0]}")" "$work/target/$(basename "${files[0]}")" ||
-    parvel_fail "the installed file differs from its source"
-median() { printf '%s\n' "$@" | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
-mi=$(median "${install_times[@]}")
-mc=$(median "${copy_times[@]}")
-awk -v i="$mi" -v c="$mc" -v n="$repetitions" 'BEGIN {
-    printf "silent installation / cmd /c copy (medians of %d, wall time with the Wine start): %.2f (%.3f / %.3f s), goal at most 2.0\n", n, i / c, i, c
-}'
-
-# The signature check's cost: the exe with the key against the exe without, the same signed
-# package, turn about.
-install_once() {
+since() { awk -v a="$(now)" -v b="$1" 'BEGIN {print a - b}'; }
+old_installation() {
     rm -rf "$work/target"
+    mkdir -p "$work/target"
+    cp "$work/old/"* "$work/target/"
+}
+no_installation() { rm -rf "$work/target"; }
+# install EXE: an unattended installation; prints its wall time.
+install() {
     local start rc=0
     start=$(now)
     # Into a file: Wine's helper processes would hold a pipe of the command substitution open.
     "$PARVEL_WINE" "$1" /SILENT "/LOG=$W\\bench.log" "$W\\BENCH.TXE" >"$work/wine.out" 2>&1 || rc=$?
-    [ $rc -eq 0 ] || { tail -n 20 "$work/bench.log"; parvel_fail "the installation by $1 ended with $rc"; }
-    awk -v a="$(now)" -v b="$start" 'BEGIN {print a - b}'
+    since "$start"
+    [ $rc -eq 0 ] || { tail -n 20 "$work/bench.log" >&2; parvel_fail "the installation by $1 ended with $rc"; }
 }
-keyed_times=()
-keyless_times=()
-for ((i = 0; i < repetitions; i++)); do
-    t=$(install_once "$setup_exe") || exit 1
-    keyed_times+=("$t")
-    t=$(install_once "$keyless_exe") || exit 1
-    keyless_times+=("$t")
+copy_files() {
+    local start
+    mkdir -p "$work/target"
+    start=$(now)
+    "$PARVEL_WINE" cmd /c copy /y "$W\\source\\*" "$W\\target\\" >"$work/wine.out" 2>&1 ||
+        parvel_fail "Wine's copy of the files"
+    since "$start"
+}
+# hash FILES...: the hashing program over FILES (none: one Wine start).
+hash_files() {
+    local start f args=()
+    for f in "$@"; do args+=("$(parvel_winpath "$f")"); done
+    start=$(now)
+    "$PARVEL_WINE" "$hash_exe" "${args[@]}" >"$work/wine.out" 2>&1 || parvel_fail "hashing ${args[*]}"
+    since "$start"
+}
+
+# Once untimed: the files in the page cache, and the update's safety copies where they belong.
+for v in "${versions[@]}"; do
+    old_installation
+    install "${keyed_exe[$v]}" >/dev/null
+    [ "$(ls "$work/target" | wc -l)" -eq $((2 * ${#files[@]})) ] ||
+        parvel_fail "the update by ${keyed_exe[$v]} left $(ls "$work/target" | wc -l) files, not the new ones and a safety copy of each"
 done
+
+declare -A times=()
+record() { times[$1]+="$2 "; }
+load_before=$(uptime)
+for ((i = 0; i < repetitions; i++)); do
+    # Turn about which version goes first, so that neither always follows the same thing.
+    order=("${versions[@]}")
+    [ $((i % 2)) -eq 0 ] || order=($(printf '%s\n' "${versions[@]}" | tac))
+    for v in "${order[@]}"; do
+        old_installation
+        record "update_$v" "$(install "${keyed_exe[$v]}")"
+    done
+    old_installation
+    record copy_update "$(copy_files)"
+    # The exe with the key and the one without back to back.
+    for v in "${order[@]}"; do
+        no_installation
+        record "fresh_$v" "$(install "${keyed_exe[$v]}")"
+        no_installation
+        record "keyless_$v" "$(install "${keyless_exe[$v]}")"
+    done
+    no_installation
+    record copy_fresh "$(copy_files)"
+    record hash_update "$(hash_files "$work/BENCH.TXE" "$work/source/"* "$work/old/"*)"
+    record hash_fresh "$(hash_files "$work/BENCH.TXE" "$work/source/"*)"
+    record start "$(hash_files)"
+done
+load_after=$(uptime)
+cmp -s "$work/source/$(basename "${files[0]}")" "$work/target/$(basename "${files[0]}")" ||
+    parvel_fail "the installed file differs from its source"
 grep -a '^Signature: not verified: no trusted key built in' "$work/bench.log" >/dev/null ||
     parvel_fail "the keyless exe's record does not say so"
-mk=$(median "${keyed_times[@]}")
-ml=$(median "${keyless_times[@]}")
-awk -v k="$mk" -v l="$ml" -v n="$repetitions" 'BEGIN {
-    printf "signed package: exe with a key / exe without keys (medians of %d, wall time with the Wine start): %.3f (%.3f / %.3f s), goal at most 1.05\n", n, k / l, k, l
-}'
+grep -a '^Signature: verified' "$work/bench.log" >/dev/null || parvel_fail "no record says the signature was verified"
 
-# Optional: the same signed package installed by this tree's exe against another build of the
-# installer (PARVEL_BENCH_BEFORE_EXE, such as the last release's), turn about: what a change
-# costs, measured in the same minutes.
-if [ -n "${PARVEL_BENCH_BEFORE_EXE:-}" ]; then
-    cp "$PARVEL_BENCH_BEFORE_EXE" "$work/before.exe"
-    after_times=()
-    before_times=()
-    for ((i = 0; i < repetitions; i++)); do
-        t=$(install_once "$setup_exe") || exit 1
-        after_times+=("$t")
-        t=$(install_once "$work/before.exe") || exit 1
-        before_times+=("$t")
+median() { printf '%s\n' $1 | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
+declare -A m=()
+for key in "${!times[@]}"; do m[$key]=$(median "${times[$key]}"); done
+floor_update=$(awk -v c="${m[copy_update]}" -v h="${m[hash_update]}" -v s="${m[start]}" 'BEGIN {print c + h - s}')
+floor_fresh=$(awk -v c="${m[copy_fresh]}" -v h="${m[hash_fresh]}" -v s="${m[start]}" 'BEGIN {print c + h - s}')
+echo "medians of $repetitions, wall time with one Wine start each (one wineserver for all):"
+printf '  copy over the old files %.3f s, into an empty folder %.3f s; hashing package, new and old files %.3f s, package and new files %.3f s; one Wine start %.3f s\n' \
+    "${m[copy_update]}" "${m[copy_fresh]}" "${m[hash_update]}" "${m[hash_fresh]}" "${m[start]}"
+printf '  floor of the update %.3f s, of the fresh installation %.3f s\n' "$floor_update" "$floor_fresh"
+echo "load before: $load_before"
+echo "load after:  $load_after"
+printf '| case | %s | goal |\n|---|%s---|\n' "$(printf '%s | ' "${versions[@]}" | sed 's/ | $//')" "$(printf -- '---|%.0s' "${versions[@]}")"
+row() {
+    local name=$1 goal=$2 numerator=$3 denominator=$4 cells="" v
+    for v in "${versions[@]}"; do
+        cells+=$(awk -v a="${m[${numerator}_$v]}" -v b="$(eval echo "$denominator")" 'BEGIN {printf "%.2f (%.3f / %.3f s)", a / b, a, b}')
+        cells+=" | "
     done
-    ma=$(median "${after_times[@]}")
-    mb=$(median "${before_times[@]}")
-    awk -v a="$ma" -v b="$mb" -v n="$repetitions" 'BEGIN {
-        printf "signed package: this exe / the exe before (medians of %d, wall time with the Wine start): %.3f (%.3f / %.3f s)\n", n, a / b, a, b
-    }'
+    echo "| $name | $cells$goal |"
+}
+row "update / its floor" "at most 1.15" update '$floor_update'
+row "fresh installation / its floor" "at most 1.15" fresh '$floor_fresh'
+keyed_row() {
+    local cells="" v
+    for v in "${versions[@]}"; do
+        cells+=$(awk -v a="${m[fresh_$v]}" -v b="${m[keyless_$v]}" 'BEGIN {printf "%.3f (%.3f / %.3f s)", a / b, a, b}')
+        cells+=" | "
+    done
+    echo "| exe with key / exe without, same signed package (fresh) | $cells""at most 1.05 |"
+}
+keyed_row
+row "update / copy over the old files" "(for the record)" update '${m[copy_update]}'
+row "fresh installation / copy into an empty folder" "(for the record)" fresh '${m[copy_fresh]}'
+
+# Where the time between floor and installation goes: one update by each version traced (strace
+# slows the traced calls, so these are counts and rough times): the flushes (the journal's lines,
+# the new files, the safety copies) and the span of the package's reading, which the window now
+# waits for before it shows the title and the welcome line.
+if command -v strace >/dev/null; then
+    for v in "${versions[@]}"; do
+        old_installation
+        rm -f "$work/trace".*
+        strace -f -ff -qq -ttt -T -y -s 0 -e trace=fsync,fdatasync,read,pread64 -o "$work/trace" \
+            "$PARVEL_WINE" "${keyed_exe[$v]}" /SILENT "/LOG=$W\\bench.log" "$W\\BENCH.TXE" >"$work/wine.out" 2>&1 ||
+            parvel_fail "the traced installation by ${keyed_exe[$v]}"
+        awk -v v="$v" -v pkg="<$work/BENCH.TXE>" '
+            /(fsync|fdatasync)\(/ { n++; match($0, /<[0-9.]+>$/); t += substr($0, RSTART + 1, RLENGTH - 2) }
+            index($0, pkg) && / = [0-9]+ </ { if (!first || $1 < first) first = $1; if ($1 > last) last = $1; bytes += $(NF - 1) }
+            END { printf "%s: %d flushes taking %.3f s in all; %d bytes read from the package in %.3f s (traced)\n", v, n, t, bytes, last - first }
+        ' "$work/trace".*
+    done
 fi

@@ -1,20 +1,16 @@
-// Reading the package file named by a path, for the window and the unattended run alike: its
-// signature checked first, on the same opened file that is read afterwards.
+// Reading the package file named by a path, for the window and the unattended run alike: read
+// once, hashed while it is read, and its signature file checked before anything read is used.
 #pragma once
 
 #include "package/update_package.h"
 #include "setup/installation/operator.h"
+#include "setup/installation/package_reading.h"
 
 #include <string>
 
-enum class TPackage_Reading {
-    Read,       // every block was read; the package may be installed
-    Failed,     // it could not be opened or read
-    Not_Trusted // its signature was refused (or it has none and nobody accepted that)
-};
-
-// Opens Path once, denying writes to others, hashes it and checks its signature file; then reads
-// the same file from its start into Update_Package and Package_Buffer. A failure or refusal is
-// shown to Operator (a reading failure in German, as the reader words it).
+// Opens Path, denying writes to others until it is read, and reads it once into Update_Package
+// and Package_Buffer while hashing it; then checks its signature file against the digest. A
+// failure or refusal is shown to Operator (a reading failure in German, as the reader words it),
+// a refusal before anything the reader found.
 TPackage_Reading Read_Package_File(const std::u16string& Path, TOperator& Operator,
                                    const TReading_Hooks& Hooks);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "setup/installation/operator.h"
+#include "setup/installation/package_reading.h"
 
 #include <array>
 #include <cstdint>
@@ -19,14 +20,6 @@ struct TPackage_Trust {
 
 // The installer's global for the run, set when the package is read.
 extern TPackage_Trust Package_Trust;
-
-// The package file as hashed before it is read.
-struct TPackage_File_Facts {
-    std::array<uint8_t, 32> Sha256{};
-    uint64_t Size = 0;
-    std::string Title;        // the header's title decoded as Windows-1252, in UTF-8
-    uint32_t Hash_Status = 0; // the system's status when the digest could not be computed
-};
 
 enum class TTrust_Decision { Trusted, Not_Trusted };
 

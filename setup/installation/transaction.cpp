@@ -14,7 +14,8 @@
 
 namespace {
 
-constexpr size_t Copy_Block_Size = 16384;
+// Safety copies of programs of megabytes: few calls, each a round through Wine or the kernel.
+constexpr size_t Copy_Block_Size = 256 * 1024;
 constexpr const char16_t* Journal_Name = u"ParvelSetup.journal";
 
 std::u16string Folder_Override;

@@ -5,7 +5,7 @@
 
 namespace {
 
-// Title, language, colour and plan, while the body is still to be read.
+// Title, language, colour and plan, once the package is read and its signature accepted.
 void Show_Header(TForm1& Form, char16_t Language) {
     Form.Label1->Set_Caption(Update_Package.Title);
     Center_Label(*Form.Label1);
@@ -13,7 +13,7 @@ void Show_Header(TForm1& Form, char16_t Language) {
     Form.ComboBox1->Set_ItemIndex(Current_Language == u'D' ? 1 : 0);
     Form.Set_Color(Package_Color);
     Form.Show_Package_Texts(Update_Package.Welcome_Text);
-    // Reading a large body blocks the window: show the header now, not afterwards.
+    // Painted now: the caller goes on without returning to the message loop first.
     RedrawWindow(Form.Handle(), nullptr, nullptr,
                  RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN | RDW_UPDATENOW);
 }

@@ -10,7 +10,8 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     window_record window_running window_dir_proposal silent_safety_error quoted_folders folder_with_dot
     record_folder_made no_desktop wait_for_lock abandoned_lock verify verify_marked crash_recorded
     handler_errors foreign_lock lock_name_taken verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
-    keyless planted_dlls record_links rollback_spellings planted_journals unelevated_journal)
+    keyless planted_dlls record_links rollback_spellings planted_journals unelevated_journal
+    package_read_once)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -1663,4 +1664,44 @@ file = $P\\other\\X.Txt | x.bin" || return 1
         "Exit code: 0"
     expect_content "$d/prg/DORNE.Exe" "new dorne"
     [ ! -f "$journal" ] || check_failed "the unelevated run left its journal"
+}
+
+
+# The package file is read once: strace counts the bytes that the installer's processes read from
+# it, at most its size and one read block more; also for a package refused because a line changed
+# after signing (the refusal alone, no checksum message), which is still read to its end.
+scenario_package_read_once() {
+    local d=$1 P name rc bytes size
+    P=$(win "$d")
+    command -v strace >/dev/null || { echo "strace is not installed"; return 77; }
+    for name in good changed; do
+        put "$d/$name/app/PROG.Exe" "old prog"
+        mkdir -p "$work/$d/$name/src"
+        # About 1 MB that zlib cannot shrink: many of the reader's blocks.
+        head -c 1000000 /dev/urandom >"$work/$d/$name/src/prog.bin"
+        make_package "$d/$name" signed "title = ONCE
+file = $(win "$d/$name")\\app\\PROG.Exe | prog.bin" || return 1
+    done
+    # A data line early in the file changed after signing: the reader would stop there.
+    printf 'x' | dd of="$work/$d/changed/signed.TXE" bs=1 seek=$(($(head -n 1 "$work/$d/changed/signed.TXE" | wc -c) + 10)) \
+        conv=notrunc 2>/dev/null
+    for name in good changed; do
+        rc=0
+        strace -f -ff -y -qq -s 0 -e trace=read,pread64,readv,preadv,preadv2 -o "$work/$d/$name/trace" \
+            "$PARVEL_WINE" "$setup_exe" /SILENT "/LOG=$P\\$name\\rec.log" "$P\\$name\\signed.TXE" \
+            >"$work/$d/$name/wine.out" 2>&1 || rc=$?
+        size=$(stat -c %s "$work/$d/$name/signed.TXE")
+        bytes=$(cat "$work/$d/$name"/trace.* | grep -F "<$work/$d/$name/signed.TXE>" |
+            sed -n 's/.* = \([0-9][0-9]*\)$/\1/p' | awk '{s += $1} END {print s + 0}')
+        echo "$name: $bytes bytes read from a package of $size bytes (exit code $rc)"
+        [ "$bytes" -ge "$size" ] && [ "$bytes" -le $((size + 65536)) ] ||
+            check_failed "$name: $bytes bytes read from the package, expected $size to $((size + 65536))"
+        rm -f "$work/$d/$name"/trace.*
+    done
+    cmp -s "$work/$d/good/app/PROG.Exe" "$work/$d/good/src/prog.bin" || check_failed "PROG.Exe is not the new one"
+    expect_record "$d/good/rec.log" "Signature: verified" "Title: ONCE" "Exit code: 0"
+    expect_refused "$d/changed" "the package was changed after signing" "das Paket wurde nach dem Signieren verändert"
+    if tr -d '\r' <"$work/$d/changed/rec.log" | grep -q "Checksummenfehler\|^Title: "; then
+        check_failed "the refused package's record names what the reader found"
+    fi
 }

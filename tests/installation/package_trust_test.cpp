@@ -1,5 +1,5 @@
-// The signature check before the reading, on real package files: a refused package is never read
-// (its title is never shown), and what the record hears; the rollback guard and its store.
+// The signature check on real package files: nothing of a refused package is used (its title is
+// never shown), and what the record hears; the rollback guard and its store.
 #include "package/package_writer.h"
 #include "package/update_package.h"
 #include "setup/installation/installation.h"
