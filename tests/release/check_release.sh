@@ -32,7 +32,7 @@ fi
 grep -q "is a test key" refused.log || fail "the refusal of the test key does not say why: $(cat refused.log)"
 
 PARVEL_TRUSTED_KEYS="$work/maker.pub" bash "$root/scripts/release.sh" "$work/out" || fail "scripts/release.sh failed"
-grep -q "$id" "$root/build/release/win32/setup/generated/trusted_keys.cpp" || fail "the maker's key is not built in"
+grep -q "$id" "$root/build/win32/setup/release/trusted_keys.cpp" || fail "the maker's key is not built in"
 for name in ParvelSetup.exe txepack.exe; do
     osslsigncode verify -CAfile ca.pem -in "out/$name" >/dev/null 2>&1 || fail "$name does not verify"
     cp "out/$name" changed.exe
