@@ -12,10 +12,12 @@ dirs=("$@")
 for dir in "${dirs[@]}"; do
     [ -f "$dir/.ninja_log" ] || { log "no ninja log in $dir: build it first"; continue; }
     echo "== $dir"
-    # A step built again later counts once, with its last time. Objects belong to the target
-    # named by their CMakeFiles/TARGET.dir folder; links and the rest count as "linking, other".
+    # A step built again later counts once, with its last time; one that the build no longer has
+    # (a file since merged into a unity file) not at all. Objects belong to the target named by
+    # their CMakeFiles/TARGET.dir folder; links and the rest count as "linking, other".
     awk -F'\t' '
-        !/^#/ { step[$4] = ($2 - $1) / 1000 }
+        FILENAME == ARGV[1] { wanted[$0] = 1; next }
+        !/^#/ && ($4 in wanted) { step[$4] = ($2 - $1) / 1000 }
         END {
             for (out in step) {
                 target = "linking, other"
@@ -24,9 +26,10 @@ for dir in "${dirs[@]}"; do
                     count[target]++
                 }
                 sum[target] += step[out]
+                steps++
                 total += step[out]
             }
             for (t in sum) printf "%8.1f s  %3d objects  %s\n", sum[t], count[t], t
-            printf "%8.1f s  in all (%d steps)\n", total, length(step)
-        }' "$dir/.ninja_log" | sort -rn
+            printf "%8.1f s  in all (%d steps)\n", total, steps
+        }' <(ninja -C "$dir" -t targets all | sed 's/: [^:]*$//') "$dir/.ninja_log" | sort -rn
 done

@@ -11,14 +11,17 @@ started=$SECONDS
 "$PARVEL_ROOT/scripts/setup.sh" || parvel_fail "setting up the machine (scripts/setup.sh)"
 mkdir -p "$PARVEL_LOGS"
 
-# parvel_timed KEY SECONDS: one line with a step's time beside its budget in tests/budgets.txt, so
-# that a step that grows shows up (a line, not a failing check).
+# parvel_timed KEY SECONDS: one line with a step's time beside its budget, so that a step that
+# grows shows up (a line, not a failing check). The budgets are the table "| `KEY` | SECONDS |" in
+# docs/developing.md.
 parvel_timed() {
     local budget
-    budget=$(awk -v key="$1" '!/^#/ { k = $0; sub(/ +[0-9]+ *$/, "", k); if (k == key) print $NF }' \
-        "$PARVEL_ROOT/tests/budgets.txt")
+    budget=$(awk -v key="$1" -F'|' '{
+            k = $2; gsub(/^ *`|` *$/, "", k)
+            if (k == key && $3 ~ /^ *[0-9]+ *$/) { print $3 + 0; exit }
+        }' "$PARVEL_ROOT/docs/developing.md" 2>/dev/null || true)
     if [ -z "$budget" ]; then
-        log "$1: $2 s (no budget yet: tests/budgets.txt)"
+        log "$1: $2 s (no budget yet: docs/developing.md)"
     elif [ "$2" -gt "$budget" ]; then
         log "$1: $2 s (budget $budget s, OVER BUDGET)"
     else
