@@ -11,7 +11,7 @@
 # tests/keys, known by its id, wherever its file lies) is refused before anything is built. The
 # certificate's password goes to osslsigncode through a file that only this user can read, never
 # on a command line. PARVEL_CODESIGN_CA: a CA file for the closing check
-# (default: the system's). The build has a folder of its own, build/release.
+# (default: the system's). The build is the win32 preset's (build/win32).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
@@ -45,14 +45,18 @@ for key in "${keys[@]}"; do
     done
 done
 
-build="$PARVEL_BUILD/release"
-mkdir -p "$build" "$PARVEL_LOGS" "$out"
+# The release exe is a target of the win32 preset's build: the same objects as the exe that the
+# tests run, linked with the maker's keys (never with the fault points).
+build="$PARVEL_ROOT/build/win32"
+release="$build/setup/release"
+mkdir -p "$release" "$PARVEL_LOGS" "$out"
 log "building ParvelSetup.exe and txepack.exe with ${#keys[@]} key(s) in $build"
 parvel_logged "$PARVEL_LOGS/release-configure.log" "configuring the release build" \
-    cmake -S "$PARVEL_ROOT" -B "$build/win32" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$PARVEL_ROOT/cmake/mingw-i686.cmake" \
-    -DCMAKE_BUILD_TYPE=Release -DPARVEL_TRUSTED_KEYS="$PARVEL_TRUSTED_KEYS" -DPARVEL_UNSIGNED=refuse
+    env -C "$PARVEL_ROOT" cmake --preset win32 -DPARVEL_FAULT_POINTS=OFF
+for key in "${keys[@]}"; do readlink -f "$key"; done >"$release/trusted_keys.list"
+rm -f "$release/trusted_keys.cpp"
 parvel_logged "$PARVEL_LOGS/release-build.log" "building the release" \
-    cmake --build "$build/win32" --target parvel_setup txepack -j "$PARVEL_JOBS"
+    env -C "$PARVEL_ROOT" cmake --build --preset win32 --target parvel_setup_release txepack -j "$PARVEL_JOBS"
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -60,12 +64,12 @@ password="$work/password"
 (umask 077 && printf '%s' "$PARVEL_CODESIGN_PASSWORD" >"$password")
 timestamp=()
 [ -z "${PARVEL_CODESIGN_TIMESTAMP:-}" ] || timestamp=(-ts "$PARVEL_CODESIGN_TIMESTAMP")
-for exe in setup/ParvelSetup.exe txepack/txepack.exe; do
+for exe in setup/release/ParvelSetup.exe txepack/txepack.exe; do
     name=$(basename "$exe")
     rm -f "$out/$name"
     parvel_logged "$PARVEL_LOGS/release-sign.log" "signing $name" \
         osslsigncode sign -pkcs12 "$PARVEL_CODESIGN_PKCS12" -readpass "$password" -h sha256 \
-        -n "Parvel Setup" "${timestamp[@]}" -in "$build/win32/$exe" -out "$out/$name"
+        -n "Parvel Setup" "${timestamp[@]}" -in "$build/$exe" -out "$out/$name"
 done
 (cd "$out" && sha256sum ParvelSetup.exe txepack.exe >SHA256SUMS)
 

@@ -10,24 +10,65 @@ started=$SECONDS
 
 "$PARVEL_ROOT/scripts/setup.sh" || parvel_fail "setting up the machine (scripts/setup.sh)"
 mkdir -p "$PARVEL_LOGS"
-parvel_build host
-parvel_build win32
-parvel_build win64
 
+# parvel_timed KEY SECONDS: one line with a step's time beside its budget, so that a step that
+# grows shows up (a line, not a failing check). The budgets are the table "| `KEY` | SECONDS |" in
+# docs/developing.md.
+parvel_timed() {
+    local budget
+    budget=$(awk -v key="$1" -F'|' '{
+            k = $2; gsub(/^ *`|` *$/, "", k)
+            if (k == key && $3 ~ /^ *[0-9]+ *$/) { print $3 + 0; exit }
+        }' "$PARVEL_ROOT/docs/developing.md" 2>/dev/null || true)
+    if [ -z "$budget" ]; then
+        log "$1: $2 s (no budget yet: docs/developing.md)"
+    elif [ "$2" -gt "$budget" ]; then
+        log "$1: $2 s (budget $budget s, OVER BUDGET)"
+    else
+        log "$1: $2 s (budget $budget s)"
+    fi
+}
+
+# Under qemu, 32-bit runners that start threads of their own crash or hang (qemu: "uncaught
+# target signal 11"): the dialog suite's helper thread, the parallel package build of the package
+# and tool suites; the window layer's and the main window's runners now and then do not end after
+# all their tests passed. Those run on the 64-bit build there, and are not built for 32 bits.
+win32_not_run=()
+if parvel_i386_through_qemu; then
+    win32_not_run=(dialogs_tests winui_tests main_window_tests package_tests txepack_tests txepack_under_wine)
+fi
+for preset in host win32 win64; do
+    step=$SECONDS
+    if [ "$preset" = win32 ]; then
+        parvel_build win32 -DPARVEL_SUITES_NOT_RUN="$(IFS=';' && echo "${win32_not_run[*]}")"
+    else
+        parvel_build "$preset"
+    fi
+    parvel_timed "build $preset" $((SECONDS - step))
+done
+
+step=$SECONDS
 parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
-parvel_traps parvel_release_display
+parvel_timed "wine prefix" $((SECONDS - step))
+host_suites=""
+stop_host_suites() {
+    [ -z "$host_suites" ] || kill -- "$host_suites" 2>/dev/null || true
+    parvel_release_display
+}
+parvel_traps stop_host_suites
 parvel_take_display virtual || parvel_fail "starting the virtual display" "$PARVEL_LOGS/xvfb.log"
 
 passed=0
 failed=0
-# run_suite PRESET [CTEST ARGS]: runs one test preset and adds the counts of CTest's own summary
-# line; a run without that line counts as one failure.
-run_suite() {
+# count_suites PRESET: adds the counts of CTest's own summary line in the preset's log and gives
+# each suite's time; a run without that line counts as one failure.
+count_suites() {
     local preset="$1"
-    shift
     local out="$PARVEL_LOGS/ctest-$preset.log"
-    log "running the $preset suites"
-    ctest --preset "$preset" "$@" 2>&1 | tee "$out" || true
+    sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .* ([0-9.]+) sec$/\1 \2/p' "$out" |
+        while read -r name seconds; do
+            parvel_timed "suite $preset/$name" "$(printf '%.0f' "$seconds")"
+        done
     local line
     line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$out" | tail -n 1 || true)
     if [ -z "$line" ]; then
@@ -42,14 +83,31 @@ run_suite() {
     failed=$((failed + f))
     [ "$f" -eq 0 ] || log "FAILED: $f of the $preset suites (log: $out)"
 }
-run_suite host
+# run_suite PRESET [CTEST ARGS]: runs one test preset, its output shown and kept in its log.
+run_suite() {
+    local preset="$1"
+    shift
+    log "running the $preset suites"
+    local step=$SECONDS
+    ctest --preset "$preset" "$@" 2>&1 | tee "$PARVEL_LOGS/ctest-$preset.log" || true
+    parvel_timed "suites $preset" $((SECONDS - step))
+    count_suites "$preset"
+}
+# The host suites need neither Wine nor the display, and the 64-bit Windows suites mostly wait on
+# the installer's pauses and Wine's starts: both run at once, the host's output shown after. The
+# release script's test builds in build/win32, so the 32-bit suites wait for it.
+log "running the host suites beside the win64 suites (log: $PARVEL_LOGS/ctest-host.log)"
+ctest --preset host >"$PARVEL_LOGS/ctest-host.log" 2>&1 &
+host_suites=$!
 run_suite win64
-# Under qemu, 32-bit runners that start threads of their own crash or hang (qemu: "uncaught
-# target signal 11"): the dialog suite's helper thread, the parallel package build of the package
-# and tool suites; the window layer's and the main window's runners now and then do not end after
-# all their tests passed. Those run on the 64-bit build there.
-if parvel_i386_through_qemu; then
-    run_suite win32 -E '^(dialogs_tests|winui_tests|main_window_tests|package_tests|txepack_tests|txepack_under_wine)$'
+wait "$host_suites" || true
+host_suites=""
+cat "$PARVEL_LOGS/ctest-host.log"
+host_seconds=$(sed -nE 's/^Total Test time \(real\) = *([0-9.]+) sec.*/\1/p' "$PARVEL_LOGS/ctest-host.log")
+parvel_timed "suites host" "$(printf '%.0f' "${host_seconds:-0}")"
+count_suites host
+if [ ${#win32_not_run[@]} -gt 0 ]; then
+    run_suite win32 -E "^($(IFS='|' && echo "${win32_not_run[*]}"))\$"
 else
     run_suite win32
 fi
@@ -57,6 +115,7 @@ parvel_release_display
 
 # The README's first command as a user runs it, headless, with what the user would see checked.
 log "running the demo"
+step=$SECONDS
 if bash tests/demo/check_demo.sh >"$PARVEL_LOGS/demo-suite.log" 2>&1; then
     passed=$((passed + 1))
     tail -n 1 "$PARVEL_LOGS/demo-suite.log"
@@ -65,7 +124,8 @@ else
     log "FAILED: the demo (log: $PARVEL_LOGS/demo-suite.log)"
     failed=$((failed + 1))
 fi
+parvel_timed "demo" $((SECONDS - step))
 
-log "whole run: $((SECONDS - started)) s"
+parvel_timed "whole run" $((SECONDS - started))
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

@@ -48,14 +48,21 @@ parvel_logged() {
     fi
 }
 
-# parvel_build PRESET [TARGET...]: configures and builds one preset (all targets when none are
-# named); the build's progress shows, its whole output is kept in the log.
+# parvel_build PRESET [-DVAR=VALUE...] [TARGET...]: configures and builds one preset (all targets
+# when none are named) with the cache settings given; the build's progress shows, its whole output
+# is kept in the log.
 parvel_build() {
     local preset="$1"
     shift
+    local settings=()
+    while [ $# -gt 0 ] && [[ $1 == -D* ]]; do
+        settings+=("$1")
+        shift
+    done
     local targets=()
     [ $# -eq 0 ] || targets=(--target "$@")
-    parvel_logged "$PARVEL_LOGS/configure-$preset.log" "configuring preset $preset" cmake --preset "$preset"
+    parvel_logged "$PARVEL_LOGS/configure-$preset.log" "configuring preset $preset" \
+        cmake --preset "$preset" "${settings[@]}"
     log "building preset $preset${targets:+ (${*})}"
     if ! cmake --build --preset "$preset" -j "$PARVEL_JOBS" "${targets[@]}" 2>&1 | tee "$PARVEL_LOGS/build-$preset.log"; then
         parvel_fail "building preset $preset" "$PARVEL_LOGS/build-$preset.log"

@@ -53,7 +53,7 @@ EOT
 [ "${PARVEL_RELEASE_REFUSALS_ONLY:-}" != 1 ] || { echo "OK: every test key refused"; exit 0; }
 
 PARVEL_TRUSTED_KEYS="$work/maker.pub" bash "$root/scripts/release.sh" "$work/out" || fail "scripts/release.sh failed"
-grep -q "$id" "$root/build/release/win32/setup/generated/trusted_keys.cpp" || fail "the maker's key is not built in"
+grep -q "$id" "$root/build/win32/setup/release/trusted_keys.cpp" || fail "the maker's key is not built in"
 for name in ParvelSetup.exe txepack.exe; do
     osslsigncode verify -CAfile ca.pem -in "out/$name" >/dev/null 2>&1 || fail "$name does not verify"
     cp "out/$name" changed.exe
