@@ -107,7 +107,10 @@ host_seconds=$(sed -nE 's/^Total Test time \(real\) = *([0-9.]+) sec.*/\1/p' "$P
 parvel_timed "suites host" "$(printf '%.0f' "${host_seconds:-0}")"
 count_suites host
 if [ ${#win32_not_run[@]} -gt 0 ]; then
-    run_suite win32 -E "^($(IFS='|' && echo "${win32_not_run[*]}"))\$"
+    # Through qemu a 32-bit runner now and then does not end after all its tests passed, and one
+    # started beside it then hangs too: there the runners go one at a time, and a runner that did
+    # not pass is run once more (a real failure fails again; the log keeps both runs).
+    run_suite win32 --parallel 1 --repeat until-pass:2 -E "^($(IFS='|' && echo "${win32_not_run[*]}"))\$"
 else
     run_suite win32
 fi
