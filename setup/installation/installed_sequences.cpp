@@ -95,15 +95,46 @@ uint64_t Installed_Sequence(std::string_view Key_Id, const std::u16string& Direc
     return Installed_Sequences(Key_Id, {Directory}).Highest;
 }
 
-uint32_t Store_Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory,
-                                  uint64_t Sequence) {
-    const std::u16string folder = Sequence_Folder_Key(Directory);
-    if (folder.empty()) return ERROR_PATH_NOT_FOUND;
+namespace {
+
+// The registry as the transaction's store: each folder's sequence stored with the commit.
+class TRegistry_Sequence_Store final : public TSequence_Store {
+  public:
+    std::u16string Folder_Key(const std::u16string& Directory) override {
+        return Sequence_Folder_Key(Directory);
+    }
+    uint32_t Raise(const std::u16string& Key_Id, const std::u16string& Folder_Key,
+                   uint64_t Sequence) override {
+        std::string key_id;
+        for (char16_t c : Key_Id) {
+            // A key id is hex: anything else is no key this installer knows.
+            if (c > 0x7F) return ERROR_INVALID_NAME;
+            key_id += static_cast<char>(c);
+        }
+        return Store_Folder_Sequence(key_id, Folder_Key, Sequence);
+    }
+};
+
+} // namespace
+
+TSequence_Store& Platform_Sequence_Store() {
+    static TRegistry_Sequence_Store store;
+    return store;
+}
+
+uint32_t Store_Folder_Sequence(std::string_view Key_Id, const std::u16string& Folder_Key, uint64_t Sequence) {
     HKEY created = nullptr;
     LONG code = RegCreateKeyExW(HKEY_LOCAL_MACHINE, winui::Wide(Key_Path(Key_Id)), 0, nullptr,
                                 REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_32KEY,
                                 nullptr, &created, nullptr);
     if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
     winui::Registry_Key key(created);
-    return Raise(key.Get(), folder, Sequence);
+    return Raise(key.Get(), Folder_Key, Sequence);
+}
+
+uint32_t Store_Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory,
+                                  uint64_t Sequence) {
+    const std::u16string folder = Sequence_Folder_Key(Directory);
+    if (folder.empty()) return ERROR_PATH_NOT_FOUND;
+    return Store_Folder_Sequence(Key_Id, folder, Sequence);
 }
