@@ -1,6 +1,7 @@
 // The rollback guard's memory: per signing key and folder, the highest sequence installed on
 // this computer. Kept under HKLM\SOFTWARE\Parvel\Setup in the 32-bit view, which the 32-bit and
-// the 64-bit builds share. A folder is known by what it is, not by its spelling: its key is its
+// the 64-bit builds share; an unelevated run keeps its own under HKCU's (it cannot write HKLM, and
+// only the user's own runs go by it). A folder is known by what it is, not by its spelling: its key is its
 // final path upper-cased (see sequence_folders.h), and a folder that does not exist has no entry.
 #pragma once
 
