@@ -66,18 +66,15 @@ void Note_Files_Before(const TUpdate_Package& Package, TOperator& Operator) {
                       Package.Target_Files[k] + u"  -  " + File_Digest_Text(Package.Target_Files[k]));
 }
 
-void Store_Sequence(const TUpdate_Package& Package, TOperator& Operator) {
-    if (!Package_Trust.Verified) return;
-    for (const std::u16string& directory : Folders_Written(Package)) {
-        const uint32_t code =
-            Store_Installed_Sequence(Package_Trust.Key_Id, directory, Package_Trust.Sequence);
-        // Without administrator rights the guard cannot remember; the installation stands.
-        Operator.Note(u"Installed sequence",
-                      code == 0
-                          ? Decimal_Text(static_cast<int64_t>(Package_Trust.Sequence)) + u" for " +
-                                directory + u" remembered"
-                          : u"not remembered for " + directory + u", system error " + Decimal_Text(code));
-    }
+// What the rollback guard keeps of this run: stored by the transaction with its commit.
+TRun_Sequence Run_Sequence_Of(const TUpdate_Package& Package) {
+    TRun_Sequence sequence;
+    if (!Package_Trust.Verified) return sequence;
+    for (char c : Package_Trust.Key_Id)
+        sequence.Key_Id += static_cast<char16_t>(static_cast<unsigned char>(c));
+    sequence.Sequence = Package_Trust.Sequence;
+    sequence.Directories = Folders_Written(Package);
+    return sequence;
 }
 
 } // namespace
@@ -102,8 +99,9 @@ TInstall_Outcome Install_Package(TOperator& Operator) {
         return answer == TAnswer::Unanswerable ? TInstall_Outcome::Files_In_Use : TInstall_Outcome::Cancelled;
     }
     std::vector<std::u16string> problems = Cannot_Install(package);
-    uint32_t journal_code =
-        problems.empty() ? Begin_Transaction(package.Title, package.Rename_List, package.Copy_List) : 0;
+    uint32_t journal_code = problems.empty() ? Begin_Transaction(package.Title, package.Rename_List,
+                                                                 package.Copy_List, Run_Sequence_Of(package))
+                                             : 0;
     if (journal_code != 0) problems.push_back(Journal_Error_Text(journal_code));
     if (!problems.empty()) {
         for (const std::u16string& problem : problems)
@@ -124,8 +122,8 @@ TInstall_Outcome Install_Package(TOperator& Operator) {
         else if (Transaction_Open())
             Restore_Previous_Version(Operator);
     }
+    Note_Sequence_Stores(Operator);
     if (installed) {
-        Store_Sequence(package, Operator);
         Operator.Show_Message(
             Language_Text(u"Installation successful !~Installation erfolgreich abgeschlossen !"));
         return TInstall_Outcome::Installed;

@@ -168,3 +168,12 @@ bool Run_Installation(TOperator& Operator) {
     Report_Clean_Up_Left(Finish_Transaction(), Operator);
     return true;
 }
+
+void Note_Sequence_Stores(TOperator& Operator) {
+    for (const TSequence_Stored& stored : Sequence_Stores())
+        Operator.Note(u"Installed sequence", stored.Code == 0
+                                                 ? Decimal_Text(static_cast<int64_t>(stored.Sequence)) +
+                                                       u" for " + stored.Folder + u" remembered"
+                                                 : u"not remembered for " + stored.Folder +
+                                                       u", system error " + Decimal_Text(stored.Code));
+}

@@ -36,3 +36,7 @@ void Report_Clean_Up_Left(const std::vector<TUndo_Step>& Left, TOperator& Operat
 
 // The message when the journal cannot be begun (nothing has changed).
 std::u16string Journal_Error_Text(uint32_t Code);
+
+// Tells the record where the committed run's sequence was stored (Sequence_Stores), and where
+// not: without the rights to the store the guard cannot remember; the installation stands.
+void Note_Sequence_Stores(TOperator& Operator);

@@ -1,6 +1,7 @@
 #include "setup/installation/installed_sequences.h"
 
 #include "setup/installation/exact_file.h"
+#include "setup/installation/transaction.h"
 #include "winui/unique_handle.h"
 #include "winui/wide_text.h"
 
@@ -16,6 +17,12 @@ std::u16string Key_Path(std::string_view Key_Id) {
     for (char c : Key_Id)
         path += static_cast<char16_t>(static_cast<unsigned char>(c));
     return path;
+}
+
+// An elevated run's store is the machine's; an unelevated run's is the user's own hive, which a
+// standard user can write (and the machine's not), beside its journal (setup_places.h).
+HKEY Store_Root() {
+    return Journal_Owner() == TJournal_Owner::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
 }
 
 // Windows compares paths without regard to case: C:\RQ5\ and c:\rq5\ are one directory.
@@ -78,9 +85,9 @@ TSequence_Lookup Installed_Sequences(std::string_view Key_Id,
     HKEY opened = nullptr;
     // Writing too, so that entries met under an old spelling move to their key; a store that can
     // only be read still answers.
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, winui::Wide(Key_Path(Key_Id)), 0,
+    if (RegOpenKeyExW(Store_Root(), winui::Wide(Key_Path(Key_Id)), 0,
                       KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS &&
-        RegOpenKeyExW(HKEY_LOCAL_MACHINE, winui::Wide(Key_Path(Key_Id)), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
+        RegOpenKeyExW(Store_Root(), winui::Wide(Key_Path(Key_Id)), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
                       &opened) != ERROR_SUCCESS)
         return {};
     winui::Registry_Key key(opened);
@@ -95,15 +102,46 @@ uint64_t Installed_Sequence(std::string_view Key_Id, const std::u16string& Direc
     return Installed_Sequences(Key_Id, {Directory}).Highest;
 }
 
+namespace {
+
+// The registry as the transaction's store: each folder's sequence stored with the commit.
+class TRegistry_Sequence_Store final : public TSequence_Store {
+  public:
+    std::u16string Folder_Key(const std::u16string& Directory) override {
+        return Sequence_Folder_Key(Directory);
+    }
+    uint32_t Raise(const std::u16string& Key_Id, const std::u16string& Folder_Key,
+                   uint64_t Sequence) override {
+        std::string key_id;
+        for (char16_t c : Key_Id) {
+            // A key id is hex: anything else is no key this installer knows.
+            if (c > 0x7F) return ERROR_INVALID_NAME;
+            key_id += static_cast<char>(c);
+        }
+        return Store_Folder_Sequence(key_id, Folder_Key, Sequence);
+    }
+};
+
+} // namespace
+
+TSequence_Store& Platform_Sequence_Store() {
+    static TRegistry_Sequence_Store store;
+    return store;
+}
+
+uint32_t Store_Folder_Sequence(std::string_view Key_Id, const std::u16string& Folder_Key, uint64_t Sequence) {
+    HKEY created = nullptr;
+    LONG code =
+        RegCreateKeyExW(Store_Root(), winui::Wide(Key_Path(Key_Id)), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                        KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &created, nullptr);
+    if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
+    winui::Registry_Key key(created);
+    return Raise(key.Get(), Folder_Key, Sequence);
+}
+
 uint32_t Store_Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory,
                                   uint64_t Sequence) {
     const std::u16string folder = Sequence_Folder_Key(Directory);
     if (folder.empty()) return ERROR_PATH_NOT_FOUND;
-    HKEY created = nullptr;
-    LONG code = RegCreateKeyExW(HKEY_LOCAL_MACHINE, winui::Wide(Key_Path(Key_Id)), 0, nullptr,
-                                REG_OPTION_NON_VOLATILE, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_32KEY,
-                                nullptr, &created, nullptr);
-    if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
-    winui::Registry_Key key(created);
-    return Raise(key.Get(), folder, Sequence);
+    return Store_Folder_Sequence(Key_Id, folder, Sequence);
 }

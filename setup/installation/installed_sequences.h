@@ -1,10 +1,12 @@
 // The rollback guard's memory: per signing key and folder, the highest sequence installed on
 // this computer. Kept under HKLM\SOFTWARE\Parvel\Setup in the 32-bit view, which the 32-bit and
-// the 64-bit builds share. A folder is known by what it is, not by its spelling: its key is its
+// the 64-bit builds share; an unelevated run keeps its own under HKCU's (it cannot write HKLM, and
+// only the user's own runs go by it). A folder is known by what it is, not by its spelling: its key is its
 // final path upper-cased (see sequence_folders.h), and a folder that does not exist has no entry.
 #pragma once
 
 #include "setup/installation/sequence_folders.h"
+#include "setup/installation/sequence_store.h"
 
 #include <cstdint>
 #include <string>
@@ -21,6 +23,11 @@ TSequence_Lookup Installed_Sequences(std::string_view Key_Id, const std::vector<
 
 // The same for one directory.
 uint64_t Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory);
+
+// Raises the sequence stored under the folder key Folder_Key (as Sequence_Folder_Key gives it) to
+// Sequence (a lower one stays). The system's code; 0 on success. The transaction's store
+// (Platform_Sequence_Store) does this for each folder of a commit.
+uint32_t Store_Folder_Sequence(std::string_view Key_Id, const std::u16string& Folder_Key, uint64_t Sequence);
 
 // Raises the stored sequence of Directory's folder to Sequence (a lower one stays). The system's
 // code; 0 on success.

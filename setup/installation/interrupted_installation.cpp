@@ -27,6 +27,8 @@ void Finish_Clean_Up(TOperator& Operator) {
         if (File_System().Kind_Of(path) != TPath_Kind::None) left.push_back(path);
     Remove_Files(left, Operator);
     Report_Clean_Up_Left(Finish_Transaction(), Operator);
+    // The sequence the run could not store after its commit, stored by the finish.
+    Note_Sequence_Stores(Operator);
 }
 
 } // namespace

@@ -72,7 +72,47 @@ bool Read_Line(std::string_view Line, TJournal_Chain& Chain, TJournal_Entry& Ent
     return Unescaped(fields[1], Entry.A) && Unescaped(fields[2], Entry.B) && Unescaped(fields[3], Entry.C);
 }
 
+// The folder keys of a commit, one per line of its field (a path holds no line end).
+constexpr char16_t Folder_Separator = u'\n';
+
 } // namespace
+
+TJournal_Entry Commit_Entry(const TCommitted_Sequence& Sequence) {
+    TJournal_Entry entry{TJournal_Kind::Commit, {}, {}, {}};
+    if (Sequence.Key_Id.empty()) return entry;
+    entry.A = Sequence.Key_Id;
+    uint64_t rest = Sequence.Sequence;
+    do {
+        entry.B.insert(entry.B.begin(), static_cast<char16_t>(u'0' + rest % 10));
+        rest /= 10;
+    } while (rest != 0);
+    for (const std::u16string& folder : Sequence.Folder_Keys) {
+        if (folder.empty()) continue;
+        if (!entry.C.empty()) entry.C += Folder_Separator;
+        entry.C += folder;
+    }
+    return entry;
+}
+
+std::optional<TCommitted_Sequence> Committed_Sequence(const TJournal_Entry& Commit) {
+    if (Commit.Kind != TJournal_Kind::Commit || Commit.A.empty() || Commit.B.empty()) return std::nullopt;
+    TCommitted_Sequence sequence;
+    sequence.Key_Id = Commit.A;
+    for (char16_t digit : Commit.B) {
+        if (digit < u'0' || digit > u'9') return std::nullopt;
+        const uint64_t value = static_cast<uint64_t>(digit - u'0');
+        if (sequence.Sequence > (UINT64_MAX - value) / 10) return std::nullopt;
+        sequence.Sequence = sequence.Sequence * 10 + value;
+    }
+    size_t start = 0;
+    while (start < Commit.C.size()) {
+        size_t end = Commit.C.find(Folder_Separator, start);
+        if (end == std::u16string::npos) end = Commit.C.size();
+        if (end > start) sequence.Folder_Keys.push_back(Commit.C.substr(start, end - start));
+        start = end + 1;
+    }
+    return sequence;
+}
 
 std::string Journal_Line(const TJournal_Entry& Entry, TJournal_Chain& Chain) {
     std::string body = Kind_Names[static_cast<size_t>(Entry.Kind)];

@@ -7,6 +7,8 @@
 #include "setup/installation/journal_chain.h"
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -19,7 +21,8 @@ enum class TJournal_Kind {
     Replaced,         // A's old contents are kept as B until the run ends
     Created,          // the file A was made
     Folder,           // the folder A was made
-    Commit,           // every file is written: from here on the run is finished, not undone
+    Commit,           // every file is written: from here on the run is finished, not undone; what
+                      // the rollback guard keeps of the run (Commit_Entry)
     Versions_Removed, // written by earlier versions only; read and ignored
     Remove,           // the file A goes in the clean-up after the commit (decided before it)
     Undone            // the change of entry number A (from 0) was undone
@@ -30,6 +33,21 @@ struct TJournal_Entry {
     std::u16string A, B, C;
     bool operator==(const TJournal_Entry&) const = default;
 };
+
+// What the rollback guard keeps of a committed run: the package's key id, its sequence, and the
+// keys of the folders it wrote into (sequence_folders.h).
+struct TCommitted_Sequence {
+    std::u16string Key_Id;
+    uint64_t Sequence = 0;
+    std::vector<std::u16string> Folder_Keys;
+    bool operator==(const TCommitted_Sequence&) const = default;
+};
+
+// The commit's entry, carrying Sequence (none for a package without one: an empty key id).
+TJournal_Entry Commit_Entry(const TCommitted_Sequence& Sequence);
+// What a commit entry carries; none when it carries no key id (a package without a sequence, or
+// a journal of an earlier version) or its sequence does not read as a number.
+std::optional<TCommitted_Sequence> Committed_Sequence(const TJournal_Entry& Commit);
 
 // The journal's lines are written and read here alone. One line of the journal: UTF-8, the fields
 // separated by tabs, the chain's MAC, CR LF; the chain moves on. Empty when the system could not

@@ -3,6 +3,7 @@
 #include "setup/installation/fault_points.h"
 #include "setup/installation/file_system.h"
 #include "setup/installation/journal_registration.h"
+#include "setup/installation/sequence_store.h"
 #include "signature/message_authentication.h"
 #include "tools/files/system_codes.h"
 #include "tools/texts/language_text.h"
@@ -24,6 +25,10 @@ std::vector<TJournal_Entry> Entries; // what the open journal holds
 uint64_t Journal_Length = 0;         // the bytes of its whole lines
 std::optional<TJournal_Chain> Chain; // seals the open journal's next line
 unsigned Name_Counter = 0;
+TRun_Sequence Run_Sequence;                // what the open run's commit carries
+std::vector<TSequence_Stored> Stores;      // the last try to store the committed sequence
+bool Sequence_Stored = false;              // that try stored it in every folder
+std::vector<std::u16string> Folders_Named; // the run's names of the commit's folder keys, in order
 
 TFile_System& Files() {
     return File_System();
@@ -80,6 +85,26 @@ uint32_t Append(const TJournal_Entry& Entry, unsigned Ahead = Not_A_Change) {
     Entries.push_back(Entry);
     Journal_Length += line.size();
     return 0;
+}
+
+// Stores the sequence the open journal's commit carries, in each of its folders. Raising is
+// idempotent: a finish after a store that worked only repeats it.
+void Store_Committed_Sequence() {
+    for (const TJournal_Entry& entry : Entries) {
+        if (entry.Kind != TJournal_Kind::Commit) continue;
+        std::optional<TCommitted_Sequence> committed = Committed_Sequence(entry);
+        if (!committed) return;
+        Stores.clear();
+        Sequence_Stored = true;
+        for (size_t index = 0; index < committed->Folder_Keys.size(); ++index) {
+            const std::u16string& folder = committed->Folder_Keys[index];
+            const uint32_t code = Sequence_Store().Raise(committed->Key_Id, folder, committed->Sequence);
+            Stores.push_back(
+                {index < Folders_Named.size() ? Folders_Named[index] : folder, committed->Sequence, code});
+            if (code != 0) Sequence_Stored = false;
+        }
+        return;
+    }
 }
 
 // The registration goes after the journal's last line: a journal is never left unregistered.
@@ -160,6 +185,13 @@ void Abandon_Transaction() {
     Entries.clear();
     Journal_Length = 0;
     Chain.reset();
+    Run_Sequence = {};
+    Sequence_Stored = false;
+    Folders_Named.clear();
+}
+
+std::vector<TSequence_Stored> Sequence_Stores() {
+    return Stores;
 }
 
 TFolder_Outcome Prepare_Journal_Folder() {
@@ -235,8 +267,9 @@ std::optional<TJournal_Summary> Unfinished_Journal() {
 }
 
 uint32_t Begin_Transaction(const std::u16string& Title, const std::u16string& Rename_List,
-                           const std::u16string& Copy_List) {
+                           const std::u16string& Copy_List, const TRun_Sequence& Sequence) {
     Abandon_Transaction();
+    Stores.clear();
     const TFolder_Outcome folder = Prepare_Journal_Folder();
     if (folder.State == TFolder_State::Failed)
         return folder.System_Code ? folder.System_Code : System_Path_Not_Found;
@@ -261,6 +294,7 @@ uint32_t Begin_Transaction(const std::u16string& Title, const std::u16string& Re
         Append({TJournal_Kind::Begin, Title, Journal_Local_Time(), std::u16string(1, Current_Language)});
     if (code == 0) code = Append({TJournal_Kind::Lists, Rename_List, Copy_List, {}});
     if (code != 0) End_Journal();
+    if (code == 0) Run_Sequence = Sequence;
     return code;
 }
 
@@ -366,9 +400,27 @@ TCommit_Outcome Commit_Transaction(uint32_t& Code) {
         Code = System_Invalid_Handle;
         return TCommit_Outcome::Not_Committed;
     }
-    Code = Append({TJournal_Kind::Commit, {}, {}, {}}, 0);
+    // The folders' keys now that every folder the run writes into exists.
+    TCommitted_Sequence sequence;
+    Folders_Named.clear();
+    if (!Run_Sequence.Key_Id.empty()) {
+        sequence.Key_Id = Run_Sequence.Key_Id;
+        sequence.Sequence = Run_Sequence.Sequence;
+        for (const std::u16string& directory : Run_Sequence.Directories) {
+            std::u16string key = Sequence_Store().Folder_Key(directory);
+            if (key.empty()) continue;
+            bool known = false;
+            for (const std::u16string& folder : sequence.Folder_Keys)
+                known = known || folder == key;
+            if (known) continue;
+            sequence.Folder_Keys.push_back(std::move(key));
+            Folders_Named.push_back(directory);
+        }
+    }
+    Code = Append(Commit_Entry(sequence), 0);
     if (Code == 0) {
         Fault_After_Change();
+        Store_Committed_Sequence();
         return TCommit_Outcome::Committed;
     }
     // Append took the journal back to its whole lines if it could, and closed it if not.
@@ -475,6 +527,8 @@ std::vector<TUndo_Step> Undo_Transaction() {
 }
 
 std::vector<TUndo_Step> Finish_Transaction() {
+    // Before the journal can end: a recovery stores what the interrupted run could not.
+    if (!Sequence_Stored) Store_Committed_Sequence();
     std::vector<TUndo_Step> failed;
     for (const TJournal_Entry& entry : Entries) {
         const std::u16string* path = entry.Kind == TJournal_Kind::Replaced ? &entry.B
@@ -492,6 +546,7 @@ std::vector<TUndo_Step> Finish_Transaction() {
 
 std::vector<TJournal_Entry> Resume_Transaction() {
     Abandon_Transaction();
+    Stores.clear();
     TJournal_File journal = Read_Journal_File();
     if (!journal.Found || journal.Foreign || journal.Contents.Damaged) return {};
     Chain = std::move(journal.Chain);

@@ -66,11 +66,20 @@ std::vector<std::u16string> Remove_Stale_Journal_Registrations();
 // a run on purpose).
 void Abandon_Transaction();
 
+// What the rollback guard is to keep of a run: its package's key id and sequence, and the
+// folders it writes into (as named; their keys are taken at the commit, when each exists). An
+// empty key id: a package without a sequence, nothing to keep.
+struct TRun_Sequence {
+    std::u16string Key_Id;
+    uint64_t Sequence = 0;
+    std::vector<std::u16string> Directories;
+};
+
 // Opens the run's journal with what the clean-up needs should the run be cut off after its
 // commit. The system's code when the journal cannot be written (0 on success): then nothing
 // may change.
 uint32_t Begin_Transaction(const std::u16string& Title, const std::u16string& Rename_List,
-                           const std::u16string& Copy_List);
+                           const std::u16string& Copy_List, const TRun_Sequence& Sequence = {});
 // A file that the clean-up deletes after the commit, decided before it: the journal names it, so
 // that a recovery deletes exactly it and never decides again. The system's code (0 on success).
 uint32_t Note_Removal(const std::u16string& Path);
@@ -97,7 +106,10 @@ enum class TCommit_Outcome {
                    // taken back: the run must be neither undone nor finished; the next start
                    // decides by what the disk holds
 };
-// Every file is written: from here on the run is finished, never undone. Code: the system's.
+// Every file is written: from here on the run is finished, never undone. The commit line carries
+// the run's sequence (TRun_Sequence), which is stored right after it (sequence_store.h) and again
+// by the finish when that failed or the process ended first: no journal of a committed run ends
+// before its sequence was stored. Code: the system's.
 TCommit_Outcome Commit_Transaction(uint32_t& Code);
 uint32_t Commit_Transaction();
 // A deletion of the clean-up (only after the commit).
@@ -122,6 +134,15 @@ std::vector<TUndo_Step> Undo_Transaction();
 // that failed before) and ends the journal. The removals that failed; the journal then stays,
 // so that the next start finishes them.
 std::vector<TUndo_Step> Finish_Transaction();
+
+// The rollback guard's stores of the committed run's sequence, one per folder, as last tried (at
+// the commit, or by the finish of a recovery), for the record. Empty: nothing was to be stored.
+struct TSequence_Stored {
+    std::u16string Folder; // as the run named it; its key when a recovery stores it
+    uint64_t Sequence = 0;
+    uint32_t Code = 0; // the system's, 0: stored
+};
+std::vector<TSequence_Stored> Sequence_Stores();
 
 // Takes up the journal that an interrupted run left (Unfinished_Journal), so that
 // Undo_Transaction or the clean-up and Finish_Transaction can complete it. The journal's

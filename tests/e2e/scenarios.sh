@@ -11,7 +11,7 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     record_folder_made no_desktop wait_for_lock abandoned_lock verify verify_marked crash_recorded
     handler_errors foreign_lock lock_name_taken verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
     keyless planted_dlls record_links rollback_spellings planted_journals unelevated_journal
-    package_read_once)
+    package_read_once rollback_after_commit unelevated_rollback)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -1635,6 +1635,49 @@ scenario_planted_journals() {
         expect_content "$d/prg/DORNE.Exe" "new dorne"
     done
     expect_content "$d/victim/keep.txt" "keep"
+}
+
+# A run ended right after its commit (the test build's fault point after its fourth change: the
+# replaced file's three, then the commit) left its sequence for the next start, which finishes the
+# journal and stores it before the journal ends: an older package of the same key is then refused.
+scenario_rollback_after_commit() {
+    local d=$1 P journal="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup/ParvelSetup.journal"
+    test_faults_built || return $?
+    P=$(win "$d")
+    signed_package "$d" || return 1
+    sign_package "$work/$d/signed.TXE" 202612171000
+    PARVEL_FAULT=end-after:4 silent "$d" 86 "/SILENT /LOG=$P\\cut.log $P\\signed.TXE" || return 1
+    tr -d '\r' <"$journal" 2>/dev/null | grep -q '^commit' ||
+        { check_failed "the run did not end right after its commit"; return 0; }
+    expect_content "$d/app/PROG.Exe" "new prog"
+    silent "$d" 1 "/SILENT /LOG=$P\\start.log $P\\missing.TXE" || return 1
+    [ ! -f "$journal" ] || check_failed "the next start left the journal"
+    expect_record "$d/start.log" "Exit code: 1"
+    tr -d '\r' <"$work/$d/start.log" | grep -Eq '^Installed sequence: 202612171000 for .+ remembered$' ||
+        check_failed "the next start does not record the sequence it stored"
+    sign_package "$work/$d/signed.TXE" 202612170900
+    silent "$d" 7 "/SILENT /LOG=$P\\rec.log $P\\signed.TXE" || return 1
+    expect_content "$d/app/PROG.Exe" "new prog"
+    expect_record "$d/rec.log" \
+        "Message: ${NOT_TRUSTED}it is older than the one installed (sequence 202612170900, installed 202612171000). Nothing was installed."
+}
+
+# A standard user's run (unelevated) keeps its sequences in the user's own hive: another of its
+# runs refuses an older package, while the machine's store, which it cannot write, knows nothing.
+scenario_unelevated_rollback() {
+    local d=$1 P
+    P=$(win "$d")
+    signed_package "$d" || return 1
+    sign_package "$work/$d/signed.TXE" 202612181000
+    E2E_START=start_unelevated silent "$d" 0 "/SILENT /LOG=$P\\rec1.log $P\\signed.TXE" || return 1
+    expect_record "$d/rec1.log" "Installed sequence: 202612181000 for $P\\app\\ remembered"
+    put "$d/app/PROG.Exe" "old prog"
+    sign_package "$work/$d/signed.TXE" 202612180900
+    E2E_START=start_unelevated silent "$d" 7 "/SILENT /LOG=$P\\rec.log $P\\signed.TXE" || return 1
+    expect_refused "$d" "it is older than the one installed (sequence 202612180900, installed 202612181000)" \
+        "es ist älter als das installierte (Folge 202612180900, installiert 202612181000)"
+    silent "$d" 0 "/SILENT /LOG=$P\\elevated.log $P\\signed.TXE" || return 1
+    expect_content "$d/app/PROG.Exe" "new prog"
 }
 
 # A standard user's start (the driver's linked token, unelevated): its journal lies in the user's

@@ -144,4 +144,21 @@ TEST(Journal, AMacThatTheSystemCannotComputeWritesNoLine) {
     EXPECT_EQ(failing.Status(), 0xC0000001u);
 }
 
+// The commit carries what the rollback guard keeps, through the sealed line and back; a commit of
+// a package without a sequence (or of an earlier version) carries nothing.
+TEST(Journal, TheCommitCarriesTheSequenceAndItsFolders) {
+    const TCommitted_Sequence sequence{
+        u"8F3A21C07D5E9B64", 18446744073709551615u, {u"\\\\?\\C:\\RQ5\\", u"C:\\RQ5\\HILFE 100%\\"}};
+    const std::string text = Lines({Begin, Commit_Entry(sequence)});
+    TJournal_Contents read = Read(text);
+    ASSERT_FALSE(read.Damaged);
+    ASSERT_EQ(read.Entries.size(), 2u);
+    EXPECT_EQ(read.Entries[1].Kind, TJournal_Kind::Commit);
+    EXPECT_EQ(Committed_Sequence(read.Entries[1]), sequence);
+    EXPECT_EQ(Commit_Entry({}), Commit);
+    EXPECT_FALSE(Committed_Sequence(Commit));
+    for (const char16_t* number : {u"", u"12a", u"18446744073709551616"})
+        EXPECT_FALSE(Committed_Sequence({TJournal_Kind::Commit, u"8F3A", number, u"C:\\RQ5\\"}));
+}
+
 } // namespace

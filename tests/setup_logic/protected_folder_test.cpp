@@ -16,10 +16,12 @@ const std::string Running_User = "S-1-5-21-0-0-0-1000";
 const std::string Other_User = "S-1-5-21-0-0-0-1001";
 
 constexpr uint32_t Full = 0x1F01FF;
-constexpr uint32_t Read = 0x1200A9;
+constexpr uint32_t Read_Access = 0x1200A9;
 
 TFolder_Rights Protected() {
-    return {Administrators, true, {{true, System, Full}, {true, Administrators, Full}, {true, Users, Read}}};
+    return {Administrators,
+            true,
+            {{true, System, Full}, {true, Administrators, Full}, {true, Users, Read_Access}}};
 }
 
 TFolder_Rights With(TAccess_Entry Entry, std::string Owner = Administrators) {
@@ -38,12 +40,13 @@ TEST(Protected_Folder, RightsThatLetOthersWriteAreNotTrusted) {
     TFolder_Rights no_list = Protected();
     no_list.Has_Entries = false;
     // What Wine shows for every folder: the running user owns it, full control for it and SYSTEM.
-    TFolder_Rights wine{
-        Running_User, true, {{true, Running_User, Full}, {true, System, Full}, {true, Everyone, Read}}};
+    TFolder_Rights wine{Running_User,
+                        true,
+                        {{true, Running_User, Full}, {true, System, Full}, {true, Everyone, Read_Access}}};
     for (const Case& c : {
              Case{"as the installer makes it", Protected(), true},
-             Case{"owned by Users", With({true, Users, Read}, Users), false},
-             Case{"owned by another user", With({true, Users, Read}, Other_User), false},
+             Case{"owned by Users", With({true, Users, Read_Access}, Users), false},
+             Case{"owned by another user", With({true, Users, Read_Access}, Other_User), false},
              Case{"owned by TrustedInstaller", With({true, Trusted_Installer, Full}, Trusted_Installer),
                   true},
              Case{"owned by the running elevated user", With({true, Running_User, Full}, Running_User), true},
@@ -57,7 +60,7 @@ TEST(Protected_Folder, RightsThatLetOthersWriteAreNotTrusted) {
              Case{"Users may take ownership", With({true, Users, 0x80000}), false},
              Case{"Everyone has generic write", With({true, Everyone, 0x40000000}), false},
              Case{"another user has generic all", With({true, Other_User, 0x10000000}), false},
-             Case{"Users may read and list", With({true, Users, Read}), true},
+             Case{"Users may read and list", With({true, Users, Read_Access}), true},
              Case{"Users may change attributes only", With({true, Users, 0x100}), true},
              Case{"a deny entry for Users' writing", With({false, Users, Full}), true},
              Case{"an inherited entry letting Users make files", With({true, Users, 0x6, true}), false},

@@ -1,6 +1,8 @@
 // Every cut of an installation, and every cut of the recovery that follows it, then a plain
 // recovery: the disk holds exactly the old or exactly the new installation (names and bytes, the
-// safety copies as an undisturbed run leaves them, nothing else), and the journal is gone.
+// safety copies as an undisturbed run leaves them, nothing else), and the journal is gone; the
+// rollback guard holds the package's sequence for every folder it wrote into exactly when the
+// new installation stands.
 // A cut "before operation k" for every k covers every state between two operations (the end
 // after operation k leaves what the end before k + 1 leaves).
 #include "tests/transaction/installation_fixture.h"
@@ -32,6 +34,7 @@ class Cut_Matrix : public ::testing::TestWithParam<TPackage_Kind> {
         ASSERT_TRUE(Fixture.Install({}, &installed));
         ASSERT_TRUE(installed);
         New = Fixture.Disk.Tree();
+        ASSERT_EQ(Fixture.Sequences.Stored, Fixture.Stored_When_Installed());
         Run_Operations = Fixture.Disk.Operations;
         ASSERT_NE(Old, New);
         ASSERT_FALSE(Fixture.Journal_Exists());
@@ -41,6 +44,11 @@ class Cut_Matrix : public ::testing::TestWithParam<TPackage_Kind> {
     ::testing::AssertionResult Whole(const std::string& Case) {
         TTree now = Fixture.Disk.Tree();
         if (Fixture.Journal_Exists()) return ::testing::AssertionFailure() << Case << ": the journal stayed";
+        const auto& stored = Fixture.Sequences.Stored;
+        if (now == New && stored != Fixture.Stored_When_Installed())
+            return ::testing::AssertionFailure() << Case << ": new, but its sequence is not stored";
+        if (now == Old && !stored.empty())
+            return ::testing::AssertionFailure() << Case << ": old, but a sequence is stored";
         if (now == Old || now == New) return ::testing::AssertionSuccess();
         return ::testing::AssertionFailure() << Case << ": neither old nor new:\n"
                                              << Shown(now) << "-- old:\n"
@@ -56,12 +64,14 @@ TEST_P(Cut_Matrix, EveryCutOfTheRunAndOfItsRecoveryEndsOldOrNew) {
         Fixture.Lay_Out_Old();
         ASSERT_FALSE(Fixture.Install({{TCut_Kind::End_Before, k}})) << "run cut before operation " << k;
         const TMemory_File_System cut_run = Fixture.Disk;
+        const auto cut_store = Fixture.Sequences.Stored;
         // The recovery, uncut, counts its operations.
         ASSERT_TRUE(Fixture.Recover());
         ASSERT_TRUE(Whole("run cut before " + std::to_string(k)));
         const unsigned recovery_operations = Fixture.Disk.Operations;
         for (unsigned j = 1; j <= recovery_operations; ++j) {
             Fixture.Disk = cut_run;
+            Fixture.Sequences.Stored = cut_store;
             const std::string where =
                 "run cut before " + std::to_string(k) + ", recovery cut before " + std::to_string(j);
             ASSERT_FALSE(Fixture.Recover({{TCut_Kind::End_Before, j}})) << where;

@@ -39,10 +39,35 @@ void Put_Package(const std::u16string& Title, const std::vector<TFile>& Files,
 } // namespace
 
 const std::u16string TInstallation_Fixture::Journal_Folder = u"C:\\ProgramData\\Parvel\\Setup\\";
+const std::u16string TInstallation_Fixture::Key_Id = u"0123ABCD";
+
+std::u16string TMemory_Sequence_Store::Folder_Key(const std::u16string& Directory) {
+    std::u16string folder = Directory;
+    while (!folder.empty() && folder.back() == u'\\')
+        folder.pop_back();
+    if (m_Disk.Kind_Of(folder) != TPath_Kind::Folder) return {};
+    for (char16_t& c : folder)
+        if (c >= u'a' && c <= u'z') c = static_cast<char16_t>(c - u'a' + u'A');
+    return folder + u'\\';
+}
+
+uint32_t TMemory_Sequence_Store::Raise(const std::u16string& Key_Id, const std::u16string& Folder_Key,
+                                       uint64_t Sequence) {
+    uint64_t& stored = Stored[{Key_Id, Folder_Key}];
+    if (stored < Sequence) stored = Sequence;
+    return 0;
+}
+
+decltype(TMemory_Sequence_Store::Stored) TInstallation_Fixture::Stored_When_Installed() const {
+    if (m_Kind == TPackage_Kind::Application)
+        return {{{Key_Id, u"C:\\PRG\\"}, Sequence}, {{Key_Id, u"C:\\PRG\\SUB\\"}, Sequence}};
+    return {{{Key_Id, u"C:\\SERVER\\"}, Sequence}};
+}
 
 TInstallation_Fixture::TInstallation_Fixture(TPackage_Kind Kind) : m_Kind(Kind) {
     Current_Language = u'E';
     Use_File_System(&Disk);
+    Use_Sequence_Store(&Sequences);
     Set_Journal_Folder(Journal_Folder);
     Lay_Out_Old();
 }
@@ -50,12 +75,14 @@ TInstallation_Fixture::TInstallation_Fixture(TPackage_Kind Kind) : m_Kind(Kind) 
 TInstallation_Fixture::~TInstallation_Fixture() {
     Abandon_Transaction();
     Use_File_System(nullptr);
+    Use_Sequence_Store(nullptr);
     Set_Journal_Folder({});
     Target_Prompt = false;
 }
 
 void TInstallation_Fixture::Lay_Out_Old() {
     Disk = TMemory_File_System{};
+    Sequences.Stored.clear();
     Disk.Put_Folder(Journal_Folder);
     if (m_Kind == TPackage_Kind::Application) {
         Disk.Put_File(u"C:\\PRG\\DORNE.Exe", "old dorne");
@@ -82,10 +109,13 @@ void TInstallation_Fixture::Set_Package() {
                      {u"C:\\PRG\\DATA.Ini", "new data"},
                      {u"C:\\PRG\\sub\\NEW.Dll", "new dll"}},
                     u"C:\\PRG\\DORNE.Exe", u"C:\\PRG\\DATA.Ini");
+        // As the installation names them: the new folder does not exist before the run.
+        m_Run_Sequence = {Key_Id, Sequence, {u"C:\\PRG\\", u"C:\\PRG\\sub\\"}};
     } else {
         Put_Package(u"SERVER",
                     {{u"#C:\\SERVER\\RQ_0001.Exe", "server 10"}, {u"C:\\SERVER\\RQ5.Ini", "new settings"}},
                     {}, u"C:\\SERVER\\RQ5.Ini");
+        m_Run_Sequence = {Key_Id, Sequence, {u"C:\\SERVER\\", u"C:\\server\\"}};
     }
 }
 
@@ -101,6 +131,12 @@ bool TInstallation_Fixture::Install(std::vector<TCut> Cuts, bool* Installed) {
             Target_Prompt = true;
             std::u16string directory;
             if (Settle_First_Target(recording, directory) != TAnswer::Yes) return true;
+        }
+        // Begun as the installation begins it, with the sequence its commit carries.
+        const TUpdate_Package& package = Update_Package;
+        if (Begin_Transaction(package.Title, package.Rename_List, package.Copy_List, m_Run_Sequence) != 0) {
+            if (Installed) *Installed = false;
+            return true;
         }
         bool installed = Run_Installation(recording);
         if (Installed) *Installed = installed;

@@ -5,11 +5,31 @@
 // installer does, and ends them where a test says.
 #pragma once
 
+#include "setup/installation/sequence_store.h"
+#include "setup/installation/transaction.h"
 #include "tests/transaction/memory_file_system.h"
 
+#include <map>
 #include <string>
+#include <utility>
 
 enum class TPackage_Kind { Application, Server };
+
+// The rollback guard's store beside the disk in memory: a folder's key is its path upper-cased
+// while it exists on the disk.
+class TMemory_Sequence_Store : public TSequence_Store {
+  public:
+    explicit TMemory_Sequence_Store(TMemory_File_System& Disk) : m_Disk(Disk) {}
+    // (key id, folder key) -> sequence
+    std::map<std::pair<std::u16string, std::u16string>, uint64_t> Stored;
+
+    std::u16string Folder_Key(const std::u16string& Directory) override;
+    uint32_t Raise(const std::u16string& Key_Id, const std::u16string& Folder_Key,
+                   uint64_t Sequence) override;
+
+  private:
+    TMemory_File_System& m_Disk;
+};
 
 class TInstallation_Fixture {
   public:
@@ -28,9 +48,15 @@ class TInstallation_Fixture {
     bool Journal_Exists() const;
 
     TMemory_File_System Disk;
+    TMemory_Sequence_Store Sequences{Disk};
     static const std::u16string Journal_Folder;
+    // The package's key id and sequence, and what the store holds once it is installed.
+    static const std::u16string Key_Id;
+    static constexpr uint64_t Sequence = 42;
+    decltype(TMemory_Sequence_Store::Stored) Stored_When_Installed() const;
 
   private:
     void Set_Package();
+    TRun_Sequence m_Run_Sequence;
     TPackage_Kind m_Kind;
 };
