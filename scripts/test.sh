@@ -32,10 +32,13 @@ parvel_timed() {
 # Under qemu, 32-bit runners that start threads of their own crash or hang (qemu: "uncaught
 # target signal 11"): the dialog suite's helper thread, the parallel package build of the package
 # and tool suites; the window layer's and the main window's runners now and then do not end after
-# all their tests passed. Those run on the 64-bit build there, and are not built for 32 bits.
+# all their tests passed; the installation suite's runner now and then stops at its start
+# ("Condition thread != nullptr failed": GoogleTest's watcher thread could not be started). Those
+# run on the 64-bit build there, and are not built for 32 bits.
 win32_not_run=()
 if parvel_i386_through_qemu; then
-    win32_not_run=(dialogs_tests winui_tests main_window_tests package_tests txepack_tests txepack_under_wine)
+    win32_not_run=(dialogs_tests winui_tests main_window_tests package_tests txepack_tests txepack_under_wine
+                   installation_tests)
 fi
 for preset in host win32 win64; do
     step=$SECONDS
