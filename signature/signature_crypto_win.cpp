@@ -1,65 +1,15 @@
-// Windows' own cryptography (CNG, Windows 7 on): bcrypt.dll loaded at run time from the system
-// folder, never imported (it is not a KnownDLL on every Windows), its functions looked up by name.
-// Every status other than success is carried out as the system gave it.
+// Windows' own cryptography (CNG, through bcrypt_functions_win.h). Every status other than success
+// is carried out as the system gave it.
 #include "signature/signature_crypto.h"
 
-#include "winui/system_library.h"
-
-#include <windows.h>
-
-#include <bcrypt.h>
+#include "signature/bcrypt_functions_win.h"
 
 #include <cstring>
 #include <vector>
 
 namespace {
 
-constexpr uint32_t Library_Missing = 0xC0000135u;   // STATUS_DLL_NOT_FOUND
-constexpr uint32_t Function_Missing = 0xC0000139u;  // STATUS_ENTRYPOINT_NOT_FOUND
 constexpr uint32_t Signature_Invalid = 0xC000A000u; // STATUS_INVALID_SIGNATURE
-
-// The functions of bcrypt.dll, loaded once for the whole run.
-struct TBcrypt {
-    winui::Library_Handle Library;
-    NTSTATUS(WINAPI* Open_Algorithm)(BCRYPT_ALG_HANDLE*, LPCWSTR, LPCWSTR, ULONG) = nullptr;
-    NTSTATUS(WINAPI* Close_Algorithm)(BCRYPT_ALG_HANDLE, ULONG) = nullptr;
-    NTSTATUS(WINAPI* Create_Hash)
-    (BCRYPT_ALG_HANDLE, BCRYPT_HASH_HANDLE*, PUCHAR, ULONG, PUCHAR, ULONG, ULONG) = nullptr;
-    NTSTATUS(WINAPI* Hash_Data)(BCRYPT_HASH_HANDLE, PUCHAR, ULONG, ULONG) = nullptr;
-    NTSTATUS(WINAPI* Finish_Hash)(BCRYPT_HASH_HANDLE, PUCHAR, ULONG, ULONG) = nullptr;
-    NTSTATUS(WINAPI* Destroy_Hash)(BCRYPT_HASH_HANDLE) = nullptr;
-    NTSTATUS(WINAPI* Import_Key_Pair)
-    (BCRYPT_ALG_HANDLE, BCRYPT_KEY_HANDLE, LPCWSTR, BCRYPT_KEY_HANDLE*, PUCHAR, ULONG, ULONG) = nullptr;
-    NTSTATUS(WINAPI* Verify_Signature)
-    (BCRYPT_KEY_HANDLE, VOID*, PUCHAR, ULONG, PUCHAR, ULONG, ULONG) = nullptr;
-    NTSTATUS(WINAPI* Destroy_Key)(BCRYPT_KEY_HANDLE) = nullptr;
-    uint32_t Status = 0;
-
-    TBcrypt() : Library(winui::Load_System_Library(L"bcrypt.dll")) {
-        if (!Library.Valid()) {
-            Status = Library_Missing;
-            return;
-        }
-        HMODULE dll = Library.Get();
-        winui::Load_Function(dll, "BCryptOpenAlgorithmProvider", Open_Algorithm);
-        winui::Load_Function(dll, "BCryptCloseAlgorithmProvider", Close_Algorithm);
-        winui::Load_Function(dll, "BCryptCreateHash", Create_Hash);
-        winui::Load_Function(dll, "BCryptHashData", Hash_Data);
-        winui::Load_Function(dll, "BCryptFinishHash", Finish_Hash);
-        winui::Load_Function(dll, "BCryptDestroyHash", Destroy_Hash);
-        winui::Load_Function(dll, "BCryptImportKeyPair", Import_Key_Pair);
-        winui::Load_Function(dll, "BCryptVerifySignature", Verify_Signature);
-        winui::Load_Function(dll, "BCryptDestroyKey", Destroy_Key);
-        if (!Open_Algorithm || !Close_Algorithm || !Create_Hash || !Hash_Data || !Finish_Hash ||
-            !Destroy_Hash || !Import_Key_Pair || !Verify_Signature || !Destroy_Key)
-            Status = Function_Missing;
-    }
-};
-
-TBcrypt& Bcrypt() {
-    static TBcrypt functions;
-    return functions;
-}
 
 uint32_t Code(NTSTATUS Status) {
     return static_cast<uint32_t>(Status);

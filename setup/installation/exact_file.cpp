@@ -62,20 +62,8 @@ std::u16string Folder_Final_Path(const std::u16string& Path, uint32_t& Error) {
 TExact_File Open_Exact_File(const std::u16string& Path, uint32_t Access, uint32_t Share, TExact_Open How,
                             uint32_t Flags) {
     TExact_File result;
-    const std::u16string folder = Folder_Of(Path);
-    const std::u16string name = Path.substr(folder.size());
-    if (folder.empty() || name.empty()) {
-        result.Error = ERROR_INVALID_NAME;
-        return result;
-    }
-    uint32_t folder_error = 0;
-    std::u16string expected = Folder_Final_Path(folder, folder_error);
-    if (expected.empty()) {
-        result.Error = folder_error;
-        return result;
-    }
-    if (expected.back() != u'\\') expected += u'\\';
-    expected += name;
+    const std::u16string expected = Expected_Final_Path(Path, result.Error);
+    if (expected.empty()) return result;
 
     // A file that goes between the failed CREATE_NEW and the OPEN_EXISTING is tried again.
     for (int attempt = 0; attempt < 3 && !result.File.Valid(); ++attempt) {
@@ -95,19 +83,36 @@ TExact_File Open_Exact_File(const std::u16string& Path, uint32_t Access, uint32_
     }
     if (!result.File.Valid()) return result;
 
-    const std::u16string final_path = Final_Path(result.File.Get());
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (final_path.empty() || !GetFileInformationByHandle(result.File.Get(), &information)) {
-        result.Error = GetLastError();
-        if (result.Error == 0) result.Error = ERROR_INVALID_NAME;
-        result.File.Reset();
-        return result;
-    }
-    if (!Same_Path(final_path, expected))
-        result.Refusal = u"it leads to " + final_path + u" (a link)";
-    else if (information.nNumberOfLinks != 1)
-        result.Refusal = u"its file has " + Decimal_Text(static_cast<int64_t>(information.nNumberOfLinks)) +
-                         u" names (a hard link)";
-    if (!result.Refusal.empty()) result.File.Reset();
+    result.Refusal = Exact_File_Refusal(result.File.Get(), expected, result.Error);
+    if (!result.Refusal.empty() || result.Error != 0) result.File.Reset();
     return result;
+}
+
+std::u16string Expected_Final_Path(const std::u16string& Path, uint32_t& Error) {
+    const std::u16string folder = Folder_Of(Path);
+    const std::u16string name = Path.substr(folder.size());
+    if (folder.empty() || name.empty()) {
+        Error = ERROR_INVALID_NAME;
+        return {};
+    }
+    std::u16string expected = Folder_Final_Path(folder, Error);
+    if (expected.empty()) return expected;
+    if (expected.back() != u'\\') expected += u'\\';
+    return expected + name;
+}
+
+std::u16string Exact_File_Refusal(HANDLE File, const std::u16string& Expected, uint32_t& Error) {
+    Error = 0;
+    const std::u16string final_path = Final_Path(File);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (final_path.empty() || !GetFileInformationByHandle(File, &information)) {
+        Error = GetLastError();
+        if (Error == 0) Error = ERROR_INVALID_NAME;
+        return {};
+    }
+    if (!Same_Path(final_path, Expected)) return u"it leads to " + final_path + u" (a link)";
+    if (information.nNumberOfLinks != 1)
+        return u"its file has " + Decimal_Text(static_cast<int64_t>(information.nNumberOfLinks)) +
+               u" names (a hard link)";
+    return {};
 }

@@ -21,6 +21,15 @@ std::u16string Final_Path(HANDLE Handle);
 // be opened.
 std::u16string Folder_Final_Path(const std::u16string& Path, uint32_t& Error);
 
+// The final path that the file Path (a full path) must have: its folder's final path plus its
+// name. Empty, and Error the system's code, when the folder cannot be opened.
+std::u16string Expected_Final_Path(const std::u16string& Path, uint32_t& Error);
+
+// Why the open File is not the file whose final path is Expected: "it leads to X (a link)", "its
+// file has N names (a hard link)"; empty when it is. Error is the system's code when the system
+// cannot tell (then the refusal is empty too and the file is not to be taken).
+std::u16string Exact_File_Refusal(HANDLE File, const std::u16string& Expected, uint32_t& Error);
+
 enum class TExact_Open {
     Create_Or_Open, // CREATE_NEW, else OPEN_EXISTING: never OPEN_ALWAYS, which makes the target
                     // of a dangling link before anything can be checked

@@ -1,5 +1,7 @@
 #include "setup/installation/protected_folder.h"
 
+#include "setup/installation/exact_file.h"
+
 #include "setup/installation/setup_places.h"
 #include "tools/texts/utf8_text.h"
 #include "winui/unique_handle.h"
@@ -48,15 +50,9 @@ std::u16string Upper(std::u16string Text) {
 }
 
 // The path the system reaches through Handle, without "\\?\" and without a last "\".
+// A folder's final path as the checks compare it: without a "\\" at the end but a drive's own.
 std::u16string Final_Path_Of(HANDLE Handle) {
-    wchar_t buffer[1024];
-    DWORD length = GetFinalPathNameByHandleW(Handle, buffer, 1024, FILE_NAME_NORMALIZED);
-    if (length == 0 || length >= 1024) return {};
-    std::u16string path(reinterpret_cast<const char16_t*>(buffer), length);
-    if (path.rfind(u"\\\\?\\UNC\\", 0) == 0)
-        path = u"\\" + path.substr(7);
-    else if (path.rfind(u"\\\\?\\", 0) == 0)
-        path = path.substr(4);
+    std::u16string path = Final_Path(Handle);
     while (path.size() > 3 && path.back() == u'\\')
         path.pop_back();
     return path;
@@ -199,16 +195,10 @@ TFolder_Outcome Make_Protected_Folder(const std::u16string& Base, const std::u16
 
 bool Is_Opened_As_Named(void* Handle, const std::u16string& Path) {
     BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(Handle, &information) || information.nNumberOfLinks != 1 ||
+    if (!GetFileInformationByHandle(Handle, &information) ||
         (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
         return false;
-    const size_t last = Path.find_last_of(u'\\');
-    if (last == std::u16string::npos) return false;
-    File_Handle folder = Open_Folder(Path.substr(0, last + 1), FILE_READ_ATTRIBUTES);
-    if (!folder.Valid()) return false;
-    const std::u16string folder_path = Final_Path_Of(folder.Get());
-    const std::u16string file_path = Final_Path_Of(Handle);
-    if (folder_path.empty() || file_path.empty()) return false;
-    const std::u16string separator = folder_path.back() == u'\\' ? u"" : u"\\";
-    return Upper(file_path) == Upper(folder_path + separator + Path.substr(last + 1));
+    uint32_t error = 0;
+    const std::u16string expected = Expected_Final_Path(Path, error);
+    return !expected.empty() && Exact_File_Refusal(Handle, expected, error).empty() && error == 0;
 }
