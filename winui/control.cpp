@@ -1,6 +1,6 @@
 #include "winui/control.h"
 
-#include <stdexcept>
+#include "winui/window_error.h"
 
 TColor Resolve_Color(TColor Color) {
     return Color == clBtnFace ? GetSysColor(COLOR_BTNFACE) : Color;
@@ -33,7 +33,7 @@ void TControl::Create_Window(const wchar_t* Class_Name, DWORD Style, DWORD Ex_St
         Ex_Style, Class_Name, L"", Style | WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, m_Bounds.left,
         m_Bounds.top, m_Bounds.right - m_Bounds.left, m_Bounds.bottom - m_Bounds.top, m_Owner.Handle(),
         reinterpret_cast<HMENU>(static_cast<INT_PTR>(Id < 0 ? 0 : Id)), GetModuleHandleW(nullptr), nullptr);
-    if (!m_Window) throw std::runtime_error("A control could not be created.");
+    if (!m_Window) throw winui::TWindow_Error("A control could not be created.");
     SetWindowLongPtrW(m_Window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SendMessageW(m_Window, WM_SETFONT, reinterpret_cast<WPARAM>(m_Font.Handle()), FALSE);
 }

@@ -3,8 +3,7 @@
 #include "winui/exception_guard.h"
 #include "winui/form_list.h"
 #include "winui/button.h"
-
-#include <stdexcept>
+#include "winui/window_error.h"
 
 namespace {
 
@@ -72,7 +71,7 @@ TForm::TForm(const std::u16string& Class_Name) {
     HWND Owner = winui::Main_Form() ? winui::Main_Form()->Handle() : nullptr;
     CreateWindowExW(WS_EX_CONTROLPARENT, winui::Wide(Class_Name), L"", Sizeable_Style, CW_USEDEFAULT,
                     CW_USEDEFAULT, 320, 240, Owner, nullptr, GetModuleHandleW(nullptr), this);
-    if (!m_Window) throw std::runtime_error("A window could not be created.");
+    if (!m_Window) throw winui::TWindow_Error("A window could not be created.");
     winui::Form_Created(*this);
 }
 

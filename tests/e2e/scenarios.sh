@@ -1235,7 +1235,8 @@ scenario_crash_recorded() {
 }
 
 # An error in a window handler: during the installation it ends the run as a failed
-# installation (3); during the reading as a reading failure (1), with Start never offered.
+# installation (3), also a misuse of the standard library; during the reading as a reading
+# failure (1), with Start never offered.
 scenario_handler_errors() {
     local d=$1 P
     test_faults_built || return $?
@@ -1248,6 +1249,13 @@ message \"Error during the installation: test fault at installing\"
 exit 3" "/LOG=$P\\install.log $P\\small.TXE" || return 1
     expect_record "$d/install.log" "Message: Error during the installation: test fault at installing" \
         "Result: the installation failed" "Exit code: 3"
+    # The standard library's own report of a misuse, through the exe's own throwing functions.
+    PARVEL_TEST_CRASH=installing:misuse drive "$d" "main
+contains Memo1 \"$PLAN_END\"
+click Button2
+message \"Error during the installation: basic_string::substr: __pos (which is 1) > this->size() (which is 0)\"
+exit 3" "/LOG=$P\\misuse.log $P\\small.TXE" || return 1
+    expect_content "$d/app/A.Exe" "old a"
     PARVEL_TEST_CRASH=reading:throw drive "$d" "message \"Error while reading the package: test fault at reading\"
 exit 1" "/LOG=$P\\read.log $P\\small.TXE" || return 1
     expect_record "$d/read.log" "Message: Error while reading the package: test fault at reading" \
