@@ -59,21 +59,30 @@ TRecord_File::TRecord_File(std::u16string Path, std::u16string Fallback, std::u1
     : m_Fallback(std::move(Fallback)) {
     m_Record.Path = std::move(Path);
     m_Audit.Path = std::move(Audit_Trail);
+    m_Audit.In_Own_Folder = true;
     m_Audit.Failed = m_Audit.Path.empty();
 }
 
 std::string TRecord_File::Open(TTarget& Target, std::u16string_view Label) {
     if (Target.File.Valid()) return {};
+    // The audit trail lies in the installer's own folder below the system's: a link planted in
+    // place of one of its levels (anyone may make one there before the installer's first run)
+    // would take its lines, and the folders made for it, wherever it leads. Checked before the
+    // folders are made and again once the file is open.
+    const bool own_folder = Target.In_Own_Folder;
+    std::u16string refusal = own_folder ? Folder_Chain_Refusal(Machine_Data_Base(), Target.Path) : u"";
+    if (!refusal.empty()) return Line_About(Label, Target.Path, refusal, 0);
     size_t folder = Target.Path.find_last_of(u'\\');
     if (folder != std::u16string::npos) Make_Folder(Target.Path.substr(0, folder));
     // Appending writes go to the file's end even while another run appends too. Only the file
     // its path names: a link planted there would take this run's lines wherever it leads.
     TExact_File opened = Open_Exact_File(Target.Path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    if (opened.File.Valid()) {
+    if (opened.File.Valid() && own_folder) refusal = Folder_Chain_Refusal(Machine_Data_Base(), Target.Path);
+    if (opened.File.Valid() && refusal.empty()) {
         Target.File = std::move(opened.File);
         return {};
     }
-    return Line_About(Label, Target.Path, opened.Refusal, opened.Error);
+    return Line_About(Label, Target.Path, refusal.empty() ? opened.Refusal : refusal, opened.Error);
 }
 
 std::string TRecord_File::Put(TTarget& Target, std::u16string_view Label, std::string_view Bytes) {

@@ -47,6 +47,7 @@ class TRecord_File {
         std::u16string Path;
         winui::File_Handle File;
         bool Failed = false;
+        bool In_Own_Folder = false; // the audit trail: in the installer's folder below the system's
     };
     // Opens Target when it is not open yet (its folder made): empty, or the record line saying
     // why not (Label names the file in it).

@@ -116,3 +116,24 @@ std::u16string Exact_File_Refusal(HANDLE File, const std::u16string& Expected, u
                u" names (a hard link)";
     return {};
 }
+
+std::u16string Folder_Chain_Refusal(const std::u16string& Base, const std::u16string& Path) {
+    if (Base.empty() || Path.size() <= Base.size() || !Same_Path(Path.substr(0, Base.size()), Base)) return {};
+    uint32_t error = 0;
+    std::u16string expected = Folder_Final_Path(Base, error);
+    if (expected.empty()) return {};
+    if (expected.back() == u'\\') expected.pop_back();
+    for (size_t start = Base.size(), end; (end = Path.find(u'\\', start)) != std::u16string::npos; start = end + 1) {
+        const std::u16string level = Path.substr(0, end);
+        expected += u"\\" + Path.substr(start, end - start);
+        if (GetFileAttributesW(winui::Wide(level)) == INVALID_FILE_ATTRIBUTES &&
+            (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
+            return {};
+        const std::u16string final_path = Folder_Final_Path(level, error);
+        if (final_path.empty())
+            return u"its folder " + level + u" cannot be opened (system error " +
+                   Decimal_Text(static_cast<int64_t>(error)) + u")";
+        if (!Same_Path(final_path, expected)) return u"its folder " + level + u" leads to " + final_path + u" (a link)";
+    }
+    return {};
+}

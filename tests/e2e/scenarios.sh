@@ -10,7 +10,8 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     window_record window_running window_dir_proposal silent_safety_error quoted_folders folder_with_dot
     record_folder_made no_desktop wait_for_lock abandoned_lock verify verify_marked crash_recorded
     handler_errors foreign_lock lock_name_taken verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
-    keyless planted_dlls record_links rollback_spellings planted_journals unelevated_journal
+    keyless planted_dlls record_links rollback_spellings planted_journals planted_journal_folder
+    unelevated_journal
     package_read_once rollback_after_commit unelevated_rollback)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
@@ -1686,6 +1687,43 @@ scenario_unelevated_rollback() {
         "es ist älter als das installierte (Folge 202612180900, installiert 202612181000)"
     silent "$d" 0 "/SILENT /LOG=$P\\elevated.log $P\\signed.TXE" || return 1
     expect_content "$d/app/PROG.Exe" "new prog"
+}
+
+# A link planted in place of the installer's own folder or of its Setup level (anyone may make one
+# in ProgramData before the installer first runs), leading elsewhere or nowhere: the run refuses to
+# keep its journal there (3, the old files whole), the record says where the link led, and nothing
+# is made or written where it leads, the audit trail neither. (Wine opens no link as itself, so a
+# link cannot be renamed aside here without moving what it leads to.)
+scenario_planted_journal_folder() {
+    local d=$1 P data="$WINEPREFIX/drive_c/ProgramData" level target windows_level log
+    P=$(win "$d")
+    # This worker's own folder waits aside while the plants take its place.
+    [ ! -e "$data/Parvel" ] || mv "$data/Parvel" "$work/$d/own-folder"
+    mkdir -p "$work/$d/elsewhere"
+    for level in Parvel Parvel/Setup; do
+        for target in elsewhere nowhere; do
+            silent_package "$d" || return 1
+            rm -rf "$data/Parvel"
+            mkdir -p "$data/$(dirname "$level")"
+            ln -s "$work/$d/$target" "$data/$level"
+            log="$work/$d/${level//\//-}-$target.log"
+            silent "$d" 3 "/SILENT /LOG=$(win "$d/${log##*/}") $P\\full.TXE" ||
+                { check_failed "$level to $target: not refused with 3"; continue; }
+            expect_content "$d/prg/DORNE.Exe" "old dorne"
+            windows_level="C:\\ProgramData\\${level//\//\\}"
+            if [ "$target" = elsewhere ]; then
+                tr -d '\r' <"$log" | grep -q "^Journal folder: C:\\\\ProgramData\\\\Parvel\\\\Setup\\\\ leads to .*elsewhere; nothing there is read or written$" ||
+                    check_failed "$level to $target: the record does not say where the journal's folder leads"
+                tr -d '\r' <"$log" | grep -qF "Audit trail: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log is refused: its folder $windows_level leads to " ||
+                    check_failed "$level to $target: the record does not say why the audit trail was not written"
+            fi
+            [ "$(readlink "$data/$level")" = "$work/$d/$target" ] || check_failed "$level to $target: the link was changed"
+            [ -z "$(ls -A "$work/$d/elsewhere")" ] || check_failed "$level to $target: something was made where the link led"
+            [ ! -e "$work/$d/nowhere" ] || check_failed "$level to $target: the link's target was made"
+        done
+    done
+    rm -rf "$data/Parvel"
+    [ ! -e "$work/$d/own-folder" ] || mv "$work/$d/own-folder" "$data/Parvel"
 }
 
 # A standard user's start (the driver's linked token, unelevated): its journal lies in the user's
