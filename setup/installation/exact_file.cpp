@@ -1,5 +1,6 @@
 #include "setup/installation/exact_file.h"
 
+#include "tools/files/file_helpers.h"
 #include "tools/texts/number_text.h"
 #include "winui/wide_text.h"
 
@@ -12,11 +13,6 @@ std::u16string Shown(std::u16string Path) {
     if (Path.rfind(u"\\\\?\\UNC\\", 0) == 0) return u"\\" + Path.substr(7);
     if (Path.rfind(u"\\\\?\\", 0) == 0) return Path.substr(4);
     return Path;
-}
-
-bool Same_Path(const std::u16string& A, const std::u16string& B) {
-    return CompareStringOrdinal(winui::Wide_Data(A), static_cast<int>(A.size()), winui::Wide_Data(B),
-                                static_cast<int>(B.size()), TRUE) == CSTR_EQUAL;
 }
 
 // The folder part of a full path, ending with "\" (so that a drive's or share's root opens).
