@@ -194,8 +194,11 @@ for package in faults server; do
             # A clean-up step that failed after the commit: installed; the next start removes what is left.
             expect_code "$package fail:$k" "the run" "$rc" 0
             if [ -f "$journal/ParvelSetup.journal" ]; then
-                tr -d '\r' <"$work/rec.log" | grep -q 'the next run removes it' ||
+                if ! tr -d '\r' <"$work/rec.log" | grep -q 'the next run removes it'; then
                     fault_failed "$package fail:$k" "the record does not name what the clean-up left"
+                    { tr -d '\r' <"$work/rec.log" | tail -n 30; tr -d '\r' <"$journal/ParvelSetup.journal" | cut -f 1-4; } |
+                        sed 's/^/    /'
+                fi
             fi
             expect_code "$package fail:$k" "the next start" "$(start_only)" 1
             expect_state "$package fail:$k" "after the next start" new
