@@ -109,10 +109,7 @@ run_suite() {
 log "running the host suites beside the win64 suites (log: $PARVEL_LOGS/ctest-host.log)"
 ctest --preset host >"$PARVEL_LOGS/ctest-host.log" 2>&1 &
 host_suites=$!
-# The fault points failed twice in a day at one point (server fail:10, the record without the
-# clean-up's note while the journal stayed) beside the other suites, and never alone in a dozen
-# runs: a suite that fails runs once more, and the line above names it.
-run_suite win64 --repeat until-pass:2
+run_suite win64
 wait "$host_suites" || true
 host_suites=""
 cat "$PARVEL_LOGS/ctest-host.log"

@@ -154,7 +154,7 @@ expect_record() {
         return
     fi
     for line in "$@"; do
-        tr -d '\r' <"$file" | grep -Fxq -- "$line" || check_failed "the record lacks \"$line\""
+        tr -d '\r' <"$file" | grep -Fx -- "$line" >/dev/null || check_failed "the record lacks \"$line\""
     done
 }
 # needs_file_dialog: ends a scenario as skipped where packages come on the command line.

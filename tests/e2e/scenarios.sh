@@ -717,7 +717,7 @@ scenario_unwritable_record() {
     # The reason, then the whole block from its first line.
     tr -d '\r' <"$temp" | grep -F -A1 "Record: $P\\afile\\rec.log cannot be written (system error " |
         grep -q '^==== Parvel Setup 2.1, ' || check_failed "%TEMP%'s record does not say first why"
-    tr -d '\r' <"$temp" | grep -Fq "Command line: " || check_failed "%TEMP%'s record lacks the block"
+    tr -d '\r' <"$temp" | grep -F "Command line: " >/dev/null || check_failed "%TEMP%'s record lacks the block"
 }
 
 # The README's own example: the record's folder is made.
@@ -1210,7 +1210,7 @@ scenario_verify_interrupted() {
     silent "$d" 9 "/VERIFY /LOG=$P\\verify.log $P\\full.TXE" || return 1
     [ "$(cd "$work/$d/prg" && find . -type f -exec md5sum {} + | sort -k2)" = "$before" ] ||
         check_failed "verifying changed the program folder"
-    tr -d '\r' <"$work/$d/verify.log" | grep -Eq '^Interrupted installation: .*ParvelSetup\.journal: its journal waits' ||
+    tr -d '\r' <"$work/$d/verify.log" | grep -E '^Interrupted installation: .*ParvelSetup\.journal: its journal waits' >/dev/null ||
         check_failed "the record of /VERIFY does not name the waiting journal"
     expect_record "$d/verify.log" "Exit code: 9"
     [ -f "$WINEPREFIX/drive_c/ProgramData/Parvel/Setup/ParvelSetup.journal" ] ||
@@ -1231,7 +1231,7 @@ scenario_crash_recorded() {
     PARVEL_TEST_CRASH=installing:crash silent "$d" 3 "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return 1
     expect_content "$d/prg/DORNE.Exe" "old dorne"
     expect_record "$d/rec.log" "Title: SILENT FULL" "Result: crashed" "Exit code: 3"
-    tr -d '\r' <"$work/$d/rec.log" | grep -Eq '^Exception: code 0xC0000005 at 0x[0-9A-F]{16}$' ||
+    tr -d '\r' <"$work/$d/rec.log" | grep -E '^Exception: code 0xC0000005 at 0x[0-9A-F]{16}$' >/dev/null ||
         check_failed "the record does not name the access violation"
 }
 
@@ -1656,13 +1656,13 @@ scenario_rollback_after_commit() {
     signed_package "$d" || return 1
     sign_package "$work/$d/signed.TXE" 202612171000
     PARVEL_FAULT=end-after:4 silent "$d" 86 "/SILENT /LOG=$P\\cut.log $P\\signed.TXE" || return 1
-    tr -d '\r' <"$journal" 2>/dev/null | grep -q '^commit' ||
+    tr -d '\r' <"$journal" 2>/dev/null | grep '^commit' >/dev/null ||
         { check_failed "the run did not end right after its commit"; return 0; }
     expect_content "$d/app/PROG.Exe" "new prog"
     silent "$d" 1 "/SILENT /LOG=$P\\start.log $P\\missing.TXE" || return 1
     [ ! -f "$journal" ] || check_failed "the next start left the journal"
     expect_record "$d/start.log" "Exit code: 1"
-    tr -d '\r' <"$work/$d/start.log" | grep -Eq '^Installed sequence: 202612171000 for .+ remembered$' ||
+    tr -d '\r' <"$work/$d/start.log" | grep -E '^Installed sequence: 202612171000 for .+ remembered$' >/dev/null ||
         check_failed "the next start does not record the sequence it stored"
     sign_package "$work/$d/signed.TXE" 202612170900
     silent "$d" 7 "/SILENT /LOG=$P\\rec.log $P\\signed.TXE" || return 1
@@ -1712,9 +1712,9 @@ scenario_planted_journal_folder() {
             expect_content "$d/prg/DORNE.Exe" "old dorne"
             windows_level="C:\\ProgramData\\${level//\//\\}"
             if [ "$target" = elsewhere ]; then
-                tr -d '\r' <"$log" | grep -q "^Journal folder: C:\\\\ProgramData\\\\Parvel\\\\Setup\\\\ leads to .*elsewhere; nothing there is read or written$" ||
+                tr -d '\r' <"$log" | grep "^Journal folder: C:\\\\ProgramData\\\\Parvel\\\\Setup\\\\ leads to .*elsewhere; nothing there is read or written$" >/dev/null ||
                     check_failed "$level to $target: the record does not say where the journal's folder leads"
-                tr -d '\r' <"$log" | grep -qF "Audit trail: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log is refused: its folder $windows_level leads to " ||
+                tr -d '\r' <"$log" | grep -F "Audit trail: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log is refused: its folder $windows_level leads to " >/dev/null ||
                     check_failed "$level to $target: the record does not say why the audit trail was not written"
             fi
             [ "$(readlink "$data/$level")" = "$work/$d/$target" ] || check_failed "$level to $target: the link was changed"
@@ -1745,7 +1745,7 @@ scenario_unelevated_journal() {
 mode = U
 file = $P\\other\\X.Txt | x.bin" || return 1
     silent "$d" 0 "/SILENT /LOG=$P\\elevated.log $P\\other\\other.TXE" || return 1
-    tr -d '\r' <"$work/$d/elevated.log" | grep -Eq "^Interrupted installation: .*ParvelSetup\.journal: an unelevated run's journal waits" ||
+    tr -d '\r' <"$work/$d/elevated.log" | grep -E "^Interrupted installation: .*ParvelSetup\.journal: an unelevated run's journal waits" >/dev/null ||
         check_failed "the elevated run does not note the waiting journal"
     [ -f "$journal" ] || check_failed "the elevated run acted on the unelevated run's journal"
     E2E_START=start_unelevated silent "$d" 0 "/SILENT /LOG=$P\\install.log $P\\full.TXE" || return 1
@@ -1790,7 +1790,7 @@ file = $(win "$d/$name")\\app\\PROG.Exe | prog.bin" || return 1
     cmp -s "$work/$d/good/app/PROG.Exe" "$work/$d/good/src/prog.bin" || check_failed "PROG.Exe is not the new one"
     expect_record "$d/good/rec.log" "Signature: verified" "Title: ONCE" "Exit code: 0"
     expect_refused "$d/changed" "the package was changed after signing" "das Paket wurde nach dem Signieren verändert"
-    if tr -d '\r' <"$work/$d/changed/rec.log" | grep -q "Checksummenfehler\|^Title: "; then
+    if tr -d '\r' <"$work/$d/changed/rec.log" | grep "Checksummenfehler\|^Title: " >/dev/null; then
         check_failed "the refused package's record names what the reader found"
     fi
 }

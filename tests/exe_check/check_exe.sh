@@ -13,7 +13,7 @@ grep -Eq '^Subsystem[[:space:]]+0*2[[:space:]]' <<<"$dump" || fail "not a GUI-su
 limit=$((512 * 1024))
 size=$(stat -c %s "$exe")
 [ "$size" -le "$limit" ] || fail "$size bytes, more than the $limit allowed"
-i686-w64-mingw32-objdump -h "$exe" | grep -q ' \.debug_' && fail "carries debugging sections"
+i686-w64-mingw32-objdump -h "$exe" | grep ' \.debug_' >/dev/null && fail "carries debugging sections"
 [ -z "$(i686-w64-mingw32-nm "$exe" 2>/dev/null)" ] || fail "carries a symbol table"
 known_dlls='^(advapi32|clbcatq|comdlg32|gdi32|imagehlp|imm32|kernel32|msctf|msvcrt|normaliz|nsi|ole32|oleaut32|psapi|rpcrt4|sechost|setupapi|shell32|shlwapi|user32|wldap32|ws2_32)\.dll$'
 found=0

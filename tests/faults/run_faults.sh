@@ -130,8 +130,14 @@ expect_state() {
     fault_failed "$1" "$2: not exactly the $3 installation"
     diff <(echo "$wanted") <(echo "$now") | sed 's/^/    /' | head -20 || true
 }
+# has FILE PATTERN: FILE (CR LF lines) holds a line that matches PATTERN. grep reads it whole:
+# "tr | grep -q" under pipefail fails now and then on a match, when grep has stopped reading while
+# tr still writes (a record past the pipe's 64 KiB) and tr ends by SIGPIPE.
+has() {
+    tr -d '\r' <"$1" 2>/dev/null | grep -- "$2" >/dev/null
+}
 journal_has_commit() {
-    tr -d '\r' <"$journal/ParvelSetup.journal" 2>/dev/null | grep -q '^commit'
+    has "$journal/ParvelSetup.journal" '^commit'
 }
 
 started=$SECONDS
@@ -160,7 +166,7 @@ for package in faults server; do
     expect_code "$package end-after:$commit" "the run" "$rc" 86
     journal_has_commit || fault_failed "$package end-after:$commit" "the journal holds no commit"
     expect_code "$package end-after:$commit" "/VERIFY after the commit" "$(verify $package)" 0
-    tr -d '\r' <"$work/verify.log" | grep -q 'its clean-up pends' ||
+    has "$work/verify.log" 'its clean-up pends' ||
         fault_failed "$package end-after:$commit" "the record of /VERIFY does not note the pending clean-up"
     fresh
     rc=$(install $package "end-before:$((changes + 1))")
@@ -194,7 +200,7 @@ for package in faults server; do
             # A clean-up step that failed after the commit: installed; the next start removes what is left.
             expect_code "$package fail:$k" "the run" "$rc" 0
             if [ -f "$journal/ParvelSetup.journal" ]; then
-                if ! tr -d '\r' <"$work/rec.log" | grep -q 'the next run removes it'; then
+                if ! has "$work/rec.log" 'the next run removes it'; then
                     fault_failed "$package fail:$k" "the record does not name what the clean-up left"
                     { tr -d '\r' <"$work/rec.log" | tail -n 30; tr -d '\r' <"$journal/ParvelSetup.journal" | cut -f 1-4; } |
                         sed 's/^/    /'

@@ -147,7 +147,7 @@ for signal in "${signals[@]}"; do
     target=$pid
     if [ "$where" = wine ]; then
         for each in $(descendants $pid); do
-            tr '\0' ' ' <"/proc/$each/cmdline" 2>/dev/null | grep -q '\.exe build ' && target=$each
+            tr '\0' ' ' <"/proc/$each/cmdline" 2>/dev/null | grep '\.exe build ' >/dev/null && target=$each
         done
     fi
     if [ -z "$(parts_left)" ] || { [ "$where" = wine ] && [ "$target" = "$pid" ]; }; then
