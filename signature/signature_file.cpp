@@ -239,18 +239,13 @@ void Append_Fixed(std::string& Text, int Value, int Width) {
 } // namespace
 
 std::string Signature_Time_Text(int Year, int Month, int Day, int Hour, int Minute, int Second) {
+    // YYYY-MM-DDThh:mm:ssZ: each field in its digits, then the character after it.
+    const int fields[] = {Year, Month, Day, Hour, Minute, Second};
+    const char after[] = "--T::Z";
     std::string Text;
-    Append_Fixed(Text, Year, 4);
-    Text += '-';
-    Append_Fixed(Text, Month, 2);
-    Text += '-';
-    Append_Fixed(Text, Day, 2);
-    Text += 'T';
-    Append_Fixed(Text, Hour, 2);
-    Text += ':';
-    Append_Fixed(Text, Minute, 2);
-    Text += ':';
-    Append_Fixed(Text, Second, 2);
-    Text += 'Z';
+    for (size_t i = 0; i < 6; ++i) {
+        Append_Fixed(Text, fields[i], i == 0 ? 4 : 2);
+        Text += after[i];
+    }
     return Text;
 }

@@ -26,17 +26,13 @@ public:
         m_Text[m_Length] = 0;
     }
     void Append(size_t Number) noexcept {
-        char digits[24];
-        size_t count = 0;
+        char text[24] = {};
+        char* first = text + sizeof text - 1;
         do {
-            digits[count++] = static_cast<char>('0' + Number % 10);
+            *--first = static_cast<char>('0' + Number % 10);
             Number /= 10;
         } while (Number);
-        char text[24];
-        for (size_t i = 0; i < count; ++i)
-            text[i] = digits[count - 1 - i];
-        text[count] = 0;
-        Append(text);
+        Append(first);
     }
 
 private:
