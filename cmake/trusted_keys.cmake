@@ -1,8 +1,8 @@
-# The installer's built-in keys: setup/installation/trusted_keys.cpp.in filled in from .pub files.
+# The installer's built-in keys: setup/trust/trusted_keys.cpp.in filled in from .pub files.
 # Included by setup/CMakeLists.txt for the development builds (at configure time); run as a script
 # at build time for the release exe, whose keys scripts/release.sh lists one .pub file a line:
 #   cmake -DKEY_LIST=FILE -DOUT=FILE -P cmake/trusted_keys.cmake
-set(PARVEL_TRUSTED_KEYS_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/../setup/installation/trusted_keys.cpp.in)
+set(PARVEL_TRUSTED_KEYS_TEMPLATE ${CMAKE_CURRENT_LIST_DIR}/../setup/trust/trusted_keys.cpp.in)
 # The test key's private half and passphrase lie in this repository: an exe that trusts its id or
 # its point, from whichever file, is a development build and says so in every record.
 set(PARVEL_TEST_KEY_FILE ${CMAKE_CURRENT_LIST_DIR}/../tests/keys/parvel-TEST-ONLY-key.pub)

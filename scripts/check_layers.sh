@@ -5,10 +5,14 @@
 #   the package format (package/), its signatures (signature/) and the package tool (txepack/) use
 #   no window code at all; the signatures stand on the texts, and their Windows part on the Win32
 #   layer's loader of system DLLs (bcrypt.dll from the system folder only).
-# - Inside setup/: the installation's logic (setup/installation) includes neither front end; the
-#   record, command line and lock (setup/field) stand on the logic; the window (setup/window) and
-#   the unattended run (setup/unattended) on both, never on each other; only the exe's own files
-#   (setup/exe) bring them together. Nothing outside setup/ includes from it.
+# - Inside setup/ the installation's logic lies in rooms that stand on each other one way: the
+#   installer's own places (setup/places) and what every front end implements (setup/operator) on
+#   nothing of setup/; all or nothing (setup/transaction) on the places; whether a package may be
+#   installed (setup/trust) on those three; one installation (setup/installation) on all of them.
+#   No room of the logic includes a front end. The record, command line and lock (setup/field)
+#   stand on the logic; the window (setup/window) and the unattended run (setup/unattended) on
+#   both, never on each other; only the exe's own files (setup/exe) bring them together. Nothing
+#   outside setup/ includes from it.
 # - package/ and signature/ are portable: <windows.h> only in their *_win files.
 # - No two concerns of one folder include each other (foo.h, foo.cpp and foo_win.cpp are one).
 # - Only tests include from tests/.
@@ -19,11 +23,15 @@ root=${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)}
 cd "$root" || exit 2
 
 declare -A allowed=(
-    [setup/installation]="package signature tools/texts tools/dates tools/files winui"
-    [setup/field]="setup/installation package tools/texts tools/dates tools/files winui"
-    [setup/window]="setup/installation setup/field package tools/texts tools/dates tools/dialogs tools/files winui"
-    [setup/unattended]="setup/installation setup/field package tools/texts tools/dates tools/files winui"
-    [setup/exe]="setup/installation setup/field setup/window setup/unattended package tools/texts tools/dates tools/dialogs tools/files winui"
+    [setup/places]="tools/texts tools/dates tools/files winui"
+    [setup/operator]=""
+    [setup/transaction]="setup/places signature tools/texts tools/dates tools/files winui"
+    [setup/trust]="setup/places setup/operator setup/transaction package signature tools/texts tools/dates tools/files winui"
+    [setup/installation]="setup/places setup/operator setup/transaction setup/trust package signature tools/texts tools/dates tools/files winui"
+    [setup/field]="setup/places setup/operator setup/transaction setup/trust setup/installation package tools/texts tools/dates tools/files winui"
+    [setup/window]="setup/places setup/operator setup/transaction setup/trust setup/installation setup/field package tools/texts tools/dates tools/dialogs tools/files winui"
+    [setup/unattended]="setup/places setup/operator setup/transaction setup/trust setup/installation setup/field package tools/texts tools/dates tools/files winui"
+    [setup/exe]="setup/places setup/operator setup/transaction setup/trust setup/installation setup/field setup/window setup/unattended package tools/texts tools/dates tools/dialogs tools/files winui"
     [tools/dialogs]="tools/texts tools/dates winui"
     [tools/files]="tools/texts winui"
     [tools/dates]="tools/texts"

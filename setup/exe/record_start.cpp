@@ -1,7 +1,7 @@
 #include "setup/exe/record_start.h"
 
 #include "setup/field/record_file.h"
-#include "setup/installation/trusted_keys.h"
+#include "setup/trust/trusted_keys.h"
 
 void Start_Record_Block(TInstallation_Record& Record) {
     Record.Start(Local_Time_Text(), u"2.1");

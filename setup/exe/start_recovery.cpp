@@ -4,7 +4,7 @@
 #include "setup/field/installation_record.h"
 #include "setup/field/record_file.h"
 #include "setup/installation/interrupted_installation.h"
-#include "setup/installation/transaction.h"
+#include "setup/transaction/transaction.h"
 #include "tools/dialogs/message_dialogs.h"
 #include "tools/texts/language_text.h"
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "setup/field/command_line.h"
-#include "setup/installation/exit_codes.h"
+#include "setup/operator/exit_codes.h"
 
 
 // Exit_Not_Restored when the unfinished installation could not be completed (nothing else may

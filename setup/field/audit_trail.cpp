@@ -1,7 +1,7 @@
 #include "setup/field/audit_trail.h"
 
-#include "setup/installation/protected_folder.h"
-#include "setup/installation/setup_places.h"
+#include "setup/places/protected_folder.h"
+#include "setup/places/setup_places.h"
 #include "tools/texts/number_text.h"
 #include "tools/texts/utf8_text.h"
 #include "winui/unique_handle.h"

@@ -2,7 +2,7 @@
 // into the run's settings.
 #pragma once
 
-#include "setup/installation/operator.h"
+#include "setup/operator/operator.h"
 
 #include <string>
 #include <string_view>

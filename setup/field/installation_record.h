@@ -3,7 +3,7 @@
 // go is the caller's business (a record that cannot be written changes nothing).
 #pragma once
 
-#include "setup/installation/operator.h"
+#include "setup/operator/operator.h"
 
 #include <functional>
 #include <string>

@@ -1,7 +1,7 @@
 #include "setup/field/record_file.h"
 
-#include "setup/installation/exact_file.h"
-#include "setup/installation/setup_places.h"
+#include "setup/places/exact_file.h"
+#include "setup/places/setup_places.h"
 #include "tools/texts/number_text.h"
 #include "tools/texts/utf8_text.h"
 #include "winui/wide_text.h"

@@ -1,10 +1,10 @@
 #include "setup/installation/copy_and_exchange.h"
 
 #include "package/update_package.h"
-#include "setup/installation/file_digests.h"
-#include "setup/installation/file_system.h"
+#include "setup/trust/file_digests.h"
+#include "setup/transaction/file_system.h"
 #include "setup/installation/installation_plan_names.h"
-#include "setup/installation/transaction.h"
+#include "setup/transaction/transaction.h"
 #include "tools/dates/date_format.h"
 #include "tools/files/system_codes.h"
 #include "tools/texts/language_text.h"

@@ -2,7 +2,7 @@
 // writing an unpacked file over its target, and erasing old safety copies.
 #pragma once
 
-#include "setup/installation/operator.h"
+#include "setup/operator/operator.h"
 
 #include <cstdint>
 #include <string>

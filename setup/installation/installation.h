@@ -3,10 +3,10 @@
 // answers through its operator and ends the program afterwards (except after a cancel).
 #pragma once
 
-#include "setup/installation/exit_codes.h"
+#include "setup/operator/exit_codes.h"
 #include "setup/installation/installation_run.h"
-#include "setup/installation/operator.h"
-#include "setup/installation/transaction.h"
+#include "setup/operator/operator.h"
+#include "setup/transaction/transaction.h"
 
 #include <string>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "setup/installation/installation_plan.h"
 
 #include "package/update_package.h"
-#include "setup/installation/file_system.h"
+#include "setup/transaction/file_system.h"
 #include "setup/installation/installation_plan_names.h"
-#include "setup/installation/transaction.h"
+#include "setup/transaction/transaction.h"
 #include "tools/files/system_codes.h"
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"

@@ -2,7 +2,7 @@
 // language, and the taking of the safety copies that the plan announces.
 #pragma once
 
-#include "setup/installation/operator.h"
+#include "setup/operator/operator.h"
 
 #include <string>
 

@@ -3,8 +3,8 @@
 // fails is undone, and only a run that wrote every file cleans up.
 #pragma once
 
-#include "setup/installation/operator.h"
-#include "setup/installation/transaction.h"
+#include "setup/operator/operator.h"
+#include "setup/transaction/transaction.h"
 
 #include <string>
 #include <vector>

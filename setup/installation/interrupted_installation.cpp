@@ -1,9 +1,9 @@
 #include "setup/installation/interrupted_installation.h"
 
-#include "setup/installation/file_system.h"
+#include "setup/transaction/file_system.h"
 #include "setup/installation/installation_run.h"
 #include "setup/installation/target_directory.h"
-#include "setup/installation/transaction.h"
+#include "setup/transaction/transaction.h"
 #include "tools/texts/language_text.h"
 
 namespace {

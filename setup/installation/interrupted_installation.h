@@ -2,7 +2,7 @@
 // (a crash, a kill, a power cut) is undone, or finished when it had written every file.
 #pragma once
 
-#include "setup/installation/operator.h"
+#include "setup/operator/operator.h"
 
 enum class TRecovery {
     None,         // no unfinished installation

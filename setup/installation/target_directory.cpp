@@ -1,8 +1,8 @@
 #include "setup/installation/target_directory.h"
 
 #include "package/update_package.h"
-#include "setup/installation/file_system.h"
-#include "setup/installation/transaction.h"
+#include "setup/transaction/file_system.h"
+#include "setup/transaction/transaction.h"
 #include "tools/files/system_codes.h"
 #include "tools/texts/number_text.h"
 

@@ -2,7 +2,7 @@
 // confirms, the next number of a server program, and the removal of surplus old versions.
 #pragma once
 
-#include "setup/installation/operator.h"
+#include "setup/operator/operator.h"
 
 #include <string>
 #include <vector>

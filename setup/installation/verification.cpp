@@ -1,8 +1,8 @@
 #include "setup/installation/verification.h"
 
 #include "package/update_package.h"
-#include "setup/installation/file_digests.h"
-#include "setup/installation/file_system.h"
+#include "setup/trust/file_digests.h"
+#include "setup/transaction/file_system.h"
 #include "setup/installation/target_directory.h"
 #include "signature/signature_crypto.h"
 #include "tools/texts/number_text.h"

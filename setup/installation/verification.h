@@ -2,7 +2,7 @@
 // content. Nothing changes on disk: no safety copy, no folder, no question that waits.
 #pragma once
 
-#include "setup/installation/operator.h"
+#include "setup/operator/operator.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "setup/installation/exact_file.h"
+#include "setup/places/exact_file.h"
 
 #include "tools/files/file_helpers.h"
 #include "tools/texts/number_text.h"

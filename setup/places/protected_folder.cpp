@@ -1,4 +1,4 @@
-#include "setup/installation/protected_folder.h"
+#include "setup/places/protected_folder.h"
 
 namespace {
 

@@ -1,8 +1,8 @@
-#include "setup/installation/protected_folder.h"
+#include "setup/places/protected_folder.h"
 
-#include "setup/installation/exact_file.h"
+#include "setup/places/exact_file.h"
 
-#include "setup/installation/setup_places.h"
+#include "setup/places/setup_places.h"
 #include "tools/texts/utf8_text.h"
 #include "winui/unique_handle.h"
 #include "winui/wide_text.h"

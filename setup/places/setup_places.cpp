@@ -1,4 +1,4 @@
-#include "setup/installation/setup_places.h"
+#include "setup/places/setup_places.h"
 
 TJournal_Decision Decide_Journal(bool Elevated, TJournal_Owner Owner) {
     // The machine's journal needs the rights it was written with; the user's must never be acted

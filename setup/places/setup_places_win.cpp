@@ -1,4 +1,4 @@
-#include "setup/installation/setup_places.h"
+#include "setup/places/setup_places.h"
 
 #include "tools/texts/utf8_text.h"
 #include "winui/unique_handle.h"

@@ -1,4 +1,4 @@
-#include "setup/installation/aside_name.h"
+#include "setup/transaction/aside_name.h"
 
 std::u16string Aside_Name_Try(const std::u16string& Folder, std::u16string_view Extension, uint32_t Seed,
                               unsigned Attempt) {

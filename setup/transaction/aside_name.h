@@ -14,15 +14,15 @@ inline constexpr unsigned Max_Aside_Tries = 64;
 std::u16string Aside_Name_Try(const std::u16string& Folder, std::u16string_view Extension, uint32_t Seed,
                               unsigned Attempt);
 
-// A name in Folder (ending with "\") that Exists (called with the whole path) says is free, the
+// A name in Folder (ending with "\") that Is_Taken (called with the whole path) says is free, the
 // numbers tried from Seed on; empty when Max_Aside_Tries were all taken (the run then fails like
 // any other failed change).
-template <typename TExists>
+template <typename TIs_Taken>
 std::u16string Choose_Aside_Name(const std::u16string& Folder, std::u16string_view Extension, uint32_t Seed,
-                                 TExists&& Exists) {
+                                 TIs_Taken&& Is_Taken) {
     for (unsigned attempt = 0; attempt < Max_Aside_Tries; ++attempt) {
         std::u16string name = Aside_Name_Try(Folder, Extension, Seed, attempt);
-        if (!Exists(name)) return name;
+        if (!Is_Taken(name)) return name;
     }
     return {};
 }

@@ -1,4 +1,4 @@
-#include "setup/installation/fault_points.h"
+#include "setup/transaction/fault_points.h"
 
 #include <windows.h>
 

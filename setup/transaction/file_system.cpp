@@ -1,4 +1,4 @@
-#include "setup/installation/file_system.h"
+#include "setup/transaction/file_system.h"
 
 #include "tools/files/system_codes.h"
 

@@ -1,4 +1,4 @@
-#include "setup/installation/file_system.h"
+#include "setup/transaction/file_system.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,6 +1,6 @@
-#include "setup/installation/file_system.h"
+#include "setup/transaction/file_system.h"
 
-#include "setup/installation/protected_folder.h"
+#include "setup/places/protected_folder.h"
 
 #include "tools/files/file_helpers.h"
 #include "tools/files/system_codes.h"

@@ -1,4 +1,4 @@
-#include "setup/installation/journal.h"
+#include "setup/transaction/journal.h"
 
 #include "tools/texts/utf8_text.h"
 

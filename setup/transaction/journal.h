@@ -4,7 +4,7 @@
 // that only the installer's own journal is ever acted on. Portable: lines in and out as bytes.
 #pragma once
 
-#include "setup/installation/journal_chain.h"
+#include "setup/transaction/journal_chain.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "setup/installation/journal_chain.h"
+#include "setup/transaction/journal_chain.h"
 
 #include <vector>
 

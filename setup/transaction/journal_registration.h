@@ -6,7 +6,7 @@
 // list in memory, for its tests.
 #pragma once
 
-#include "setup/installation/setup_places.h"
+#include "setup/places/setup_places.h"
 #include "signature/message_authentication.h"
 
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "setup/installation/journal_registration.h"
+#include "setup/transaction/journal_registration.h"
 
-#include "setup/installation/file_system.h"
+#include "setup/transaction/file_system.h"
 
 namespace {
 

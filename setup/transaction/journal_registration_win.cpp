@@ -1,4 +1,4 @@
-#include "setup/installation/journal_registration.h"
+#include "setup/transaction/journal_registration.h"
 
 #include "winui/unique_handle.h"
 #include "winui/wide_text.h"

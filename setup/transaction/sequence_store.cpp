@@ -1,4 +1,4 @@
-#include "setup/installation/sequence_store.h"
+#include "setup/transaction/sequence_store.h"
 
 namespace {
 

@@ -5,10 +5,10 @@
 // undoes it, or, when it had committed, finishes its clean-up.
 #pragma once
 
-#include "setup/installation/aside_name.h"
-#include "setup/installation/journal.h"
-#include "setup/installation/protected_folder.h"
-#include "setup/installation/setup_places.h"
+#include "setup/transaction/aside_name.h"
+#include "setup/transaction/journal.h"
+#include "setup/places/protected_folder.h"
+#include "setup/places/setup_places.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
-#include "setup/installation/transaction.h"
+#include "setup/transaction/transaction.h"
 
-#include "setup/installation/file_system.h"
+#include "setup/transaction/file_system.h"
 #include "tools/texts/number_text.h"
 
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "setup/installation/file_digests.h"
+#include "setup/trust/file_digests.h"
 
 #include "signature/signature_crypto.h"
 #include "tools/texts/number_text.h"

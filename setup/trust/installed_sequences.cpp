@@ -1,7 +1,7 @@
-#include "setup/installation/installed_sequences.h"
+#include "setup/trust/installed_sequences.h"
 
-#include "setup/installation/exact_file.h"
-#include "setup/installation/transaction.h"
+#include "setup/places/exact_file.h"
+#include "setup/transaction/transaction.h"
 #include "winui/unique_handle.h"
 #include "winui/wide_text.h"
 
@@ -26,7 +26,7 @@ HKEY Store_Root() {
 }
 
 // Windows compares paths without regard to case: C:\RQ5\ and c:\rq5\ are one directory.
-std::u16string Upper(std::u16string Text) {
+std::u16string Folder_Key_Case(std::u16string Text) {
     if (!Text.empty())
         CharUpperBuffW(reinterpret_cast<wchar_t*>(Text.data()), static_cast<DWORD>(Text.size()));
     return Text;
@@ -71,7 +71,7 @@ std::u16string Sequence_Folder_Key(const std::u16string& Directory) {
     std::u16string key = Folder_Final_Path(Directory, error);
     if (key.empty()) return {};
     if (key.back() != u'\\') key += u'\\';
-    return Upper(key);
+    return Folder_Key_Case(key);
 }
 
 TSequence_Lookup Installed_Sequences(std::string_view Key_Id,

@@ -5,8 +5,8 @@
 // final path upper-cased (see sequence_folders.h), and a folder that does not exist has no entry.
 #pragma once
 
-#include "setup/installation/sequence_folders.h"
-#include "setup/installation/sequence_store.h"
+#include "setup/trust/sequence_folders.h"
+#include "setup/transaction/sequence_store.h"
 
 #include <cstdint>
 #include <string>

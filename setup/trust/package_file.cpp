@@ -1,6 +1,6 @@
-#include "setup/installation/package_file.h"
+#include "setup/trust/package_file.h"
 
-#include "setup/installation/package_trust.h"
+#include "setup/trust/package_trust.h"
 #include "signature/signature_file.h"
 #include "winui/unique_handle.h"
 #include "winui/wide_text.h"

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "package/update_package.h"
-#include "setup/installation/operator.h"
-#include "setup/installation/package_reading.h"
+#include "setup/operator/operator.h"
+#include "setup/trust/package_reading.h"
 
 #include <string>
 

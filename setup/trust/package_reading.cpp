@@ -1,4 +1,4 @@
-#include "setup/installation/package_reading.h"
+#include "setup/trust/package_reading.h"
 
 #include "package/header_line.h"
 #include "signature/signature_crypto.h"

@@ -5,7 +5,7 @@
 
 #include "package/byte_source.h"
 #include "package/update_package.h"
-#include "setup/installation/operator.h"
+#include "setup/operator/operator.h"
 
 #include <array>
 #include <cstdint>

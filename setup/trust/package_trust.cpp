@@ -1,7 +1,7 @@
-#include "setup/installation/package_trust.h"
+#include "setup/trust/package_trust.h"
 
-#include "setup/installation/file_digests.h"
-#include "setup/installation/trusted_keys.h"
+#include "setup/trust/file_digests.h"
+#include "setup/trust/trusted_keys.h"
 #include "signature/package_signature_check.h"
 #include "signature/public_key.h"
 #include "signature/signature_crypto.h"

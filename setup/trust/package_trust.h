@@ -2,8 +2,8 @@
 // the exe, before anything of the package is shown or installed; and the refusal that names why.
 #pragma once
 
-#include "setup/installation/operator.h"
-#include "setup/installation/package_reading.h"
+#include "setup/operator/operator.h"
+#include "setup/trust/package_reading.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "setup/installation/sequence_folders.h"
+#include "setup/trust/sequence_folders.h"
 
 #include <algorithm>
 

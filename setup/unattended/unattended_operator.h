@@ -3,7 +3,7 @@
 #pragma once
 
 #include "setup/field/command_line.h"
-#include "setup/installation/operator.h"
+#include "setup/operator/operator.h"
 
 class TUnattended_Operator : public TOperator {
   public:

@@ -1,7 +1,7 @@
 // An unattended installation of the package read: no window, no message box, no pause.
 #pragma once
 
-#include "setup/installation/exit_codes.h"
-#include "setup/installation/operator.h"
+#include "setup/operator/exit_codes.h"
+#include "setup/operator/operator.h"
 
 TExit_Code Run_Unattended(TOperator& Operator);

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "setup/field/installation_record.h"
-#include "setup/installation/exit_codes.h"
-#include "setup/installation/operator.h"
+#include "setup/operator/exit_codes.h"
+#include "setup/operator/operator.h"
 
 // 0 when every target is there and equal, 9 when one is not (a "#" package's folder missing, a
 // server folder without a server program), 4 when the target directory of a "#" package is not

@@ -4,6 +4,6 @@
 
 #include "setup/field/installation_record.h"
 #include "setup/window/main_form.h"
-#include "setup/installation/operator.h"
+#include "setup/operator/operator.h"
 
 void Start_Installation_In_Window(TForm1& Form, TOperator& Operator, TInstallation_Record& Record);

@@ -1,7 +1,7 @@
 // The main window of the installer: title, language box, plan memo and the two buttons.
 #pragma once
 
-#include "setup/installation/exit_codes.h"
+#include "setup/operator/exit_codes.h"
 #include "winui/winui.h"
 
 #include <functional>

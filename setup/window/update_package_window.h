@@ -5,8 +5,8 @@
 
 #include "package/update_package.h"
 #include "setup/window/main_form.h"
-#include "setup/installation/operator.h"
-#include "setup/installation/package_file.h"
+#include "setup/operator/operator.h"
+#include "setup/trust/package_file.h"
 
 #include <functional>
 #include <string>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "setup/window/main_form.h"
-#include "setup/installation/operator.h"
+#include "setup/operator/operator.h"
 
 class TWindow_Operator : public TOperator {
   public:

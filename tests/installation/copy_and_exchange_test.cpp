@@ -1,7 +1,7 @@
 // Writing unpacked files over their targets, checked copies, and the erasing of old copies.
 #include "package/update_package.h"
 #include "setup/installation/copy_and_exchange.h"
-#include "setup/installation/transaction.h"
+#include "setup/transaction/transaction.h"
 #include "setup/installation/installation_plan_names.h"
 #include "tests/installation/recording_operator.h"
 #include "tests/installation/test_transaction.h"

@@ -1,7 +1,7 @@
 // The checked open of records and journals on real files: a new file is made, an existing one
 // opened, a second name of another file (a hard link) and a path through ".." are judged by what
 // they are; nothing is made where the folder is missing.
-#include "setup/installation/exact_file.h"
+#include "setup/places/exact_file.h"
 #include "tests/installation/temp_folder.h"
 
 #include <gtest/gtest.h>

@@ -2,7 +2,7 @@
 // as it was told to. For tests and for checking what a run decides without a window.
 #pragma once
 
-#include "setup/installation/operator.h"
+#include "setup/operator/operator.h"
 
 #include <deque>
 #include <functional>

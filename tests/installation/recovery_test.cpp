@@ -3,9 +3,9 @@
 // this installer did not write (not registered, or sealed under another key) is foreign.
 #include "setup/installation/installation_plan_names.h"
 #include "setup/installation/interrupted_installation.h"
-#include "setup/installation/journal.h"
-#include "setup/installation/journal_registration.h"
-#include "setup/installation/transaction.h"
+#include "setup/transaction/journal.h"
+#include "setup/transaction/journal_registration.h"
+#include "setup/transaction/transaction.h"
 #include "tests/installation/held_file.h"
 #include "tests/installation/recording_operator.h"
 #include "tests/installation/temp_folder.h"

@@ -4,7 +4,7 @@
 #include "setup/installation/installation_plan_names.h"
 #include "setup/installation/installation_run.h"
 #include "tests/installation/recording_operator.h"
-#include "setup/installation/transaction.h"
+#include "setup/transaction/transaction.h"
 #include "tests/installation/held_file.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"

@@ -2,7 +2,7 @@
 // journal lies in a folder of the test's own, and a transaction is open while the test runs.
 #pragma once
 
-#include "setup/installation/transaction.h"
+#include "setup/transaction/transaction.h"
 #include "tests/installation/temp_folder.h"
 
 class TTest_Transaction {

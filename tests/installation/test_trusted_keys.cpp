@@ -1,6 +1,6 @@
 #include "tests/installation/test_trusted_keys.h"
 
-#include "setup/installation/trusted_keys.h"
+#include "setup/trust/trusted_keys.h"
 
 std::vector<std::string_view> Test_Key_Lines;
 bool Test_Asks_About_Unsigned = false;

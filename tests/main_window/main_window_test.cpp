@@ -6,7 +6,7 @@
 #include "package/package_writer.h"
 #include "package/update_package.h"
 #include "setup/installation/installation_plan.h"
-#include "setup/installation/package_file.h"
+#include "setup/trust/package_file.h"
 #include "setup/window/main_form.h"
 #include "setup/window/main_window_ids.h"
 #include "tests/installation/recording_operator.h"

@@ -2,7 +2,7 @@
 // and a garbled line makes the journal untrustworthy instead of undoing the wrong thing. Each line
 // is sealed with the system's HMAC-SHA-256 under the run's key, chained to the line before: a
 // changed, removed, moved or borrowed line never verifies.
-#include "setup/installation/journal.h"
+#include "setup/transaction/journal.h"
 
 #include <gtest/gtest.h>
 

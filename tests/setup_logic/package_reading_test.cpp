@@ -3,7 +3,7 @@
 // is shown or kept before the verdict.
 #include "package/package_writer.h"
 #include "package/update_package.h"
-#include "setup/installation/package_reading.h"
+#include "setup/trust/package_reading.h"
 #include "signature/package_signature_check.h"
 #include "signature/signature_crypto.h"
 #include "tests/installation/recording_operator.h"

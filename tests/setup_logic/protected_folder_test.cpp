@@ -1,7 +1,7 @@
 // Which rights make the installer's own folder untrustworthy: anyone but SYSTEM, Administrators,
 // TrustedInstaller and the elevated run's own user owning it or able to write, append, delete,
 // change its rights or take it over.
-#include "setup/installation/protected_folder.h"
+#include "setup/places/protected_folder.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The rollback guard meets a folder's entry whatever spelling stored it: one case a row, the
 // folders a package writes into (as keys), the store, and where each stored name leads now.
-#include "setup/installation/sequence_folders.h"
+#include "setup/trust/sequence_folders.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // Whose journal a run acts on: an elevated run only on the machine's, an unelevated run only on its
 // user's own; the other waits for a run of its kind.
-#include "setup/installation/setup_places.h"
+#include "setup/places/setup_places.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The commit line decides a run: a run whose commit line was written but whose flush failed is
 // never undone while the commit may be on the disk, and a journal that holds a commit never
 // belongs to a run that was undone.
-#include "setup/installation/transaction.h"
+#include "setup/transaction/transaction.h"
 #include "tests/transaction/installation_fixture.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "setup/installation/installation_run.h"
 #include "setup/installation/interrupted_installation.h"
 #include "setup/installation/target_directory.h"
-#include "setup/installation/transaction.h"
+#include "setup/transaction/transaction.h"
 #include "tests/installation/recording_operator.h"
 #include "tools/texts/language_text.h"
 

@@ -5,8 +5,8 @@
 // installer does, and ends them where a test says.
 #pragma once
 
-#include "setup/installation/sequence_store.h"
-#include "setup/installation/transaction.h"
+#include "setup/transaction/sequence_store.h"
+#include "setup/transaction/transaction.h"
 #include "tests/transaction/memory_file_system.h"
 
 #include <map>

@@ -4,7 +4,7 @@
 // the caller hears of a failure). A process's end is the exception TProcess_End.
 #pragma once
 
-#include "setup/installation/file_system.h"
+#include "setup/transaction/file_system.h"
 
 #include <map>
 #include <optional>
