@@ -7,7 +7,7 @@
 
 namespace {
 
-TFile_System* Given = nullptr;
+TFile_System* Given_System = nullptr;
 
 char16_t Upper(char16_t C) {
     return static_cast<char16_t>(std::towupper(static_cast<wint_t>(C)));
@@ -16,11 +16,11 @@ char16_t Upper(char16_t C) {
 } // namespace
 
 TFile_System& File_System() {
-    return Given ? *Given : Platform_File_System();
+    return Given_System ? *Given_System : Platform_File_System();
 }
 
 void Use_File_System(TFile_System* System) {
-    Given = System;
+    Given_System = System;
 }
 
 uint32_t TOpen_File::Close() {

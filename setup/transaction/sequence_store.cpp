@@ -2,14 +2,14 @@
 
 namespace {
 
-TSequence_Store* Given = nullptr;
+TSequence_Store* Given_Store = nullptr;
 
 } // namespace
 
 TSequence_Store& Sequence_Store() {
-    return Given ? *Given : Platform_Sequence_Store();
+    return Given_Store ? *Given_Store : Platform_Sequence_Store();
 }
 
 void Use_Sequence_Store(TSequence_Store* Store) {
-    Given = Store;
+    Given_Store = Store;
 }
