@@ -1,6 +1,7 @@
 // The rollback guard's memory: per signing key and folder, the highest sequence installed on
 // this computer; the guard compares a package with the highest of every trusted key, since one
-// rising sequence serves all of a maker's keys. Kept under HKLM\SOFTWARE\Parvel\Setup in the 32-bit view, which the 32-bit and
+// rising sequence serves all of a maker's keys (per key, so that a key dropped from the build no
+// longer counts). Kept under HKLM\SOFTWARE\Parvel\Setup in the 32-bit view, which the 32-bit and
 // the 64-bit builds share; an unelevated run keeps its own under HKCU's (it cannot write HKLM, and
 // only the user's own runs go by it). A folder is known by what it is, not by its spelling: its key is its
 // final path upper-cased (see sequence_folders.h), and a folder that does not exist has no entry.
