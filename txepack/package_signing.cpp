@@ -21,6 +21,14 @@ std::string Utc_Now() {
                                Utc.tm_sec);
 }
 
+// "2026-12-16T05:20:41Z" -> 202612160520.
+uint64_t Sequence_Of_Signing_Time(const std::string& Time) {
+    uint64_t Sequence = 0;
+    for (size_t k = 0; k < Time.size() && k < 16; ++k)
+        if (Time[k] >= '0' && Time[k] <= '9') Sequence = Sequence * 10 + static_cast<uint64_t>(Time[k] - '0');
+    return Sequence;
+}
+
 } // namespace
 
 bool Sign_Package(const fs::path& Package, const TSigning_Key& Key, uint64_t Sequence, TTool_Console& Console,
@@ -45,8 +53,8 @@ bool Sign_Package(const fs::path& Package, const TSigning_Key& Key, uint64_t Seq
     Signature.Package_Sha256 = Facts.Sha256;
     Signature.Package_Size = Facts.Size;
     Signature.Package_Title = Facts.Title;
-    Signature.Sequence = Sequence;
     Signature.Signed_Time = Hooks.Now ? Hooks.Now() : Utc_Now();
+    Signature.Sequence = Sequence != 0 ? Sequence : Sequence_Of_Signing_Time(Signature.Signed_Time);
     const std::string Lines = Signature_Lines(Signature);
     if (!Key.Sign(Lines, Signature.Signature, Error)) return false;
     const std::string Text = Signature_File_Text(Lines, Signature.Signature);

@@ -18,7 +18,9 @@ struct TSigning_Hooks {
     std::function<std::string()> Now;
 };
 
-// False with the message in Error; PACKAGE.sig is then as it was, and no temporary file is left.
+// Sequence 0: the signing time's UTC minute, YYYYMMDDhhmm (one rising sequence for all of a
+// maker's keys). False with the message in Error; PACKAGE.sig is then as it was, and no temporary
+// file is left.
 bool Sign_Package(const std::filesystem::path& Package, const TSigning_Key& Key, uint64_t Sequence,
                   TTool_Console& Console, const TSigning_Hooks& Hooks, TPackage_Signature& Signed,
                   std::string& Error);

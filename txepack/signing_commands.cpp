@@ -33,16 +33,17 @@ const char* const Keygen_Help =
     "Exit codes: 0 both files written, 1 failed (nothing written), 2 usage error.\n";
 
 const char* const Sign_Help =
-    "Usage: txepack sign PACKAGE --key NAME.key --sequence N [--passphrase-file FILE]\n"
+    "Usage: txepack sign PACKAGE --key NAME.key [--sequence N] [--passphrase-file FILE]\n"
     "Reads PACKAGE exactly as the installer does (a package it cannot read is not signed), signs\n"
     "the SHA-256 of its bytes, its size and title, the sequence N and the time, and writes\n"
     "PACKAGE.sig through a file beside it that replaces it in one step, after the package was read\n"
     "again and the new signature verified against it. N runs from 1 to 9223372036854775807 and\n"
-    "must rise with every package the key signs; a UTC date and time YYYYMMDDhhmm serves well.\n"
+    "must rise with every package that any of the maker's keys signs: without --sequence it is\n"
+    "the signing time in UTC, YYYYMMDDhhmm.\n"
     "\n"
     "Options:\n"
     "  --key NAME.key           the private key (required)\n"
-    "  --sequence N             the sequence number (required)\n"
+    "  --sequence N             the sequence number (default: the UTC time YYYYMMDDhhmm)\n"
     "  --passphrase-file FILE   the key's passphrase from FILE instead of the terminal\n"
     "  -h, --help               this text\n"
     "\n"
@@ -118,14 +119,17 @@ int Keygen(const std::vector<std::string>& Arguments, TTool_Console& Console) {
 
 int Sign(const std::vector<std::string>& Arguments, TTool_Console& Console) {
     std::string Package_Name, Key_Name, Sequence_Text, Passphrase_File;
+    bool Sequence_Given = false;
     for (size_t k = 0; k < Arguments.size(); ++k) {
         std::string* Option = Arguments[k] == "--key"               ? &Key_Name
                               : Arguments[k] == "--sequence"        ? &Sequence_Text
                               : Arguments[k] == "--passphrase-file" ? &Passphrase_File
                                                                     : nullptr;
         if (Option) {
-            if (k + 1 >= Arguments.size() || !Option->empty())
+            // An empty sequence is given all the same, and refused below.
+            if (k + 1 >= Arguments.size() || !Option->empty() || (Option == &Sequence_Text && Sequence_Given))
                 return Usage_Error(Console, Arguments[k] + " needs one value", Sign_Help);
+            Sequence_Given = Sequence_Given || Option == &Sequence_Text;
             *Option = Arguments[++k];
         } else if (Arguments[k].starts_with("-") || !Package_Name.empty()) {
             return Usage_Error(Console, "unexpected argument \"" + Arguments[k] + "\"", Sign_Help);
@@ -133,10 +137,10 @@ int Sign(const std::vector<std::string>& Arguments, TTool_Console& Console) {
             Package_Name = Arguments[k];
         }
     }
-    if (Package_Name.empty() || Key_Name.empty() || Sequence_Text.empty())
-        return Usage_Error(Console, "sign needs a PACKAGE, --key and --sequence", Sign_Help);
-    uint64_t Sequence = 0;
-    if (!Read_Decimal(Sequence_Text, Max_Signature_Sequence, Sequence) || Sequence == 0)
+    if (Package_Name.empty() || Key_Name.empty())
+        return Usage_Error(Console, "sign needs a PACKAGE and --key", Sign_Help);
+    uint64_t Sequence = 0; // the signing time's
+    if (Sequence_Given && (!Read_Decimal(Sequence_Text, Max_Signature_Sequence, Sequence) || Sequence == 0))
         return Usage_Error(Console, "the sequence is a decimal number from 1 to 9223372036854775807",
                            Sign_Help);
 
@@ -164,7 +168,7 @@ int Sign(const std::vector<std::string>& Arguments, TTool_Console& Console) {
 const TTool_Command Commands[] = {
     {"keygen", "  txepack keygen NAME                 make a key pair NAME.key and NAME.pub\n", Keygen_Help,
      Keygen},
-    {"sign", "  txepack sign PACKAGE --key K --sequence N   write PACKAGE.sig\n", Sign_Help, Sign},
+    {"sign", "  txepack sign PACKAGE --key K [--sequence N] write PACKAGE.sig\n", Sign_Help, Sign},
 };
 
 } // namespace

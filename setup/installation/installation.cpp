@@ -11,6 +11,7 @@
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -43,11 +44,15 @@ std::vector<std::u16string> Folders_Written(const TUpdate_Package& Package) {
     return folders;
 }
 
-// False (and the refusal shown) when a higher sequence of the same key was installed before into
-// any folder the package writes into: an older signed package must not replace a newer one.
+// False (and the refusal shown) when a higher sequence was installed before into any folder the
+// package writes into, under any key built in: an older signed package must not replace a newer
+// one, whichever of the maker's keys signed either. A key dropped from the build no longer counts.
 bool Not_Older_Than_Installed(const TUpdate_Package& Package, TOperator& Operator) {
     if (!Package_Trust.Verified) return true;
-    const uint64_t installed = Installed_Sequences(Package_Trust.Key_Id, Folders_Written(Package)).Highest;
+    std::vector<std::string> key_ids = Trusted_Key_Ids();
+    if (std::find(key_ids.begin(), key_ids.end(), Package_Trust.Key_Id) == key_ids.end())
+        key_ids.push_back(Package_Trust.Key_Id);
+    const uint64_t installed = Installed_Sequences(key_ids, Folders_Written(Package)).Highest;
     if (Package_Trust.Sequence >= installed) return true;
     const std::u16string ours = Decimal_Text(static_cast<int64_t>(Package_Trust.Sequence));
     const std::u16string theirs = Decimal_Text(static_cast<int64_t>(installed));

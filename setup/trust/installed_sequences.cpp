@@ -74,32 +74,41 @@ std::u16string Sequence_Folder_Key(const std::u16string& Directory) {
     return Folder_Key_Case(key);
 }
 
-TSequence_Lookup Installed_Sequences(std::string_view Key_Id,
+TSequence_Lookup Installed_Sequences(std::span<const std::string> Key_Ids,
                                      const std::vector<std::u16string>& Directories) {
     std::vector<std::u16string> keys;
     for (const std::u16string& directory : Directories) {
         std::u16string key = Sequence_Folder_Key(directory);
         if (!key.empty()) keys.push_back(key);
     }
-    if (keys.empty()) return {};
-    HKEY opened = nullptr;
-    // Writing too, so that entries met under an old spelling move to their key; a store that can
-    // only be read still answers.
-    if (RegOpenKeyExW(Store_Root(), winui::Wide(Key_Path(Key_Id)), 0,
-                      KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS &&
-        RegOpenKeyExW(Store_Root(), winui::Wide(Key_Path(Key_Id)), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
-                      &opened) != ERROR_SUCCESS)
-        return {};
-    winui::Registry_Key key(opened);
-    TSequence_Lookup lookup = Look_Up_Sequences(keys, Stored_Sequences(key.Get()), Sequence_Folder_Key);
-    for (const TSequence_Lookup::TRewrite& rewrite : lookup.Rewrites)
-        if (Raise(key.Get(), rewrite.Folder_Key, rewrite.Sequence) == 0)
-            RegDeleteValueW(key.Get(), winui::Wide(rewrite.Name));
-    return lookup;
+    TSequence_Lookup highest;
+    if (keys.empty()) return highest;
+    for (const std::string& key_id : Key_Ids) {
+        HKEY opened = nullptr;
+        // Writing too, so that entries met under an old spelling move to their key; a store that
+        // can only be read still answers.
+        if (RegOpenKeyExW(Store_Root(), winui::Wide(Key_Path(key_id)), 0,
+                          KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS &&
+            RegOpenKeyExW(Store_Root(), winui::Wide(Key_Path(key_id)), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY,
+                          &opened) != ERROR_SUCCESS)
+            continue;
+        winui::Registry_Key key(opened);
+        TSequence_Lookup lookup = Look_Up_Sequences(keys, Stored_Sequences(key.Get()), Sequence_Folder_Key);
+        for (const TSequence_Lookup::TRewrite& rewrite : lookup.Rewrites)
+            if (Raise(key.Get(), rewrite.Folder_Key, rewrite.Sequence) == 0)
+                RegDeleteValueW(key.Get(), winui::Wide(rewrite.Name));
+        if (lookup.Highest > highest.Highest) {
+            highest.Highest = lookup.Highest;
+            highest.Folder = lookup.Folder;
+        }
+        highest.Rewrites.insert(highest.Rewrites.end(), lookup.Rewrites.begin(), lookup.Rewrites.end());
+    }
+    return highest;
 }
 
 uint64_t Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory) {
-    return Installed_Sequences(Key_Id, {Directory}).Highest;
+    const std::string key_id(Key_Id);
+    return Installed_Sequences({&key_id, 1}, {Directory}).Highest;
 }
 
 namespace {

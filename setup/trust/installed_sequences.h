@@ -1,5 +1,7 @@
 // The rollback guard's memory: per signing key and folder, the highest sequence installed on
-// this computer. Kept under HKLM\SOFTWARE\Parvel\Setup in the 32-bit view, which the 32-bit and
+// this computer; the guard compares a package with the highest of every trusted key, since one
+// rising sequence serves all of a maker's keys (per key, so that a key dropped from the build no
+// longer counts). Kept under HKLM\SOFTWARE\Parvel\Setup in the 32-bit view, which the 32-bit and
 // the 64-bit builds share; an unelevated run keeps its own under HKCU's (it cannot write HKLM, and
 // only the user's own runs go by it). A folder is known by what it is, not by its spelling: its key is its
 // final path upper-cased (see sequence_folders.h), and a folder that does not exist has no entry.
@@ -9,6 +11,7 @@
 #include "setup/transaction/sequence_store.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -16,12 +19,13 @@
 // The folder's key: its final path upper-cased, ending with "\"; empty when it cannot be opened.
 std::u16string Sequence_Folder_Key(const std::u16string& Directory);
 
-// The highest sequence of Key_Id stored for any of Directories (those that exist). Entries stored
-// under another spelling of one of them count, and are moved to its key. Nothing found, also when
-// the store cannot be read (it then counts as empty): Highest 0.
-TSequence_Lookup Installed_Sequences(std::string_view Key_Id, const std::vector<std::u16string>& Directories);
+// The highest sequence stored under any of Key_Ids for any of Directories (those that exist).
+// Entries stored under another spelling of one of them count, and are moved to its key. Nothing
+// found, also when the store cannot be read (it then counts as empty): Highest 0.
+TSequence_Lookup Installed_Sequences(std::span<const std::string> Key_Ids,
+                                     const std::vector<std::u16string>& Directories);
 
-// The same for one directory.
+// The highest of one key for one directory.
 uint64_t Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory);
 
 // Raises the sequence stored under the folder key Folder_Key (as Sequence_Folder_Key gives it) to

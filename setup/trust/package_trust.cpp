@@ -89,6 +89,15 @@ void Refuse_Unreadable_Signature(const std::u16string& Signature_Path, uint32_t 
            Operator);
 }
 
+std::vector<std::string> Trusted_Key_Ids() {
+    std::vector<std::string> ids;
+    for (std::string_view line : Trusted_Key_Lines()) {
+        TPublic_Key_Reading reading = Read_Public_Key(line, Sha256_Of);
+        if (reading.Ok) ids.push_back(reading.Key.Id);
+    }
+    return ids;
+}
+
 TTrust_Decision Decide_Package_Trust(const std::u16string& Package_Path, bool Found,
                                      std::string_view Signature_Bytes, const TPackage_File_Facts& Facts,
                                      TOperator& Operator) {

@@ -10,6 +10,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // What the installation needs of the check: the rollback guard and the record.
 struct TPackage_Trust {
@@ -32,6 +33,9 @@ TTrust_Decision Decide_Package_Trust(const std::u16string& Package_Path, bool Fo
 
 // The refusal's text in both languages: "The package is not trusted: REASON. Nothing was installed."
 std::u16string Not_Trusted_Text(std::u16string_view Reason, std::u16string_view Grund);
+
+// The ids of the keys built in (a line that does not read as a key gives none).
+std::vector<std::string> Trusted_Key_Ids();
 
 // A signature file that could not be read at all (not one that is missing): refused with its code.
 void Refuse_Unreadable_Signature(const std::u16string& Signature_Path, uint32_t Code, TOperator& Operator);

@@ -11,8 +11,9 @@ set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/lib/wine.sh"
 source "$here/../../scripts/lib/sign_package.sh"
-# The key pair that the development builds trust.
+# The key pair that the development builds trust, and the reserve that a rotation's exe trusts too.
 test_key="$here/../keys/parvel-TEST-ONLY-key"
+reserve_key="$here/../keys/parvel-TEST-ONLY-reserve-key"
 source "$here/scenarios.sh"
 
 if [ $# -lt 4 ]; then
@@ -69,6 +70,11 @@ sign_package() {
     local key=${3:-$test_key.key} passphrase=""
     [ -n "${3:-}" ] || passphrase=$test_key.passphrase
     parvel_sign_package "$1" "${2:-1}" "$key" "$passphrase" "${4:-$(cut -d' ' -f2 "$test_key.pub")}"
+}
+
+# sign_with_reserve FILE SEQUENCE: FILE.sig made with the reserve test key.
+sign_with_reserve() {
+    parvel_sign_package "$1" "$2" "$reserve_key.key" "$reserve_key.passphrase" "$(cut -d' ' -f2 "$reserve_key.pub")"
 }
 
 # make_package DIR NAME MANIFEST_TEXT: the package DIR/NAME.TXE, sources relative to DIR/src,

@@ -12,7 +12,7 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     handler_errors foreign_lock lock_name_taken verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
     keyless planted_dlls record_links rollback_spellings planted_journals planted_journal_folder
     unelevated_journal
-    package_read_once rollback_after_commit unelevated_rollback)
+    package_read_once rollback_after_commit unelevated_rollback rotation_rollback)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -1416,6 +1416,29 @@ scenario_signed_rollback() {
     expect_content "$d/app/PROG.Exe" "new prog"
     expect_record "$d/rec2.log" "Sequence: 202612161000" \
         "Installed sequence: 202612161000 for $P\\app\\ remembered" "Exit code: 0"
+}
+
+# One rising sequence serves all of a maker's keys: after a package signed with the reserve key, an
+# older one signed with the first key, still trusted, is refused; a newer one installs.
+scenario_rotation_rollback() {
+    local d=$1 P
+    P=$(win "$d")
+    [ -n "${PARVEL_E2E_TWO_KEYS_EXE:-}" ] || { echo "the exe with two keys is built in the 64-bit build only"; return 77; }
+    local setup_exe=$PARVEL_E2E_TWO_KEYS_EXE
+    signed_package "$d" || return 1
+    sign_with_reserve "$work/$d/signed.TXE" 202612191000
+    silent "$d" 0 "/SILENT /LOG=$P\\rec1.log $P\\signed.TXE" || return 1
+    expect_record "$d/rec1.log" "Signing key: $(cut -d' ' -f2 "$reserve_key.pub")" \
+        "Installed sequence: 202612191000 for $P\\app\\ remembered" "Exit code: 0"
+    put "$d/app/PROG.Exe" "old prog"
+    sign_package "$work/$d/signed.TXE" 202612190900
+    silent "$d" 7 "/SILENT /LOG=$P\\rec.log $P\\signed.TXE" || return 1
+    expect_refused "$d" "it is older than the one installed (sequence 202612190900, installed 202612191000)" \
+        "es ist älter als das installierte (Folge 202612190900, installiert 202612191000)"
+    sign_package "$work/$d/signed.TXE" 202612191100
+    silent "$d" 0 "/SILENT /LOG=$P\\rec2.log $P\\signed.TXE" || return 1
+    expect_content "$d/app/PROG.Exe" "new prog"
+    expect_record "$d/rec2.log" "Signing key: $(cut -d' ' -f2 "$test_key.pub")" "Exit code: 0"
 }
 
 # The change-over build asks in the window about a package without a signature file: No refuses,

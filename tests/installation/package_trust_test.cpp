@@ -17,6 +17,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -303,6 +304,112 @@ TEST(Rollback_Guard, AHigherSequenceInAnyFolderWrittenIntoRefuses) {
     EXPECT_EQ(Installed_Sequence(key, folder.Path()), 31u);
     EXPECT_EQ(Installed_Sequence(key, folder / u"Help\\"), 31u);
     Remove_Store(key);
+    Package_Trust = {};
+}
+
+// The second test key pair (tests/keys), the maker's reserve key here.
+const std::string_view Reserve_Key_Line = PARVEL_RESERVE_TEST_KEY_LINE;
+
+// A key line's id: "parvel-p256 ID POINT".
+std::string Id_Of(std::string_view Line) {
+    const size_t start = Line.find(' ') + 1;
+    return std::string(Line.substr(start, Line.find(' ', start) - start));
+}
+
+// A value in the rollback store as it stands in the registry, named Name (a folder key, or the
+// spelling an earlier version stored).
+void Store_Value(const std::string& Key_Id, const std::u16string& Name, uint64_t Sequence) {
+    HKEY created = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE,
+                              Wide(u"SOFTWARE\\Parvel\\Setup\\Installed sequences\\" +
+                                   std::u16string(Key_Id.begin(), Key_Id.end())),
+                              0, nullptr, 0, KEY_ALL_ACCESS | KEY_WOW64_32KEY, nullptr, &created, nullptr),
+              ERROR_SUCCESS);
+    EXPECT_EQ(RegSetValueExW(created, Wide(Name), 0, REG_QWORD, reinterpret_cast<const BYTE*>(&Sequence),
+                             sizeof Sequence),
+              ERROR_SUCCESS);
+    RegCloseKey(created);
+}
+
+// Only this test's values: the test keys' store is shared with every other test of the prefix.
+void Forget_Value(const std::string& Key_Id, const std::u16string& Name) {
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                      Wide(u"SOFTWARE\\Parvel\\Setup\\Installed sequences\\" +
+                           std::u16string(Key_Id.begin(), Key_Id.end())),
+                      0, KEY_SET_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
+        return;
+    RegDeleteValueW(opened, Wide(Name));
+    RegCloseKey(opened);
+}
+
+// One rising sequence serves all of a maker's keys: a package older than what any key built in
+// installed into its folder is refused, whichever key signed it; a key dropped from the build no
+// longer counts. The earlier versions' entries (under the typed spelling) guard as well.
+TEST(Rollback_Guard, AHigherSequenceUnderAnyTrustedKeyRefuses) {
+    const std::string first = Id_Of(Test_Key_Line), reserve = Id_Of(Reserve_Key_Line);
+    ASSERT_NE(first, reserve);
+    const struct {
+        const char* What;
+        std::vector<std::string_view> Trusted;
+        std::string Stored_Under;
+        bool Typed_Spelling; // stored as an earlier version did
+        std::string Signed_By;
+        uint64_t Sequence;
+        TInstall_Outcome Expected;
+    } cases[] = {
+        {"older by the first key after the reserve's", {Test_Key_Line, Reserve_Key_Line}, reserve, false, first,
+         19, TInstall_Outcome::Not_Trusted},
+        {"older by the reserve key after the first's", {Test_Key_Line, Reserve_Key_Line}, first, false, reserve,
+         19, TInstall_Outcome::Not_Trusted},
+        {"the reserve's entry under a typed spelling", {Test_Key_Line, Reserve_Key_Line}, reserve, true, first,
+         19, TInstall_Outcome::Not_Trusted},
+        {"the same sequence under the other key", {Test_Key_Line, Reserve_Key_Line}, reserve, false, first, 20,
+         TInstall_Outcome::Installed},
+        {"the reserve key dropped from the build", {Test_Key_Line}, reserve, false, first, 19,
+         TInstall_Outcome::Installed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.What);
+        Temp_Folder folder;
+        Package_Buffer.Allocate();
+        Update_Package = TUpdate_Package{};
+        Target_Prompt = false;
+        Current_Language = u'E';
+        Update_Package.Package_Mode = u'N';
+        Update_Package.File_Count = 1;
+        Update_Package.Target_Files[1] = folder / u"PROG.Exe";
+        std::memcpy(Package_Buffer.Data(), "new", 3);
+        Update_Package.Block_Length[1] = 3;
+        Write_File(folder / u"PROG.Exe", "old");
+        const std::u16string folder_key = Sequence_Folder_Key(folder.Path());
+        ASSERT_FALSE(folder_key.empty());
+        std::u16string typed = folder / u".\\";
+        CharUpperBuffW(reinterpret_cast<wchar_t*>(typed.data()), static_cast<DWORD>(typed.size()));
+        const std::u16string stored_name = c.Typed_Spelling ? typed : folder_key;
+        Store_Value(c.Stored_Under, stored_name, 20);
+        Test_Key_Lines = c.Trusted;
+        Package_Trust = {true, c.Signed_By, c.Sequence};
+
+        TRecording_Operator run;
+        EXPECT_EQ(Install_Package(run), c.Expected);
+        if (c.Expected == TInstall_Outcome::Not_Trusted) {
+            EXPECT_EQ(Exit_Code_Of(c.Expected), 7);
+            EXPECT_EQ(Read_File(folder / u"PROG.Exe"), "old");
+            ASSERT_EQ(run.Messages.size(), 1u);
+            EXPECT_TRUE(run.Messages[0].starts_with(u"The package is not trusted: it is older than the one "
+                                                    u"installed (sequence 19, installed 20). Nothing"));
+            EXPECT_TRUE(Has(run.Notes, u"Signature: refused: it is older than the one installed (sequence 19, "
+                                       u"installed 20)"));
+        } else {
+            EXPECT_EQ(Read_File(folder / u"PROG.Exe"), "new");
+            EXPECT_EQ(Installed_Sequence(c.Signed_By, folder.Path()), c.Sequence);
+        }
+        for (const std::string& key : {first, reserve})
+            for (const std::u16string& name : {folder_key, typed})
+                Forget_Value(key, name);
+    }
+    Test_Key_Lines.clear();
     Package_Trust = {};
 }
 

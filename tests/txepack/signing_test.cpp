@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ctime>
 #include <filesystem>
 #include <random>
 #include <sstream>
@@ -192,6 +193,52 @@ TEST_F(Signing, Sequences_Outside_1_To_The_Highest_Are_Usage_Errors) {
         EXPECT_EQ(Run.Exit_Code, 2) << Sequence;
     }
     EXPECT_FALSE(fs::exists(Work / "P.TXE.sig"));
+}
+
+TEST_F(Signing, The_Sequence_Option_Given_Twice_Or_Without_A_Value_Is_A_Usage_Error) {
+    for (const std::vector<std::string>& Options :
+         {std::vector<std::string>{"--sequence", "5", "--sequence", "6"}, {"--sequence"}}) {
+        std::vector<std::string> Arguments = {"sign", Path("P.TXE"), "--key", Key_Path(".key")};
+        Arguments.insert(Arguments.end(), Options.begin(), Options.end());
+        const TRun Run = Run_Tool(Arguments);
+        EXPECT_EQ(Run.Exit_Code, 2) << Options.size();
+        EXPECT_NE(Run.Err.find("--sequence needs one value"), std::string::npos) << Run.Err;
+    }
+    EXPECT_FALSE(fs::exists(Work / "P.TXE.sig"));
+}
+
+// Without --sequence the signing time's UTC minute is the sequence: one rising sequence for
+// every key of a maker, which no two build machines collide on.
+TEST_F(Signing, Without_A_Sequence_The_Signing_Time_In_UTC_Is_Taken) {
+    std::string Error;
+    TSigning_Hooks Hooks;
+    Hooks.Now = [] { return std::string("2026-12-16T05:20:41Z"); };
+    ASSERT_TRUE(Sign_In_Process(0, Error, Hooks)) << Error;
+    TSignature_Reading Reading = Read_Signature_File(Read_File(Work / "P.TXE.sig"));
+    ASSERT_TRUE(Reading.Ok) << Reading.Error;
+    EXPECT_EQ(Reading.Signature.Sequence, 202612160520u);
+
+    auto Utc_Minute = [] {
+        const std::time_t Now = std::time(nullptr);
+        std::tm Utc{};
+        gmtime_r(&Now, &Utc);
+        char Text[16];
+        std::strftime(Text, sizeof Text, "%Y%m%d%H%M", &Utc);
+        return std::stoull(Text);
+    };
+    const uint64_t Before = Utc_Minute();
+    const TRun Run = Run_Tool(
+        {"sign", Path("P.TXE"), "--key", Key_Path(".key"), "--passphrase-file", Key_Path(".passphrase")});
+    const uint64_t After = Utc_Minute();
+    ASSERT_EQ(Run.Exit_Code, 0) << Run.Err;
+    Reading = Read_Signature_File(Read_File(Work / "P.TXE.sig"));
+    ASSERT_TRUE(Reading.Ok) << Reading.Error;
+    EXPECT_GE(Reading.Signature.Sequence, Before);
+    EXPECT_LE(Reading.Signature.Sequence, After);
+    std::string Minute = Reading.Signature.Signed_Time.substr(0, 16); // 2026-12-16T05:20
+    std::erase_if(Minute, [](char C) { return C == '-' || C == 'T' || C == ':'; });
+    EXPECT_EQ(std::to_string(Reading.Signature.Sequence), Minute);
+    EXPECT_NE(Run.Out.find(", sequence " + Minute + ", signed "), std::string::npos) << Run.Out;
 }
 
 // Another program rewrites the package between the hashing and the check of what was written.
