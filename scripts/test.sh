@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds every preset and runs every test: the portable suites natively
+# Sets up what is missing, builds every preset (of the benchmarks and fuzz targets only their own
+# targets, not run) and runs every test: the portable suites natively
 # (with sanitizers), the Windows suites and the end-to-end runs under Wine on a virtual display,
 # for the 64-bit build and the shipped 32-bit build, and the headless demo. Ends with one summary
 # line "N passed, N failed" (N counts test runners).
@@ -47,6 +48,14 @@ for preset in host win32 win64; do
     else
         parvel_build "$preset"
     fi
+    parvel_timed "build $preset" $((SECONDS - step))
+done
+# The benchmarks and the fuzz targets are built, not run (scripts/bench.sh, scripts/fuzz.sh): a
+# warning that only -O3 or clang shows stops this run, not a later benchmark. Only their own
+# folders' targets and what those link.
+for preset in bench fuzz; do
+    step=$SECONDS
+    parvel_build "$preset" "$preset/all"
     parvel_timed "build $preset" $((SECONDS - step))
 done
 
