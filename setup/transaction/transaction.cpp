@@ -71,7 +71,8 @@ constexpr unsigned Not_A_Change = ~0u >> 1;
 // Unflushed: a line that no change follows rides on the next line's flush (lost with it, it
 // leaves a journal without changes to undo).
 enum class TLine_Flush { Now, With_Next };
-uint32_t Append(const TJournal_Entry& Entry, unsigned Ahead = Not_A_Change, TLine_Flush Flush = TLine_Flush::Now) {
+uint32_t Append(const TJournal_Entry& Entry, unsigned Ahead = Not_A_Change,
+                TLine_Flush Flush = TLine_Flush::Now) {
     if (!Journal.Valid() || !Chain) return System_Invalid_Handle;
     // A line taken back must not stay in the chain: the next one follows the last whole line.
     const TJournal_Chain before = *Chain;
@@ -294,9 +295,12 @@ uint32_t Begin_Transaction(const std::u16string& Title, const std::u16string& Re
     }
     Chain.emplace(key, Hmac_Sha256);
     // Two lines of the run's own, flushed with the first change's line.
-    uint32_t code = Append({TJournal_Kind::Begin, Title, Journal_Local_Time(), std::u16string(1, Current_Language)},
-                           Not_A_Change, TLine_Flush::With_Next);
-    if (code == 0) code = Append({TJournal_Kind::Lists, Rename_List, Copy_List, {}}, Not_A_Change, TLine_Flush::With_Next);
+    uint32_t code =
+        Append({TJournal_Kind::Begin, Title, Journal_Local_Time(), std::u16string(1, Current_Language)},
+               Not_A_Change, TLine_Flush::With_Next);
+    if (code == 0)
+        code =
+            Append({TJournal_Kind::Lists, Rename_List, Copy_List, {}}, Not_A_Change, TLine_Flush::With_Next);
     if (code != 0) End_Journal();
     if (code == 0) Run_Sequence = Sequence;
     return code;

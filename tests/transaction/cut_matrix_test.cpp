@@ -104,8 +104,8 @@ TEST_P(Cut_Matrix, EveryPowerCutOfTheRunAndOfItsRecoveryEndsOldOrNew) {
         for (unsigned j : unflushed) {
             Fixture.Disk = cut_run;
             Fixture.Sequences.Stored = cut_store;
-            const std::string where = "run's power cut before " + std::to_string(k) +
-                                      ", recovery's before " + std::to_string(j);
+            const std::string where =
+                "run's power cut before " + std::to_string(k) + ", recovery's before " + std::to_string(j);
             ASSERT_FALSE(Fixture.Recover({{TCut_Kind::Power_Cut_Before, j, kept(j + k)}})) << where;
             ASSERT_TRUE(Fixture.Recover()) << where;
             ASSERT_TRUE(Whole(where));

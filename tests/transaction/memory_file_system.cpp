@@ -88,7 +88,8 @@ void TMemory_File_System::Cut_Power(TUnflushed Kept) {
                 }
                 const size_t length = index < whole ? change.Bytes.size() : change.Bytes.size() / 2;
                 if (bytes.size() < change.Offset + length) bytes.resize(change.Offset + length);
-                std::copy_n(change.Bytes.data(), length, bytes.begin() + static_cast<std::ptrdiff_t>(change.Offset));
+                std::copy_n(change.Bytes.data(), length,
+                            bytes.begin() + static_cast<std::ptrdiff_t>(change.Offset));
             }
             node.Bytes = bytes;
         }
@@ -179,7 +180,8 @@ uint32_t TMemory_File_System::Write(TFile_Id File, const uint8_t* Data, size_t L
     std::string& bytes = node.Bytes;
     if (bytes.size() < open->second.Position + Length) bytes.resize(open->second.Position + Length);
     std::copy_n(Data, Length, bytes.begin() + static_cast<std::ptrdiff_t>(open->second.Position));
-    node.Unflushed.push_back({open->second.Position, std::string(reinterpret_cast<const char*>(Data), Length), false});
+    node.Unflushed.push_back(
+        {open->second.Position, std::string(reinterpret_cast<const char*>(Data), Length), false});
     open->second.Position += Length;
     After_Change();
     return 0;

@@ -26,7 +26,7 @@ enum class TUnflushed { Nothing, All, Prefix };
 
 struct TCut {
     TCut_Kind Kind = TCut_Kind::None;
-    unsigned At = 0; // the number of the changing operation, from 1
+    unsigned At = 0;                       // the number of the changing operation, from 1
     TUnflushed Kept = TUnflushed::Nothing; // for Power_Cut_Before
 };
 
@@ -84,7 +84,7 @@ class TMemory_File_System : public TFile_System {
         std::u16string Path; // as spelled
         bool Folder = false;
         std::string Bytes;
-        std::string Flushed_Bytes;                 // what a power cut keeps at least
+        std::string Flushed_Bytes;                // what a power cut keeps at least
         std::vector<TUnflushed_Change> Unflushed; // in order, since the last flush
     };
     struct TOpen {
