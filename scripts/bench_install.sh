@@ -5,9 +5,12 @@
 # - update of an existing installation (every file replaced, the rename and the copy list used)
 #   / its floor: Wine's "cmd /c copy" of the same files over the same old files, plus the time
 #   the same CNG needs to hash once each the bytes a signed and recorded installation must hash
-#   (the package, the new files, the old files), less one Wine start (goal: at most 1.15);
+#   (the package, the new files, the old files), less one Wine start (for the record: the floor
+#   before the one-pass floor below, which left out work the run must do);
 # - fresh installation (no old files) / its floor: the copy into an empty folder, plus hashing
-#   the package and the new files, less one Wine start (goal: at most 1.15);
+#   the package and the new files, less one Wine start (for the record);
+# - update and fresh installation / the one-pass floor (bench/windows/one_pass.cpp: the work any
+#   correct installation must do, in one pass, windowed and started once; goal: at most 1.10);
 # - the same signed package installed fresh by the exe with the test key / by the exe built
 #   without keys (goal: at most 1.05);
 # and, for the record, update / copy and fresh / copy.
@@ -319,8 +322,8 @@ row() {
     done
     echo "| $name | $cells$goal |"
 }
-row "update / its floor" "at most 1.15" update '$floor_update'
-row "fresh installation / its floor" "at most 1.15" fresh '$floor_fresh'
+row "update / copy plus hashing (the retired floor)" "(for the record)" update '$floor_update'
+row "fresh installation / copy plus hashing (the retired floor)" "(for the record)" fresh '$floor_fresh'
 keyed_row() {
     local cells="" v
     for v in "${versions[@]}"; do
