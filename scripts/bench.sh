@@ -2,8 +2,8 @@
 # Builds the benchmarks (preset bench: optimised, no sanitizers) and runs them on a package near
 # the area's limit made of the system's programs and libraries. Prints the ratios against zlib
 # alone and the peak memory of one full read and of one build at the end; then times an unattended
-# installation of the same package under Wine against Wine's "cmd /c copy" of its files
-# (scripts/bench_install.sh).
+# installation of the same package under Wine against Wine's "cmd /c copy" of its files and the
+# installers a user could pick instead, NSIS and an MSI (scripts/bench_install.sh).
 # Usage: scripts/bench.sh [benchmark options, e.g. --benchmark_filter=Read]
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"

@@ -5,12 +5,24 @@
 # - update of an existing installation (every file replaced, the rename and the copy list used)
 #   / its floor: Wine's "cmd /c copy" of the same files over the same old files, plus the time
 #   the same CNG needs to hash once each the bytes a signed and recorded installation must hash
-#   (the package, the new files, the old files), less one Wine start (goal: at most 1.15);
+#   (the package, the new files, the old files), less one Wine start (for the record: the floor
+#   before the one-pass floor below, which left out work the run must do);
 # - fresh installation (no old files) / its floor: the copy into an empty folder, plus hashing
-#   the package and the new files, less one Wine start (goal: at most 1.15);
+#   the package and the new files, less one Wine start (for the record);
+# - update and fresh installation / the one-pass floor (bench/windows/one_pass.cpp: the work any
+#   correct installation must do, in one pass, windowed and started once; goal: at most 1.10);
 # - the same signed package installed fresh by the exe with the test key / by the exe built
 #   without keys (goal: at most 1.05);
 # and, for the record, update / copy and fresh / copy.
+# Beside them, on the same files and in the same rounds, the installers a user could pick instead
+# (generic installer systems, built here): an NSIS installer (zlib, not solid, overwrite on, no
+# uninstaller or registry; "X.exe /S /D=DIR"), an MSI made by wixl (one component per file;
+# "msiexec /i X.msi /qn" with the folder as a property; the update a reinstall of the product the
+# fresh run registered, REINSTALL=ALL REINSTALLMODE=amus; "msiexec /x" untimed after it) and Wine's
+# "cmd /c copy". Every file is compared after every run: a run that did not install fails the
+# benchmark. This installer's time less the hashing it must do (the hashing program's time less
+# one Wine start) stands beside the peers' times. The peers are installed here when missing
+# (apt-get); the tests never need them.
 # The hashing side is the benchmark's own program (bench/windows/hash_files.cpp); one Wine start
 # is the same program started without files.
 # With PARVEL_BENCH_BEFORE=DIR (a win64 build folder of other code, e.g. main's) its ParvelSetup.exe
@@ -21,9 +33,15 @@ source "$(dirname "${BASH_SOURCE[0]}")/lib/wine.sh"
 cd "$PARVEL_ROOT"
 repetitions=${1:-7}
 
+if ! command -v makensis >/dev/null || ! command -v wixl >/dev/null; then
+    sudo_cmd=()
+    [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
+    parvel_logged "$PARVEL_LOGS/apt-peers.log" "installing the peers (nsis, wixl)" \
+        "${sudo_cmd[@]}" apt-get install -y --no-install-recommends nsis wixl
+fi
 parvel_logged "$PARVEL_LOGS/configure-win64.log" "configuring preset win64" cmake --preset win64
 parvel_logged "$PARVEL_LOGS/build-win64.log" "building the installers, txepack and the hashing program" \
-    cmake --build --preset win64 --target parvel_setup parvel_setup_keyless txepack parvel_bench_hash \
+    cmake --build --preset win64 --target parvel_setup parvel_setup_keyless txepack parvel_bench_hash parvel_bench_one_pass \
     -j "$PARVEL_JOBS"
 declare -A keyed_exe=([after]=$PARVEL_BUILD/win64/setup/ParvelSetup.exe)
 declare -A keyless_exe=([after]=$PARVEL_BUILD/win64/setup/keyless/ParvelSetup.exe)
@@ -37,6 +55,7 @@ if [ -n "${PARVEL_BENCH_BEFORE:-}" ]; then
 fi
 txepack_exe=$PARVEL_BUILD/win64/txepack/txepack.exe
 hash_exe=$PARVEL_BUILD/win64/bench/windows/parvel_bench_hash.exe
+one_pass_exe=$PARVEL_BUILD/win64/bench/windows/parvel_bench_one_pass.exe
 parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/parvel-bench.XXXXXX")
@@ -98,6 +117,45 @@ cp "${files[@]}" "$work/source/"
 for f in "${files[@]}"; do head -c $(($(stat -c %s "$f") - 65536)) "$f" >"$work/old/$(basename "$f")"; done
 bytes=$(cat "${files[@]}" | wc -c)
 echo "benchmark package: ${#files[@]} files, $bytes bytes of content, $(stat -c %s "$work/BENCH.TXE") bytes package"
+# The peers' installers of the same files.
+{
+    echo 'Unicode true'
+    echo 'Name "Benchmark"'
+    echo "OutFile \"$work/nsis_bench.exe\""
+    echo 'SetCompressor zlib'
+    echo 'SilentInstall silent'
+    echo 'RequestExecutionLevel admin'
+    echo 'InstallDir "C:\Benchmark"'
+    echo 'SetOverwrite on'
+    echo 'Section'
+    echo '  SetOutPath $INSTDIR'
+    for f in "${files[@]}"; do echo "  File \"$f\""; done
+    echo 'SectionEnd'
+} >"$work/bench.nsi"
+makensis -V2 "$work/bench.nsi" >"$work/makensis.log" 2>&1 || { cat "$work/makensis.log"; parvel_fail "building the NSIS installer"; }
+guid() { cat /proc/sys/kernel/random/uuid | tr a-z A-Z; }
+{
+    echo '<?xml version="1.0" encoding="utf-8"?>'
+    echo '<Wix xmlns="http://schemas.microsoft.com/wix/2006/wi">'
+    echo "  <Product Id=\"$(guid)\" Name=\"Benchmark\" Language=\"1033\" Version=\"1.0.0\" Manufacturer=\"Benchmark\" UpgradeCode=\"$(guid)\">"
+    echo '    <Package InstallerVersion="200" Compressed="yes" InstallScope="perMachine"/>'
+    echo '    <Media Id="1" Cabinet="bench.cab" EmbedCab="yes"/>'
+    echo '    <Directory Id="TARGETDIR" Name="SourceDir"><Directory Id="ProgramFilesFolder"><Directory Id="INSTALLDIR" Name="Benchmark">'
+    n=0
+    for f in "${files[@]}"; do
+        n=$((n + 1))
+        echo "      <Component Id=\"C$n\" Guid=\"$(guid)\"><File Id=\"F$n\" Name=\"$(basename "$f")\" Source=\"source/$(basename "$f")\" KeyPath=\"yes\"/></Component>"
+    done
+    echo '    </Directory></Directory></Directory>'
+    echo -n '    <Feature Id="Main" Level="1">'
+    for ((n = 1; n <= ${#files[@]}; n++)); do echo -n "<ComponentRef Id=\"C$n\"/>"; done
+    echo '</Feature>'
+    echo '  </Product>'
+    echo '</Wix>'
+} >"$work/bench.wxs"
+# wixl takes the files relative to its folder.
+(cd "$work" && wixl -o bench.msi bench.wxs) >"$work/wixl.log" 2>&1 || { cat "$work/wixl.log"; parvel_fail "building the MSI"; }
+
 
 now() { date +%s.%N; }
 since() { awk -v a="$(now)" -v b="$1" 'BEGIN {print a - b}'; }
@@ -123,6 +181,42 @@ copy_files() {
     "$PARVEL_WINE" cmd /c copy /y "$W\\source\\*" "$W\\target\\" >"$work/wine.out" 2>&1 ||
         parvel_fail "Wine's copy of the files"
     since "$start"
+}
+# installed WHAT: every new file in the target, byte for byte.
+installed() {
+    local f
+    for f in "$work/source/"*; do
+        cmp -s "$f" "$work/target/$(basename "$f")" || parvel_fail "$1 did not install $(basename "$f")"
+    done
+}
+nsis_install() {
+    local start rc=0
+    start=$(now)
+    # /D= comes last and takes the rest of the line, unquoted.
+    "$PARVEL_WINE" "$work/nsis_bench.exe" /S "/D=$W\\target" >"$work/wine.out" 2>&1 || rc=$?
+    since "$start"
+    [ $rc -eq 0 ] || parvel_fail "the NSIS installer ended with $rc"
+}
+# msi_install [PROPERTIES...]: msiexec's installation of the MSI into the target.
+msi_install() {
+    local start rc=0
+    start=$(now)
+    "$PARVEL_WINE" msiexec /i "$W\\bench.msi" /qn "INSTALLDIR=$W\\target\\" "$@" >"$work/wine.out" 2>&1 || rc=$?
+    since "$start"
+    [ $rc -eq 0 ] || parvel_fail "msiexec /i $* ended with $rc"
+}
+msi_remove() {
+    "$PARVEL_WINE" msiexec /x "$W\\bench.msi" /qn >"$work/wine.out" 2>&1 || parvel_fail "msiexec /x"
+}
+# one_pass KIND: the one-pass floor over the target as it is (it makes no folder); prints its wall
+# time and records its parts.
+one_pass() {
+    local start rc=0
+    mkdir -p "$work/target"
+    start=$(now)
+    "$PARVEL_WINE" "$one_pass_exe" "$W\\BENCH.TXE" "$W\\one_pass.times" >"$work/wine.out" 2>&1 || rc=$?
+    since "$start"
+    [ $rc -eq 0 ] || parvel_fail "the one-pass floor ended with $rc"
 }
 # hash FILES...: the hashing program over FILES (none: one Wine start).
 hash_files() {
@@ -151,18 +245,52 @@ for ((i = 0; i < repetitions; i++)); do
     for v in "${order[@]}"; do
         old_installation
         record "update_$v" "$(install "${keyed_exe[$v]}")"
+        installed "the update by ${keyed_exe[$v]}"
     done
     old_installation
     record copy_update "$(copy_files)"
+    installed "the copy over the old files"
     # The exe with the key and the one without back to back.
     for v in "${order[@]}"; do
         no_installation
         record "fresh_$v" "$(install "${keyed_exe[$v]}")"
+        installed "the fresh installation by ${keyed_exe[$v]}"
         no_installation
         record "keyless_$v" "$(install "${keyless_exe[$v]}")"
+        installed "the fresh installation by ${keyless_exe[$v]}"
     done
     no_installation
     record copy_fresh "$(copy_files)"
+    installed "the copy into an empty folder"
+    # The one-pass floor: its wall time, and its parts as it measured them (whole, package read
+    # and hashed and inflated, new files written and flushed, old files hashed and copied, new
+    # files hashed).
+    old_installation
+    record one_pass_update "$(one_pass)"
+    installed "the one-pass floor's update"
+    read -r -a parts <"$work/one_pass.times"
+    record parts_update_read "${parts[1]}"; record parts_update_write "${parts[2]}"
+    record parts_update_old "${parts[3]}"; record parts_update_hash "${parts[4]}"
+    no_installation
+    record one_pass_fresh "$(one_pass)"
+    installed "the one-pass floor's fresh installation"
+    read -r -a parts <"$work/one_pass.times"
+    record parts_fresh_read "${parts[1]}"; record parts_fresh_write "${parts[2]}"
+    record parts_fresh_old "${parts[3]}"; record parts_fresh_hash "${parts[4]}"
+    # The peers: fresh, the old files put in place, the update.
+    no_installation
+    record nsis_fresh "$(nsis_install)"
+    installed "the NSIS installer's fresh installation"
+    old_installation
+    record nsis_update "$(nsis_install)"
+    installed "the NSIS installer's update"
+    no_installation
+    record msi_fresh "$(msi_install)"
+    installed "the MSI's fresh installation"
+    old_installation
+    record msi_update "$(msi_install REINSTALL=ALL REINSTALLMODE=amus)"
+    installed "the MSI's update"
+    msi_remove
     record hash_update "$(hash_files "$work/BENCH.TXE" "$work/source/"* "$work/old/"*)"
     record hash_fresh "$(hash_files "$work/BENCH.TXE" "$work/source/"*)"
     record start "$(hash_files)"
@@ -194,8 +322,8 @@ row() {
     done
     echo "| $name | $cells$goal |"
 }
-row "update / its floor" "at most 1.15" update '$floor_update'
-row "fresh installation / its floor" "at most 1.15" fresh '$floor_fresh'
+row "update / copy plus hashing (the retired floor)" "(for the record)" update '$floor_update'
+row "fresh installation / copy plus hashing (the retired floor)" "(for the record)" fresh '$floor_fresh'
 keyed_row() {
     local cells="" v
     for v in "${versions[@]}"; do
@@ -208,6 +336,26 @@ keyed_row
 row "update / copy over the old files" "(for the record)" update '${m[copy_update]}'
 row "fresh installation / copy into an empty folder" "(for the record)" fresh '${m[copy_fresh]}'
 
+# The one-pass floor: the work any correct installation must do, in one pass, started like the
+# installer (goal: update and fresh installation at most 1.10 of it).
+echo "the one-pass floor (medians, seconds): update ${m[one_pass_update]} (package read, hashed and inflated ${m[parts_update_read]}, new files written and flushed ${m[parts_update_write]}, old files hashed and safety copies ${m[parts_update_old]}, new files hashed ${m[parts_update_hash]}); fresh ${m[one_pass_fresh]} (${m[parts_fresh_read]}, ${m[parts_fresh_write]}, ${m[parts_fresh_old]}, ${m[parts_fresh_hash]})"
+for c in update fresh; do
+    for v in "${versions[@]}"; do
+        awk -v c="$c" -v v="$v" -v a="${m[${c}_$v]}" -v b="${m[one_pass_$c]}" \
+            'BEGIN {printf "| %s / one-pass floor (%s) | %.2f (%.3f / %.3f s) | at most 1.10 |\n", c, v, a / b, a, b}'
+    done
+done
+# Beside the peers: this installer as it is and less the hashing it must do.
+less_hashing() { awk -v a="$1" -v h="$2" -v s="${m[start]}" 'BEGIN {print a - (h - s)}'; }
+echo "beside the peers (medians, seconds; ratios to the fastest installer peer, NSIS):"
+printf '| case | Parvel Setup | less its hashing | NSIS | MSI | cmd /c copy | / NSIS | less hashing / NSIS |\n|---|---|---|---|---|---|---|---|\n'
+for c in update fresh; do
+    v=${versions[-1]}
+    bare=$(less_hashing "${m[${c}_$v]}" "${m[hash_$c]}")
+    awk -v c="$c" -v p="${m[${c}_$v]}" -v b="$bare" -v n="${m[nsis_$c]}" -v i="${m[msi_$c]}" -v k="${m[copy_$c]}" \
+        'BEGIN {printf "| %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f |\n", c, p, b, n, i, k, p / n, b / n}'
+done
+
 # Where the time between floor and installation goes: one update by each version traced (strace
 # slows the traced calls, so these are counts and rough times): the flushes (the journal's lines,
 # the new files, the safety copies) and the span of the package's reading, which the window now
@@ -219,10 +367,12 @@ if command -v strace >/dev/null; then
         strace -f -ff -qq -ttt -T -y -s 0 -e trace=fsync,fdatasync,read,pread64 -o "$work/trace" \
             "$PARVEL_WINE" "${keyed_exe[$v]}" /SILENT "/LOG=$W\\bench.log" "$W\\BENCH.TXE" >"$work/wine.out" 2>&1 ||
             parvel_fail "the traced installation by ${keyed_exe[$v]}"
-        awk -v v="$v" -v pkg="<$work/BENCH.TXE>" '
+        # The bound: one flush per file the update writes (the new files, the copy list's safety
+        # copies) plus three.
+        awk -v v="$v" -v pkg="<$work/BENCH.TXE>" -v bound=$((2 * ${#files[@]} - 1 + 3)) '
             /(fsync|fdatasync)\(/ { n++; match($0, /<[0-9.]+>$/); t += substr($0, RSTART + 1, RLENGTH - 2) }
             index($0, pkg) && / = [0-9]+ </ { if (!first || $1 < first) first = $1; if ($1 > last) last = $1; bytes += $(NF - 1) }
-            END { printf "%s: %d flushes taking %.3f s in all; %d bytes read from the package in %.3f s (traced)\n", v, n, t, bytes, last - first }
+            END { printf "%s: %d flushes (bound: one per written file plus three, %d) taking %.3f s in all; %d bytes read from the package in %.3f s (traced)\n", v, n, bound, t, bytes, last - first }
         ' "$work/trace".*
     done
 fi

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Sets up what is missing, builds every preset and runs every test: the portable suites natively
+# Sets up what is missing, builds every preset (of the benchmarks and fuzz targets only their own
+# targets, not run) and runs every test: the portable suites natively
 # (with sanitizers), the Windows suites and the end-to-end runs under Wine on a virtual display,
 # for the 64-bit build and the shipped 32-bit build, and the headless demo. Ends with one summary
 # line "N passed, N failed" (N counts test runners).
@@ -54,8 +55,10 @@ step=$SECONDS
 parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
 parvel_timed "wine prefix" $((SECONDS - step))
 host_suites=""
+side_builds=""
 stop_host_suites() {
     [ -z "$host_suites" ] || kill -- "$host_suites" 2>/dev/null || true
+    [ -z "$side_builds" ] || kill -- "-$side_builds" 2>/dev/null || true
     parvel_release_display
 }
 parvel_traps stop_host_suites
@@ -63,6 +66,19 @@ parvel_take_display virtual || parvel_fail "starting the virtual display" "$PARV
 
 passed=0
 failed=0
+# The benchmarks and the fuzz targets are built, not run (scripts/bench.sh, scripts/fuzz.sh), so
+# that a warning only -O3 or clang shows stops this run and not a later benchmark: only their own
+# folders' targets and what those link, at the lowest priority beside the suites, which mostly wait
+# on Wine (about 90 s of CPU each from nothing; a group of its own, ended with the run).
+setsid -w bash -c 'source scripts/lib/common.sh
+    for preset in bench fuzz; do
+        step=$SECONDS
+        nice -n 19 cmake --preset "$preset" >"$PARVEL_LOGS/configure-$preset.log" 2>&1 &&
+            nice -n 19 cmake --build --preset "$preset" -j "$PARVEL_JOBS" --target "$preset/all" \
+                >"$PARVEL_LOGS/build-$preset.log" 2>&1 || exit 1
+        echo "$preset $((SECONDS - step))"
+    done' >"$PARVEL_LOGS/side-builds.log" 2>&1 &
+side_builds=$!
 # count_suites PRESET: adds the counts of CTest's own summary line in the preset's log and gives
 # each suite's time; a run without that line counts as one failure.
 count_suites() {
@@ -125,6 +141,15 @@ else
     run_suite win32
 fi
 parvel_release_display
+if wait "$side_builds"; then
+    while read -r preset seconds; do
+        parvel_timed "build $preset" "$seconds"
+    done <"$PARVEL_LOGS/side-builds.log"
+else
+    log "FAILED: building the bench and fuzz presets' targets (logs: $PARVEL_LOGS/build-bench.log, $PARVEL_LOGS/build-fuzz.log)"
+    failed=$((failed + 1))
+fi
+side_builds=""
 
 # The README's first command as a user runs it, headless, with what the user would see checked.
 log "running the demo"

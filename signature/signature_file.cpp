@@ -5,6 +5,13 @@
 
 #include <vector>
 
+// At -O3 GCC 12 warns falsely inside std::operator+ of a literal and a string (-Wrestrict, GCC
+// bug 105651: an overlap it cannot see), and warnings are errors: off for this file's messages.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 namespace {
 
 constexpr std::string_view Field_Names[] = {"parvel-signature", "key",      "package-sha256", "package-size",
@@ -249,3 +256,7 @@ std::string Signature_Time_Text(int Year, int Month, int Day, int Hour, int Minu
     }
     return Text;
 }
+
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif

@@ -4,6 +4,13 @@
 
 #include <vector>
 
+// At -O3 GCC 12 warns falsely inside std::operator+ of a literal and a string (-Wrestrict, GCC
+// bug 105651: an overlap it cannot see), and warnings are errors: off for this file's messages.
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wrestrict"
+#endif
+
 namespace {
 
 bool Is_Dot_Or_Space(char16_t Ch) {
@@ -122,3 +129,7 @@ TWindows_Name Check_Windows_Path(std::u16string_view Path, bool Directory_Allowe
     }
     return {Key, Fault};
 }
+
+#if defined(__GNUC__) && !defined(__clang__) && __GNUC__ == 12
+#pragma GCC diagnostic pop
+#endif

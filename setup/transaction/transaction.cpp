@@ -68,15 +68,19 @@ constexpr unsigned Not_A_Change = ~0u >> 1;
 
 // Appends one line to the open journal and flushes it: only then may its change be made. Ahead:
 // which change the line is for, for the test builds' fault points (see Fault_Flush_Fails).
-uint32_t Append(const TJournal_Entry& Entry, unsigned Ahead = Not_A_Change) {
+// Unflushed: a line that no change follows rides on the next line's flush (lost with it, it
+// leaves a journal without changes to undo).
+enum class TLine_Flush { Now, With_Next };
+uint32_t Append(const TJournal_Entry& Entry, unsigned Ahead = Not_A_Change,
+                TLine_Flush Flush = TLine_Flush::Now) {
     if (!Journal.Valid() || !Chain) return System_Invalid_Handle;
     // A line taken back must not stay in the chain: the next one follows the last whole line.
     const TJournal_Chain before = *Chain;
     std::string line = Journal_Line(Entry, *Chain);
     if (line.empty()) return Chain->Status();
     uint32_t code = Files().Write(Journal.Id(), reinterpret_cast<const uint8_t*>(line.data()), line.size());
-    if (code == 0) code = Files().Flush(Journal.Id());
-    if (code == 0 && Fault_Flush_Fails(Ahead)) code = System_Write_Fault;
+    if (code == 0 && Flush == TLine_Flush::Now) code = Files().Flush(Journal.Id());
+    if (code == 0 && Flush == TLine_Flush::Now && Fault_Flush_Fails(Ahead)) code = System_Write_Fault;
     if (code != 0) {
         *Chain = before;
         Take_Back_To_Whole_Lines();
@@ -290,9 +294,13 @@ uint32_t Begin_Transaction(const std::u16string& Title, const std::u16string& Re
         return System_Invalid_Name;
     }
     Chain.emplace(key, Hmac_Sha256);
+    // Two lines of the run's own, flushed with the first change's line.
     uint32_t code =
-        Append({TJournal_Kind::Begin, Title, Journal_Local_Time(), std::u16string(1, Current_Language)});
-    if (code == 0) code = Append({TJournal_Kind::Lists, Rename_List, Copy_List, {}});
+        Append({TJournal_Kind::Begin, Title, Journal_Local_Time(), std::u16string(1, Current_Language)},
+               Not_A_Change, TLine_Flush::With_Next);
+    if (code == 0)
+        code =
+            Append({TJournal_Kind::Lists, Rename_List, Copy_List, {}}, Not_A_Change, TLine_Flush::With_Next);
     if (code != 0) End_Journal();
     if (code == 0) Run_Sequence = Sequence;
     return code;

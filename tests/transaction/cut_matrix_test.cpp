@@ -83,6 +83,42 @@ TEST_P(Cut_Matrix, EveryCutOfTheRunAndOfItsRecoveryEndsOldOrNew) {
     EXPECT_GT(cases, 0u);
 }
 
+// The same with the power cut instead of the process ended: what was not flushed may be lost
+// (nothing of it kept, or a prefix with its last write torn; keeping all of it is the process's end
+// above). Where nothing is unflushed the two are the same, so the run is cut at every operation
+// and its recovery only where bytes wait for a flush (the run's own too, which a process's end
+// leaves unflushed). What the cut keeps goes in turn by the cut's number, not every kind at
+// every cut.
+TEST_P(Cut_Matrix, EveryPowerCutOfTheRunAndOfItsRecoveryEndsOldOrNew) {
+    auto kept = [](unsigned Number) { return Number % 2 ? TUnflushed::Nothing : TUnflushed::Prefix; };
+    unsigned lost = 0;
+    for (unsigned k = 1; k <= Run_Operations; ++k) {
+        Fixture.Lay_Out_Old();
+        ASSERT_FALSE(Fixture.Install({{TCut_Kind::Power_Cut_Before, k, kept(k)}}))
+            << "run's power cut before operation " << k;
+        const TMemory_File_System cut_run = Fixture.Disk;
+        const auto cut_store = Fixture.Sequences.Stored;
+        ASSERT_TRUE(Fixture.Recover());
+        ASSERT_TRUE(Whole("run's power cut before " + std::to_string(k)));
+        const std::vector<unsigned> unflushed = Fixture.Disk.Unflushed_Before;
+        for (unsigned j : unflushed) {
+            Fixture.Disk = cut_run;
+            Fixture.Sequences.Stored = cut_store;
+            const std::string where =
+                "run's power cut before " + std::to_string(k) + ", recovery's before " + std::to_string(j);
+            ASSERT_FALSE(Fixture.Recover({{TCut_Kind::Power_Cut_Before, j, kept(j + k)}})) << where;
+            ASSERT_TRUE(Fixture.Recover()) << where;
+            ASSERT_TRUE(Whole(where));
+            ++lost;
+        }
+    }
+    // The run writes before it flushes: some cuts must have found bytes to lose.
+    Fixture.Lay_Out_Old();
+    ASSERT_TRUE(Fixture.Install());
+    EXPECT_FALSE(Fixture.Disk.Unflushed_Before.empty());
+    (void)lost;
+}
+
 // A failing operation (the run sees the failure and goes on as it does) or a flush that fails
 // after its write, then the next start: old or new.
 TEST_P(Cut_Matrix, EveryFailedOperationAndEveryFlushThatFailsAfterItsWriteEndsOldOrNew) {

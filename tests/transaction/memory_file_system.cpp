@@ -31,13 +31,13 @@ void TMemory_File_System::Put_Folder(const std::u16string& Path) {
         path.pop_back();
     size_t last = path.find_last_of(u'\\');
     if (last != std::u16string::npos && last > 2) Put_Folder(path.substr(0, last));
-    m_Nodes[Key_Of(path)] = {path, true, {}};
+    m_Nodes[Key_Of(path)] = {path, true, {}, {}, {}};
 }
 
 void TMemory_File_System::Put_File(const std::u16string& Path, const std::string& Bytes) {
     size_t last = Path.find_last_of(u'\\');
     if (last != std::u16string::npos && last > 2) Put_Folder(Path.substr(0, last));
-    m_Nodes[Key_Of(Path)] = {Path, false, Bytes};
+    m_Nodes[Key_Of(Path)] = {Path, false, Bytes, Bytes, {}};
 }
 
 TMemory_File_System::TTree TMemory_File_System::Tree() const {
@@ -61,16 +61,55 @@ void TMemory_File_System::New_Process(std::vector<TCut> Next) {
     Operations = 0;
     Flushes.clear();
     Flushed.clear();
+    Unflushed_Before.clear();
     Cuts = std::move(Next);
+}
+
+bool TMemory_File_System::Any_Unflushed() const {
+    for (const auto& [key, node] : m_Nodes)
+        if (!node.Unflushed.empty()) return true;
+    return false;
+}
+
+void TMemory_File_System::Cut_Power(TUnflushed Kept) {
+    for (auto& [key, node] : m_Nodes) {
+        if (node.Unflushed.empty()) continue;
+        if (Kept == TUnflushed::Nothing) {
+            node.Bytes = node.Flushed_Bytes;
+        } else if (Kept == TUnflushed::Prefix) {
+            // The first half of the changes whole, the next one torn halfway (a write's first half).
+            std::string bytes = node.Flushed_Bytes;
+            const size_t whole = (node.Unflushed.size() - 1) / 2;
+            for (size_t index = 0; index <= whole; ++index) {
+                const TUnflushed_Change& change = node.Unflushed[index];
+                if (change.Cut) {
+                    bytes.resize(change.Offset);
+                    continue;
+                }
+                const size_t length = index < whole ? change.Bytes.size() : change.Bytes.size() / 2;
+                if (bytes.size() < change.Offset + length) bytes.resize(change.Offset + length);
+                std::copy_n(change.Bytes.data(), length,
+                            bytes.begin() + static_cast<std::ptrdiff_t>(change.Offset));
+            }
+            node.Bytes = bytes;
+        }
+        node.Flushed_Bytes = node.Bytes;
+        node.Unflushed.clear();
+    }
 }
 
 uint32_t TMemory_File_System::Before_Change(bool Is_Flush) {
     ++Operations;
     if (Is_Flush) Flushes.push_back(Operations);
+    if (Any_Unflushed()) Unflushed_Before.push_back(Operations);
     m_Flush_Fails_Now = false;
     for (const TCut& cut : Cuts) {
         if (Operations != cut.At) continue;
         if (cut.Kind == TCut_Kind::End_Before) throw TProcess_End{};
+        if (cut.Kind == TCut_Kind::Power_Cut_Before) {
+            Cut_Power(cut.Kept);
+            throw TProcess_End{};
+        }
         if (cut.Kind == TCut_Kind::Fail) return System_Write_Fault;
         if (cut.Kind == TCut_Kind::Flush_Fails) m_Flush_Fails_Now = Is_Flush;
     }
@@ -92,7 +131,14 @@ uint32_t TMemory_File_System::Open_For_Writing(const std::u16string& Path, TOpen
     if (!Parent_Is_Folder(key)) return System_Path_Not_Found;
     if (Mode != TOpen_Mode::Existing) {
         if (uint32_t code = Before_Change()) return code;
-        m_Nodes[key] = {Path, false, {}};
+        if (node == m_Nodes.end()) {
+            m_Nodes[key] = {Path, false, {}, {}, {}};
+        } else {
+            // The name stays; emptying the contents is a change like a write.
+            node->second.Path = Path;
+            node->second.Bytes.clear();
+            node->second.Unflushed.push_back({0, {}, true});
+        }
         After_Change();
     }
     File = ++m_Last_Id;
@@ -130,9 +176,12 @@ uint32_t TMemory_File_System::Write(TFile_Id File, const uint8_t* Data, size_t L
     auto open = m_Open.find(File);
     if (open == m_Open.end() || !open->second.Writing) return System_Invalid_Handle;
     if (uint32_t code = Before_Change()) return code;
-    std::string& bytes = m_Nodes[open->second.Key].Bytes;
+    TNode& node = m_Nodes[open->second.Key];
+    std::string& bytes = node.Bytes;
     if (bytes.size() < open->second.Position + Length) bytes.resize(open->second.Position + Length);
     std::copy_n(Data, Length, bytes.begin() + static_cast<std::ptrdiff_t>(open->second.Position));
+    node.Unflushed.push_back(
+        {open->second.Position, std::string(reinterpret_cast<const char*>(Data), Length), false});
     open->second.Position += Length;
     After_Change();
     return 0;
@@ -141,7 +190,10 @@ uint32_t TMemory_File_System::Write(TFile_Id File, const uint8_t* Data, size_t L
 uint32_t TMemory_File_System::Flush(TFile_Id File) {
     if (m_Open.count(File) == 0) return System_Invalid_Handle;
     if (uint32_t code = Before_Change(true)) return code;
-    Flushed[Operations] = m_Nodes[m_Open[File].Key].Bytes;
+    TNode& node = m_Nodes[m_Open[File].Key];
+    Flushed[Operations] = node.Bytes;
+    node.Flushed_Bytes = node.Bytes;
+    node.Unflushed.clear();
     // The bytes are on the disk either way; the caller may hear otherwise.
     const bool fails = m_Flush_Fails_Now;
     After_Change();
@@ -152,7 +204,9 @@ uint32_t TMemory_File_System::Truncate(TFile_Id File, uint64_t Length) {
     auto open = m_Open.find(File);
     if (open == m_Open.end() || !open->second.Writing) return System_Invalid_Handle;
     if (uint32_t code = Before_Change()) return code;
-    m_Nodes[open->second.Key].Bytes.resize(Length);
+    TNode& node = m_Nodes[open->second.Key];
+    node.Bytes.resize(Length);
+    node.Unflushed.push_back({Length, {}, true});
     open->second.Position = Length;
     After_Change();
     return 0;
@@ -202,7 +256,7 @@ uint32_t TMemory_File_System::Make_Folder(const std::u16string& Path) {
     std::u16string path = Path;
     while (path.size() > 2 && path.back() == u'\\')
         path.pop_back();
-    m_Nodes[key] = {path, true, {}};
+    m_Nodes[key] = {path, true, {}, {}, {}};
     After_Change();
     return 0;
 }

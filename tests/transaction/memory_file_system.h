@@ -1,7 +1,13 @@
 // A file system in memory for the transaction's tests: paths like "C:\PRG\DORNE.Exe", names
 // without case, and a cut at any operation that changes something: the process ends before it or
 // after it, the operation fails, or a flush fails after its write (the bytes are on the disk,
-// the caller hears of a failure). A process's end is the exception TProcess_End.
+// the caller hears of a failure), or the power is cut before it. A process's end is the exception
+// TProcess_End.
+// A power cut keeps of a file's contents only what a flush put on the disk; of what was written
+// (or cut off) since, as a disk may: nothing, all, or a prefix whose last write is torn halfway.
+// What the system keeps in its own journal outlasts it in the order it was made: names (a file
+// made, renamed, deleted), folders. A process's end loses nothing: its unflushed writes stay
+// unflushed, and a later power cut can still lose them.
 #pragma once
 
 #include "setup/transaction/file_system.h"
@@ -13,11 +19,15 @@
 
 struct TProcess_End {};
 
-enum class TCut_Kind { None, End_Before, End_After, Fail, Flush_Fails };
+enum class TCut_Kind { None, End_Before, End_After, Fail, Flush_Fails, Power_Cut_Before };
+
+// What a power cut keeps of the writes not yet flushed.
+enum class TUnflushed { Nothing, All, Prefix };
 
 struct TCut {
     TCut_Kind Kind = TCut_Kind::None;
-    unsigned At = 0; // the number of the changing operation, from 1
+    unsigned At = 0;                       // the number of the changing operation, from 1
+    TUnflushed Kept = TUnflushed::Nothing; // for Power_Cut_Before
 };
 
 class TMemory_File_System : public TFile_System {
@@ -31,6 +41,9 @@ class TMemory_File_System : public TFile_System {
     std::vector<unsigned> Flushes;
     // The bytes of the file each flush flushed, by the flush's number.
     std::map<unsigned, std::string> Flushed;
+    // The operations before which some written bytes were not flushed (where a power cut differs
+    // from a process's end).
+    std::vector<unsigned> Unflushed_Before;
     // Names that count as taken though nothing lies there (a folder crowded with other files).
     bool Aside_Names_Taken = false;
 
@@ -41,6 +54,8 @@ class TMemory_File_System : public TFile_System {
     std::string Bytes_Of(const std::u16string& Path) const;
     // The process ended: its open files are gone; counting starts again.
     void New_Process(std::vector<TCut> Next = {});
+    // True when some written bytes are not flushed yet.
+    bool Any_Unflushed() const;
 
     uint32_t Open_For_Writing(const std::u16string& Path, TOpen_Mode Mode, TFile_Id& File) override;
     uint32_t Open_For_Reading(const std::u16string& Path, TFile_Id& File) override;
@@ -59,10 +74,18 @@ class TMemory_File_System : public TFile_System {
     uint32_t Free_Space(const std::u16string& Folder, uint64_t& Bytes) override;
 
   private:
+    // A change of a file's contents not flushed yet: Bytes written at Offset, or a cut at Offset.
+    struct TUnflushed_Change {
+        uint64_t Offset = 0;
+        std::string Bytes;
+        bool Cut = false;
+    };
     struct TNode {
         std::u16string Path; // as spelled
         bool Folder = false;
         std::string Bytes;
+        std::string Flushed_Bytes;                // what a power cut keeps at least
+        std::vector<TUnflushed_Change> Unflushed; // in order, since the last flush
     };
     struct TOpen {
         std::u16string Key;
@@ -76,6 +99,8 @@ class TMemory_File_System : public TFile_System {
     void After_Change();
     static std::u16string Key_Of(const std::u16string& Path);
     bool Parent_Is_Folder(const std::u16string& Key) const;
+    // Every file's contents as the disk holds them after a power cut now.
+    void Cut_Power(TUnflushed Kept);
 
     std::map<std::u16string, TNode> m_Nodes;
     std::map<TFile_Id, TOpen> m_Open;
