@@ -25,6 +25,7 @@ cd "$root" || exit 2
 declare -A allowed=(
     [setup/places]="tools/texts tools/dates tools/files winui"
     [setup/operator]=""
+    [setup/audit]="signature tools/texts"
     [setup/transaction]="setup/places signature tools/texts tools/dates tools/files winui"
     [setup/trust]="setup/places setup/operator setup/transaction package signature tools/texts tools/dates tools/files winui"
     [setup/installation]="setup/places setup/operator setup/transaction setup/trust package signature tools/texts tools/dates tools/files winui"
