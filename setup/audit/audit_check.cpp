@@ -282,3 +282,33 @@ std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<
     }
     return where;
 }
+
+bool Trail_Holds_Tail(std::string_view Trail, const TAudit_Tail& Tail) {
+    if (Tail.Number == 0) return true;
+    const std::string start = "Seal: " + std::to_string(Tail.Number) + ' ';
+    const std::string end = ' ' + Mac_Hex(Tail.Mac) + "\r\n";
+    for (size_t at = Trail.find(end); at != std::string_view::npos; at = Trail.find(end, at + 1)) {
+        const size_t line = Trail.rfind('\n', at);
+        const size_t begin = line == std::string_view::npos ? 0 : line + 1;
+        if (Trail.substr(begin, start.size()) == start) return true;
+    }
+    return false;
+}
+
+std::optional<TAudit_Tail> Verified_Block_Past(std::string_view Trail, const TAudit_Key& Key,
+                                               const TAudit_Tail& Tail, const TAudit_Mac_Function& Mac) {
+    const std::string start = "\r\nSeal: " + std::to_string(Tail.Number + 1) + ' ';
+    for (size_t at = Trail.find(start); at != std::string_view::npos; at = Trail.find(start, at + 1)) {
+        const size_t line = at + 2;
+        const size_t end = Trail.find("\r\n", line);
+        if (end == std::string_view::npos) break;
+        const std::optional<TSeal> seal = Read_Seal_Line(Trail.substr(line, end - line));
+        if (!seal || seal->Key_Id != Key.Id || seal->Length > line) continue;
+        TMac mac{};
+        if (Audit_Block_Mac(Key, Mac, seal->Number, Tail.Mac, Trail.substr(line - seal->Length, seal->Length), mac) ==
+                0 &&
+            mac == seal->Mac)
+            return TAudit_Tail{seal->Number, mac};
+    }
+    return std::nullopt;
+}

@@ -62,3 +62,12 @@ TAudit_Report Check_Audit_Trail(const std::vector<TAudit_Source>& Sources, const
 
 // One line for the record: "ParvelSetup.log lines 12-40: block 7 sealed and whole".
 std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<TAudit_Source>& Sources);
+
+// For the sealing run: Trail holds the seal line of the block that Tail names (any trail holds a
+// tail of 0).
+bool Trail_Holds_Tail(std::string_view Trail, const TAudit_Tail& Tail);
+
+// A block one past Tail in Trail that verifies: sealed by a run that ended before it wrote the
+// tail. Its tail, which the next block follows.
+std::optional<TAudit_Tail> Verified_Block_Past(std::string_view Trail, const TAudit_Key& Key,
+                                               const TAudit_Tail& Tail, const TAudit_Mac_Function& Mac);

@@ -229,3 +229,26 @@ TEST(Audit_Check, APendingFileAndATrailBegunAnewCarryTheChain) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(Audit_Seal, TheSealingRunFindsItsTailAndABlockPastIt) {
+    Sealed_Chain chain;
+    const std::string two = chain.Appends[0] + chain.Appends[1];
+    const std::string& a = chain.Appends[1];
+    const size_t at = a.find("Seal: ");
+    const TAudit_Tail second{2, Read_Seal_Line(a.substr(at, a.size() - at - 2))->Mac};
+    EXPECT_TRUE(Trail_Holds_Tail(two, second));
+    EXPECT_FALSE(Trail_Holds_Tail(chain.Appends[0], second));
+    EXPECT_FALSE(Trail_Holds_Tail(two, chain.Tail));
+    EXPECT_TRUE(Trail_Holds_Tail("", TAudit_Tail{}));
+    // Block 3 written, its tail not: the next run follows it.
+    EXPECT_EQ(Verified_Block_Past(chain.All(), Key, second, Hmac_Sha256), chain.Tail);
+    EXPECT_EQ(Verified_Block_Past(two, Key, second, Hmac_Sha256), std::nullopt);
+    // A block past the tail that does not verify is nobody's run.
+    std::string forged = chain.All();
+    forged[forged.rfind("Exit code")] = 'e';
+    EXPECT_EQ(Verified_Block_Past(forged, Key, second, Hmac_Sha256), std::nullopt);
+}
+
+} // namespace
