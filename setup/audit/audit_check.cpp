@@ -111,7 +111,8 @@ bool Same_Block(const TFound_Block& A, const TFound_Block& B) {
 }
 
 // The MAC before the first block found: zeros before block 1; a trail begun anew names the old
-// trail's tail in its first block.
+// trail's tail in its first block (the blocks before it are then reported missing unless the old
+// trail is read too).
 std::optional<TMac> Start_Of_Chain(const TFound_Block& First) {
     if (First.Seal.Number == 1) return TMac{};
     const size_t at = First.Bytes.find(Audit_Previous_Tail_Label);
@@ -155,6 +156,11 @@ TAudit_Report Check_Audit_Trail(const std::vector<TAudit_Source>& Sources, const
     if (!order.empty()) {
         const TFound_Block& first = scan.Own[order.front()];
         if (std::optional<TMac> start = Start_Of_Chain(first)) {
+            // Verified from the tail it names; what came before is not here to read.
+            if (first.Seal.Number > 1)
+                report.Findings.push_back(
+                    Make_Finding(TAudit_State::Removed, first.Source, first.First_Line, first.Last_Line, 1,
+                                 first.Seal.Number - 1));
             expected = first.Seal.Number;
             previous = *start;
         }

@@ -214,15 +214,17 @@ TEST(Audit_Check, APendingFileAndATrailBegunAnewCarryTheChain) {
     ASSERT_EQ(pending.Findings.size(), 3u);
     EXPECT_EQ(pending.Findings[2].Source, 1u);
     EXPECT_EQ(pending.Findings[2].First_Line, 2u);
-    // A trail begun anew names the old one's tail: it verifies with the old file and without it.
+    // A trail begun anew names the old one's tail: with the old file it goes on; without it the
+    // new block verifies, and the blocks before it are missing.
     const std::string old = chain.All();
     const std::string started = chain.Append(Block_Text(4, "Previous trail: C:\\old.log\r\n" +
                                                                std::string(Audit_Previous_Tail_Label) + "3 " +
                                                                Mac_Hex(chain.Tail.Mac) + "\r\n"));
     const TAudit_Tail tail = chain.Tail;
     TAudit_Report alone = Check_Trail(started, tail);
-    EXPECT_FALSE(alone.Broken);
-    EXPECT_EQ(Seen_Findings(alone), (std::vector<Audit_Seen>{{S::Whole, 2, 8, 4}}));
+    EXPECT_TRUE(alone.Broken);
+    EXPECT_EQ(Seen_Findings(alone), (std::vector<Audit_Seen>{{S::Removed, 2, 8, 1}, {S::Whole, 2, 8, 4}}));
+    EXPECT_EQ(Audit_Finding_Text(alone.Findings[0], {{"new", started}}), "new lines 2-8: block 4: before it blocks 1-3 are REMOVED");
     TAudit_Report both = Check_Audit_Trail({{"old", old}, {"new", started}}, Key, tail, Hmac_Sha256);
     EXPECT_FALSE(both.Broken);
     EXPECT_EQ(both.Sealed, 4u);
