@@ -1825,6 +1825,9 @@ release \"C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log\"" "/VERIFY /LOG=$P\\h
     silent "$d" 0 "/VERIFY /LOG=$P\\rec.log $P\\full.TXE" || return 1
     [ ! -f "$setup/ParvelSetup.pending" ] || check_failed "the pending file stayed"
     grep -qF "/VERIFY /LOG=$P\\held.log" "$trail" || check_failed "the held run's block did not arrive"
+    # A standard user's /AUDIT can read neither the key nor the tail: never 0.
+    E2E_START=start_unelevated silent "$d" 1 "/AUDIT /LOG=$P\\user.log" || return 1
+    expect_record "$d/user.log" "Result: the audit trail could not be checked" "Exit code: 1"
     cp "$trail" "$saved"
     silent "$d" 0 "/AUDIT /LOG=$P\\audit.log" || return 1
     cmp -s "$trail" "$saved" || check_failed "/AUDIT changed the trail"
@@ -1865,5 +1868,11 @@ PY
             check_failed "$tamper: the record's first break is not [$first]"
         expect_record "$d/audit$n.log" "Result: the audit trail was changed" "Exit code: 9"
     done
-    cp "$saved" "$trail"
+    # A trail found missing is begun anew with a block that names the tail: the blocks before it
+    # stay missing for the check.
+    rm -f "$trail"
+    silent "$d" 0 "/VERIFY /LOG=$P\\anew.log $P\\full.TXE" || return 1
+    expect_record "$d/anew.log" "Audit trail: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log is missing; the registry's tail is block 7, and begun anew"
+    silent "$d" 9 "/AUDIT /LOG=$P\\audit-anew.log" || return 1
+    expect_record "$d/audit-anew.log" "First break: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log lines 2-5: block 8: before it blocks 1-7 are REMOVED"
 }
