@@ -1,6 +1,7 @@
 #include "setup/audit/audit_check.h"
 
 #include <algorithm>
+#include <functional>
 
 namespace {
 
@@ -106,6 +107,19 @@ TAudit_Finding Finding_Of(TAudit_State State, const TFound_Block& Block) {
     return Make_Finding(State, Block.Source, Block.First_Line, Block.Last_Line, Block.Seal.Number);
 }
 
+// The indices 0..Count-1 ordered by Key, equal keys in their own order (one sort of plain pairs:
+// small in the exe).
+std::vector<size_t> Sorted_Order(size_t Count, const std::function<uint64_t(size_t)>& Key) {
+    std::vector<std::pair<uint64_t, size_t>> keyed;
+    keyed.reserve(Count);
+    for (size_t i = 0; i < Count; ++i) keyed.emplace_back(Key(i), i);
+    std::sort(keyed.begin(), keyed.end());
+    std::vector<size_t> order;
+    order.reserve(Count);
+    for (const auto& [key, index] : keyed) order.push_back(index);
+    return order;
+}
+
 bool Same_Block(const TFound_Block& A, const TFound_Block& B) {
     return A.Bytes == B.Bytes && A.Seal.Mac == B.Seal.Mac;
 }
@@ -145,10 +159,8 @@ TAudit_Report Check_Audit_Trail(const std::vector<TAudit_Source>& Sources, const
     TScan scan(Sources, Key);
     TAudit_Report report;
     report.Findings = std::move(scan.Findings);
-    std::vector<size_t> order(scan.Own.size()); // stream order is the index into Own
-    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-    std::stable_sort(order.begin(), order.end(),
-                     [&](size_t a, size_t b) { return scan.Own[a].Seal.Number < scan.Own[b].Seal.Number; });
+    // Stream order is the index into Own: by N, and in the stream's order within one N.
+    std::vector<size_t> order = Sorted_Order(scan.Own.size(), [&](size_t i) { return scan.Own[i].Seal.Number; });
 
     std::vector<std::pair<size_t, TAudit_State>> chosen; // the block that stands for each N, and its state
     uint64_t expected = 1;
@@ -233,11 +245,14 @@ TAudit_Report Check_Audit_Trail(const std::vector<TAudit_Source>& Sources, const
             Make_Finding(TAudit_State::Cut, scan.Last_Source, scan.Last_Line, scan.Last_Line, Tail->Number, top));
     }
 
-    std::stable_sort(report.Findings.begin(), report.Findings.end(),
-                     [](const TAudit_Finding& A, const TAudit_Finding& B) {
-                         if (A.Source != B.Source) return A.Source < B.Source;
-                         return A.First_Line < B.First_Line;
-                     });
+    // In the stream's order: by source, then line (a removal before the block that it stands at).
+    const std::vector<size_t> by_place = Sorted_Order(report.Findings.size(), [&](size_t i) {
+        return (static_cast<uint64_t>(report.Findings[i].Source) << 40) + report.Findings[i].First_Line;
+    });
+    std::vector<TAudit_Finding> findings;
+    findings.reserve(by_place.size());
+    for (size_t index : by_place) findings.push_back(std::move(report.Findings[index]));
+    report.Findings = std::move(findings);
     for (const TAudit_Finding& finding : report.Findings) {
         report.Broken = report.Broken || Breaks_Trail(finding.State);
         if (finding.State == TAudit_State::Whole || finding.State == TAudit_State::Past_Tail ||
