@@ -15,6 +15,7 @@
 #include "setup/field/interactive_desktop.h"
 #include "setup/field/record_file.h"
 #include "setup/operator/exit_codes.h"
+#include "setup/places/setup_places.h"
 #include "setup/installation/installation_plan.h"
 #include "setup/trust/package_file.h"
 #include "setup/transaction/transaction.h"
@@ -356,7 +357,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     const TCommand_Line line = Read_Command_Line(Split_Command_Line(command_line));
     // The inspector's check appends nothing to the trail it reads.
     TRecord_File record_file(line.Log.empty() ? Default_Record_Path() : line.Log, Default_Record_Path(),
-                             line.Audit ? std::u16string() : Audit_Trail_Path());
+                             line.Audit ? std::u16string() : Audit_Trail_Path(), Running_Elevated());
     TInstallation_Record record([&](std::string_view Bytes) { record_file.Write(Bytes); });
     Begin_Record(record, command_line, line);
     Crash_Record = &record;

@@ -57,11 +57,11 @@ std::u16string Local_Time_Text() {
            Int_To_Fixed(now.wMinute, 2) + u":" + Int_To_Fixed(now.wSecond, 2);
 }
 
-TRecord_File::TRecord_File(std::u16string Path, std::u16string Fallback, std::u16string Audit_Trail)
+TRecord_File::TRecord_File(std::u16string Path, std::u16string Fallback, std::u16string Audit_Trail, bool Sealed)
     : m_Fallback(std::move(Fallback)) {
     m_Record.Path = std::move(Path);
     m_Audit_Path = std::move(Audit_Trail);
-    m_Sealed = !m_Audit_Path.empty() && Running_Elevated();
+    m_Sealed = Sealed && !m_Audit_Path.empty();
 }
 
 std::string TRecord_File::Open(TTarget& Target, std::u16string_view Label) {
@@ -157,7 +157,8 @@ void TRecord_File::Begin_Writing() {
 
 void TRecord_File::Close(bool Crashed) {
     if (m_Closed) return;
-    if (!m_Writing) m_Block += Put_Record(m_Block);
+    // The operator's record lost altogether is named before the block in the audit trail.
+    if (!m_Writing) m_Block = Put_Record(m_Block) + m_Block;
     m_Closed = true;
     m_Record.File.Reset();
     // A crash cannot seal: an elevated run's begin block stays as the trace of it.

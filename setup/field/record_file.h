@@ -30,7 +30,8 @@ std::u16string Local_Time_Text();
 // through a handle of the file its path names (no link: see exact_file.h).
 class TRecord_File {
   public:
-    TRecord_File(std::u16string Path, std::u16string Fallback, std::u16string Audit_Trail);
+    // Sealed: the audit trail's blocks are sealed (an elevated run, on the computer's own trail).
+    TRecord_File(std::u16string Path, std::u16string Fallback, std::u16string Audit_Trail, bool Sealed = false);
     ~TRecord_File() { Close(); }
     TRecord_File(const TRecord_File&) = delete;
     TRecord_File& operator=(const TRecord_File&) = delete;
