@@ -1,7 +1,8 @@
 // The installer's entry: one order at start, one function per step. (1) the command line, showing
 // nothing yet; (2) no interactive desktop for a run that would show one: 4; (3) a usage error: 4,
-// help: 0; (4) the lock, honouring /WAIT: 6; (5) an interrupted installation; (6) the package;
-// (7) verify, or install in the window or unattended. Nothing on disk changes before (4) but the
+// help: 0, and /AUDIT, which checks the audit trail and ends there; (4) the lock, honouring /WAIT:
+// 6; (5) an interrupted installation; (6) the package; (7) verify, or install in the window or
+// unattended. Nothing on disk changes before (4) but the
 // record's block of a run that ends there.
 #include "package/update_package.h"
 #include "setup/exe/record_start.h"
@@ -14,11 +15,13 @@
 #include "setup/field/interactive_desktop.h"
 #include "setup/field/record_file.h"
 #include "setup/operator/exit_codes.h"
+#include "setup/places/setup_places.h"
 #include "setup/installation/installation_plan.h"
 #include "setup/trust/package_file.h"
 #include "setup/transaction/transaction.h"
 #include "setup/installation/verification.h"
 #include "setup/unattended/unattended_operator.h"
+#include "setup/unattended/audit_run.h"
 #include "setup/unattended/unattended_run.h"
 #include "setup/unattended/verify_run.h"
 #include "setup/window/installation_window.h"
@@ -93,7 +96,7 @@ LONG WINAPI Record_Crash(EXCEPTION_POINTERS* Info) {
         Crash_Record->Line(u"Exception", u"code 0x" + Hex_Word(static_cast<uint16_t>(value >> 16)) +
                                              Hex_Word(static_cast<uint16_t>(value)) + u" at 0x" + where);
         Crash_Record->Finish(u"crashed", code);
-        Crash_Record_File->Close();
+        Crash_Record_File->Close(true);
     }
     TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
     return EXCEPTION_EXECUTE_HANDLER;
@@ -105,7 +108,7 @@ void Begin_Record(TInstallation_Record& Record, const std::u16string& Command_Li
                   const TCommand_Line& Line) {
     Start_Record_Block(Record);
     Record.Line(u"Command line", Command_Line);
-    Record.Line(u"Mode", Line.Verify ? u"verify" : Line.Silent ? u"silent" : u"window");
+    Record.Line(u"Mode", Line.Audit ? u"audit" : Line.Verify ? u"verify" : Line.Silent ? u"silent" : u"window");
     Record.Line(u"Language", Line.Language         ? std::u16string(1, Line.Language)
                              : !Shows_Window(Line) ? std::u16string(u"E")
                                                    : std::u16string(u"as chosen in the window (E at start)"));
@@ -352,8 +355,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     // (1)
     const std::u16string command_line = reinterpret_cast<const char16_t*>(GetCommandLineW());
     const TCommand_Line line = Read_Command_Line(Split_Command_Line(command_line));
+    // The inspector's check appends nothing to the trail it reads.
     TRecord_File record_file(line.Log.empty() ? Default_Record_Path() : line.Log, Default_Record_Path(),
-                             Audit_Trail_Path());
+                             line.Audit ? std::u16string() : Audit_Trail_Path(), Running_Elevated());
     TInstallation_Record record([&](std::string_view Bytes) { record_file.Write(Bytes); });
     Begin_Record(record, command_line, line);
     Crash_Record = &record;
@@ -369,6 +373,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (Refused_For_Want_Of_Desktop(line, record)) return finish(Exit_Usage); // (2)
     if (std::optional<TExit_Code> code = Answer_Usage(line, record))          // (3)
         return *code == Exit_Installed ? finish(*code, u"the usage was shown") : finish(*code);
+    if (line.Audit) { // no window, no lock, nothing changed
+        const TAudit_Outcome audit = Check_Audit(record);
+        return finish(audit.Code, audit.Result);
+    }
     TInstallation_Lock lock(line.Wait_Seconds,
                             [&](TLock_State Cause) { Record_Waiting(line, record, Cause); }); // (4)
     if (!Take_Lock(lock, line, record))

@@ -4,6 +4,7 @@
 #include "setup/field/installation_record.h"
 #include "setup/field/record_file.h"
 #include "setup/installation/interrupted_installation.h"
+#include "setup/places/setup_places.h"
 #include "setup/transaction/transaction.h"
 #include "tools/dialogs/message_dialogs.h"
 #include "tools/texts/language_text.h"
@@ -36,11 +37,12 @@ TExit_Code Recover_At_Start(const TCommand_Line& Line) {
     std::optional<TJournal_Summary> journal = Unfinished_Journal();
     if (!journal || journal->Foreign) return Exit_Installed;
     TRecord_File record_file(Line.Log.empty() ? Default_Record_Path() : Line.Log, Default_Record_Path(),
-                             Audit_Trail_Path());
-    record_file.Begin_Writing();
+                             Audit_Trail_Path(), Running_Elevated());
     TInstallation_Record record([&](std::string_view Bytes) { record_file.Write(Bytes); });
     Start_Record_Block(record);
     record.Line(u"Recovery", u"unfinished installation found: " + journal->Path);
+    // The trail's begin block holds the block's first lines.
+    record_file.Begin_Writing();
     const char16_t language = Current_Language;
     // The language the run is asked for, else the window's first one.
     Current_Language = Line.Language ? Line.Language : u'E';

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 struct TAudit_Trail_Check {
     // Empty: the trail is the installer's own (or was made now). Else where the other one went
@@ -19,3 +20,26 @@ struct TAudit_Trail_Check {
 // Makes the trail at Path with its rights when missing, or checks its owner when found (an
 // elevated run only: only it can make or reset those rights).
 TAudit_Trail_Check Prepare_Audit_Trail(const std::u16string& Path);
+
+// Beside the trail: the seal lock (held only while a block is sealed and appended, apart from the
+// run's lock, since refused runs seal too) and the blocks that wait while another program holds
+// the trail.
+inline constexpr std::u16string_view Seal_Lock_Name = u"ParvelSetup.seal";
+inline constexpr std::u16string_view Pending_Name = u"ParvelSetup.pending";
+
+struct TAudit_Append {
+    std::string Note;    // record lines (each ending with CR LF) about what went otherwise than it should
+    uint64_t Number = 0; // N of the block as sealed; 0 when it went unsealed or nowhere
+};
+
+// Appends Block whole to the trail at Path: one write, begun with CR LF. Sealed (an elevated run):
+// under the seal lock, the blocks that wait in the pending file first, after the registry's tail
+// (or a block one past it that verifies), flushed before the tail is written; a trail that is
+// missing or does not reach the tail is begun anew with a block that names the old one (set
+// aside) and the tail; while another program holds the trail the sealed block goes to the pending
+// file. Unsealed (an unelevated run, or the key or the lock out of reach): the block as text.
+TAudit_Append Append_Audit_Block(const std::u16string& Path, std::string_view Block, bool Sealed);
+
+// The whole file Path (a trail, a pending file) as it is, read through a handle of the file its
+// path names, sharing everything; the system's code, 0 on success.
+uint32_t Read_Audit_File(const std::u16string& Path, std::string& Bytes);

@@ -64,6 +64,12 @@ bool Is_Full_Path(const std::u16string& Path) {
     return drive || unc;
 }
 
+bool Given(const std::vector<std::u16string>& Seen, std::u16string_view Switch) {
+    for (const std::u16string& name : Seen)
+        if (name == Switch) return true;
+    return false;
+}
+
 // The seconds of /WAIT: decimal digits only, at most Max_Wait_Seconds.
 bool Read_Seconds(const std::u16string& Text, unsigned& Seconds) {
     if (Text.empty() || Text.size() > 6) return false;
@@ -107,6 +113,8 @@ TCommand_Line Read_Command_Line(const std::vector<std::u16string>& Words) {
             line.Silent = true;
         } else if (name == u"/VERIFY" && !has_value) {
             line.Verify = true;
+        } else if (name == u"/AUDIT" && !has_value) {
+            line.Audit = true;
         } else if ((name == u"/?" || name == u"/HELP") && !has_value) {
             line.Help = true;
         } else if (name == u"/LANG") {
@@ -148,20 +156,27 @@ TCommand_Line Read_Command_Line(const std::vector<std::u16string>& Words) {
     }
     if (line.Silent && line.Package.empty() && !line.Help) fail(u"/SILENT needs a package.");
     if (line.Verify && line.Package.empty() && !line.Help) fail(u"/VERIFY needs a package.");
+    // The inspector's check reads the trail and nothing else: anything that would install or wait
+    // has no meaning there.
+    if (line.Audit && (!line.Package.empty() || line.Silent || line.Verify || line.Directory_Given ||
+                       line.Safety_Error_Given || line.Wait_Seconds != 0 || Given(seen, u"/WAIT")))
+        fail(u"/AUDIT takes only /LOG and /LANG: no package, /SILENT, /VERIFY, /DIR, /ONSAFETYERROR or /WAIT.");
     return line;
 }
 
 bool Shows_Window(const TCommand_Line& Line) {
-    return !Line.Silent && !Line.Verify;
+    return !Line.Silent && !Line.Verify && !Line.Audit;
 }
 
 std::u16string Usage_Text() {
     return u"ParvelSetup.exe [PACKAGE] [/SILENT | /VERIFY] [/LANG=E|D] [/DIR=path]\r\n"
            u"                [/ONSAFETYERROR=CONTINUE|STOP] [/LOG=file] [/WAIT=seconds] [/?]\r\n"
+           u"ParvelSetup.exe /AUDIT [/LOG=file]\r\n"
            u"\r\n"
            u"PACKAGE  the update package (*.TXE) to read at start, without the file-open dialog\r\n"
            u"/SILENT  no window, no message, no pause (needs PACKAGE)\r\n"
            u"/VERIFY  only compare the installed files with the package (needs PACKAGE)\r\n"
+           u"/AUDIT  check the computer's audit trail, change nothing (run as administrator)\r\n"
            u"/LANG  language of the plan and the progress: E English, D German\r\n"
            u"/DIR  the target directory of a package that asks for it (in the window: the proposal)\r\n"
            u"/ONSAFETYERROR  go on (CONTINUE) or stop (STOP, the default) after failed safety copies\r\n"
@@ -171,8 +186,9 @@ std::u16string Usage_Text() {
            u"Quotation marks group words and are removed; \"\" inside them is one quotation mark;\r\n"
            u"a backslash is always a backslash: /DIR=\"D:\\My Folder\\\" is D:\\My Folder\\.\r\n"
            u"\r\n"
-           u"Exit codes: 0 installed (or verified), 1 package not read, 2 cancelled,\r\n"
+           u"Exit codes: 0 installed (or verified, or the audit trail whole), 1 package not read\r\n"
+           u"(audit: trail not readable, or not run as administrator), 2 cancelled,\r\n"
            u"3 installation failed, 4 usage or unanswerable question, 5 files in use,\r\n"
            u"6 another installation is running, 7 package not trusted,\r\n"
-           u"8 failed and not restored in full, 9 not installed (verify)";
+           u"8 failed and not restored in full, 9 not installed (verify) or audit trail changed (audit)";
 }

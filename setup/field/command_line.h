@@ -19,6 +19,7 @@ struct TCommand_Line {
     std::u16string Package; // empty: chosen in the file-open dialog
     bool Silent = false;    // no window, no message box, no pause
     bool Verify = false;    // compare the installed files with the package's, change nothing
+    bool Audit = false;     // check the computer's audit trail, change nothing
     char16_t Language = 0;  // 'E' or 'D'; 0: as the window chooses
     bool Directory_Given = false;
     std::u16string Directory; // the answer to (silent) or proposal for (window) the directory question
@@ -37,7 +38,7 @@ TCommand_Line Read_Command_Line(const std::vector<std::u16string>& Words);
 // The text of /? and of every mistake on the command line.
 std::u16string Usage_Text();
 
-// A run that would show a window (not /SILENT, not /VERIFY).
+// A run that would show a window (not /SILENT, /VERIFY or /AUDIT).
 bool Shows_Window(const TCommand_Line& Line);
 
 // The longest /WAIT, a day.

@@ -1,5 +1,7 @@
 #include "setup/field/record_file.h"
 
+#include "setup/audit/audit_check.h"
+#include "setup/field/audit_trail.h"
 #include "setup/places/exact_file.h"
 #include "setup/places/setup_places.h"
 #include "tools/texts/number_text.h"
@@ -55,12 +57,11 @@ std::u16string Local_Time_Text() {
            Int_To_Fixed(now.wMinute, 2) + u":" + Int_To_Fixed(now.wSecond, 2);
 }
 
-TRecord_File::TRecord_File(std::u16string Path, std::u16string Fallback, std::u16string Audit_Trail)
+TRecord_File::TRecord_File(std::u16string Path, std::u16string Fallback, std::u16string Audit_Trail, bool Sealed)
     : m_Fallback(std::move(Fallback)) {
     m_Record.Path = std::move(Path);
-    m_Audit.Path = std::move(Audit_Trail);
-    m_Audit.In_Own_Folder = true;
-    m_Audit.Failed = m_Audit.Path.empty();
+    m_Audit_Path = std::move(Audit_Trail);
+    m_Sealed = Sealed && !m_Audit_Path.empty();
 }
 
 std::string TRecord_File::Open(TTarget& Target, std::u16string_view Label) {
@@ -115,62 +116,51 @@ std::string TRecord_File::Put_Record(std::string_view Bytes) {
     return failure + "\r\n" + second + "\r\n";
 }
 
-std::string TRecord_File::Put_Audit(std::string_view Bytes) {
-    if (m_Audit.Failed) return {};
-    std::string failure = Put(m_Audit, u"Audit trail", Bytes);
-    if (failure.empty()) return {};
-    m_Audit.File.Reset();
-    m_Audit.Failed = true;
-    return failure + "\r\n";
-}
-
 void TRecord_File::Write(std::string_view Bytes) {
     if (m_Closed) return;
     m_Block += Bytes;
     if (!m_Writing) return;
-    std::string lost = Put_Record(Bytes);
-    std::string note = Put_Audit(Bytes);
-    if (!lost.empty()) {
-        m_Block += lost;
-        note += Put_Audit(lost);
-    }
-    if (note.empty()) return;
-    m_Block += note;
-    Put_Record(note);
+    const std::string lost = Put_Record(Bytes);
+    if (lost.empty()) return;
+    m_Block += lost;
 }
 
-void TRecord_File::Put_Block(bool Complete) {
-    // The audit trail is opened first, so that its failure can stand at the end of the operator's
-    // block so far; the operator's record lost altogether is named before the block in the audit
-    // trail. A complete block can no longer name a failed audit trail.
-    std::string audit_note;
-    if (!m_Audit.Failed) audit_note = Open(m_Audit, u"Audit trail");
-    if (!audit_note.empty()) {
-        m_Audit.Failed = true;
-        if (!Complete) m_Block += audit_note + "\r\n";
-    }
-    const std::string lost = Put_Record(m_Block);
-    if (Complete) {
-        (void)Put_Audit(lost + m_Block);
-        return;
-    }
-    m_Block += lost;
-    std::string note = Put_Audit(m_Block);
-    if (note.empty()) return;
-    m_Block += note;
-    Put_Record(note);
+void TRecord_File::Put_Begin_Block() {
+    // Only an elevated run's blocks are sealed; its begin block leaves a trace of a run that dies.
+    if (m_Audit_Path.empty() || !m_Sealed) return;
+    const TAudit_Append begun = Append_Audit_Block(m_Audit_Path, m_Block + std::string(Audit_Begun_Line), true);
+    m_Begun = begun.Number;
+    if (begun.Note.empty()) return;
+    m_Block += begun.Note;
+    Put_Record(begun.Note);
+}
+
+void TRecord_File::Put_End_Block() {
+    if (m_Audit_Path.empty()) return;
+    // The trail gets the whole block in one append, never line by line: no other run's block can
+    // land inside it. Its blank last line gives way to the seal.
+    std::string block = m_Block;
+    if (block.ends_with("\r\n\r\n")) block.resize(block.size() - 2);
+    if (m_Begun != 0) block += std::string(Audit_Begun_In_Label) + std::to_string(m_Begun) + "\r\n";
+    const TAudit_Append ended = Append_Audit_Block(m_Audit_Path, block, m_Sealed);
+    // After the block's end: the operator's record still says what became of the trail's copy.
+    if (!ended.Note.empty()) Put_Record(ended.Note);
 }
 
 void TRecord_File::Begin_Writing() {
     if (m_Writing || m_Closed) return;
     m_Writing = true;
-    Put_Block(false);
+    const std::string lost = Put_Record(m_Block);
+    m_Block += lost;
+    Put_Begin_Block();
 }
 
-void TRecord_File::Close() {
+void TRecord_File::Close(bool Crashed) {
     if (m_Closed) return;
-    if (!m_Writing) Put_Block(true);
+    // The operator's record lost altogether is named before the block in the audit trail.
+    if (!m_Writing) m_Block = Put_Record(m_Block) + m_Block;
     m_Closed = true;
     m_Record.File.Reset();
-    m_Audit.File.Reset();
+    // A crash cannot seal: an elevated run's begin block stays as the trace of it.
+    if (!(Crashed && m_Sealed)) Put_End_Block();
 }

@@ -5,6 +5,8 @@
 
 #include "winui/unique_handle.h"
 
+#include <cstdint>
+
 #include <string>
 #include <string_view>
 
@@ -18,16 +20,18 @@ std::u16string Audit_Trail_Path();
 // The local date and time as "YYYY-MM-DD hh:mm:ss".
 std::u16string Local_Time_Text();
 
-// One run's block in the record's files. Until the run holds the lock the block is only kept: a
-// run that ends before (refused, a usage error) writes it whole in one write, so that it never
-// lands inside the block of the run that works. The working run keeps one handle per file for its
-// block and writes each piece at once. A file that fails once is never tried again: the
-// operator's record moves to Fallback, saying there first why; where that fails too, the audit
-// trail alone keeps the block, with both reasons; the audit trail just stops. Each file is
-// written only through a handle of the file its path names (no link: see exact_file.h).
+// One run's block in the record's files. The operator's record: until the run holds the lock the
+// block is only kept (a run that ends before writes it whole); the working run then writes each
+// piece at once through one handle. A record file that fails once is never tried again: it moves
+// to Fallback, saying there first why, and where that fails too the audit trail alone keeps the
+// block, with both reasons. The audit trail gets whole blocks only, each in one append
+// (audit_trail.h): an elevated run's begin block when it begins writing and its whole block at the
+// end, both sealed; an unelevated run's whole block at the end, unsealed. Each file is written only
+// through a handle of the file its path names (no link: see exact_file.h).
 class TRecord_File {
   public:
-    TRecord_File(std::u16string Path, std::u16string Fallback, std::u16string Audit_Trail);
+    // Sealed: the audit trail's blocks are sealed (an elevated run, on the computer's own trail).
+    TRecord_File(std::u16string Path, std::u16string Fallback, std::u16string Audit_Trail, bool Sealed = false);
     ~TRecord_File() { Close(); }
     TRecord_File(const TRecord_File&) = delete;
     TRecord_File& operator=(const TRecord_File&) = delete;
@@ -36,8 +40,9 @@ class TRecord_File {
     void Write(std::string_view Bytes);
     // The run holds the lock: the files are opened (their folders made) and what was kept goes out.
     void Begin_Writing();
-    // The block is complete: written now if it was only kept, and the files closed.
-    void Close();
+    // The block is complete: written now if it was only kept, and the files closed. Crashed: an
+    // elevated run's block cannot be sealed (its begin block stays as its trace).
+    void Close(bool Crashed = false);
 
     // Where the operator's record went (for tests and the messages that name it).
     const std::u16string& Path() const { return m_Record.Path; }
@@ -47,7 +52,7 @@ class TRecord_File {
         std::u16string Path;
         winui::File_Handle File;
         bool Failed = false;
-        bool In_Own_Folder = false; // the audit trail: in the installer's folder below the system's
+        bool In_Own_Folder = false; // in the installer's folder below the system's
     };
     // Opens Target when it is not open yet (its folder made): empty, or the record line saying
     // why not (Label names the file in it).
@@ -57,15 +62,16 @@ class TRecord_File {
     // Writes Bytes to the operator's record, moving it to Fallback after a failure; the lines
     // that say why when it is lost altogether.
     std::string Put_Record(std::string_view Bytes);
-    // Writes Bytes to the audit trail; a record line saying why when that failed for the first time.
-    std::string Put_Audit(std::string_view Bytes);
-    // The block so far to both files in one write each; Complete: the run has ended.
-    void Put_Block(bool Complete);
+    // The trail's begin block (sealed runs only) and its whole block.
+    void Put_Begin_Block();
+    void Put_End_Block();
 
     TTarget m_Record;
     std::u16string m_Fallback;
-    TTarget m_Audit;
-    std::string m_Block; // the whole block so far: a record that moves starts its block anew
+    std::u16string m_Audit_Path;
+    bool m_Sealed = false; // an elevated run: its trail blocks are sealed
+    uint64_t m_Begun = 0;  // N of its sealed begin block
+    std::string m_Block;   // the whole block so far: a record that moves starts its block anew
     bool m_Writing = false;
     bool m_Closed = false;
 };

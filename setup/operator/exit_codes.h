@@ -3,7 +3,8 @@
 
 enum TExit_Code : int {
     Exit_Installed = 0,
-    Exit_Not_Read = 1,        // the package could not be read
+    Exit_Not_Read = 1,        // the package could not be read; /AUDIT: the trail could not be checked (not
+                              // elevated, or the trail, key or tail unreadable)
     Exit_Cancelled = 2,       // cancelled by the operator
     Exit_Failed = 3,          // the installation ran and failed, or the program could not start
     Exit_Usage = 4,           // a bad command line, or a question that no switch answers (also /VERIFY
@@ -14,7 +15,8 @@ enum TExit_Code : int {
     Exit_Not_Restored = 8,    // failed, and the previous version could not be restored in full
     Exit_Not_Installed = 9    // verifying: a file of the package is missing or different, its folder
                               // (or server program) is missing, or an installation was interrupted
-                              // before its commit
+                              // before its commit; /AUDIT: a sealed block of the audit trail was
+                              // changed, inserted, replayed, removed or moved, or the trail cut back
 };
 
 // The record's words for how a run ended.

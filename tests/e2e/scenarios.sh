@@ -12,7 +12,7 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     handler_errors foreign_lock lock_name_taken verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
     keyless planted_dlls record_links rollback_spellings planted_journals planted_journal_folder
     unelevated_journal
-    package_read_once rollback_after_commit unelevated_rollback rotation_rollback)
+    package_read_once rollback_after_commit unelevated_rollback rotation_rollback audit_trail)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -758,6 +758,8 @@ wildcard_dir none /SILENT /DIR=@\\R*5 @\\full.TXE
 twice none /SILENT /SILENT @\\full.TXE
 twice_box box /LANG=E /LANG=D @\\full.TXE
 verify_alone none /VERIFY
+audit_package none /AUDIT @\\full.TXE
+audit_wait none /AUDIT /WAIT=5
 CASES
     expect_content "$d/prg/DORNE.Exe" "old dorne"
     expect_record "$d/rec.log" "Usage error: /SILENT needs a package." "Exit code: 4"
@@ -1816,4 +1818,84 @@ file = $(win "$d/$name")\\app\\PROG.Exe | prog.bin" || return 1
     if tr -d '\r' <"$work/$d/changed/rec.log" | grep "Checksummenfehler\|^Title: " >/dev/null; then
         check_failed "the refused package's record names what the reader found"
     fi
+}
+
+# The audit trail, sealed block by block. /AUDIT after installations ends with 0 and leaves the
+# trail byte for byte; a forged block appended, a byte changed, a block removed and the tail cut
+# end with 9, each naming its block; while another program holds the trail, a run's blocks wait in
+# the pending file and arrive with the next run. (Who may read the key, the tail and the pending
+# file, and that a standard user can only append: Wine keeps no rights, so only the host's tables
+# and real Windows show them.)
+scenario_audit_trail() {
+    local d=$1 P setup="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup" trail saved
+    P=$(win "$d")
+    trail="$setup/ParvelSetup.log"
+    saved="$work/$d/trail.saved"
+    rm -f "$trail" "$setup/ParvelSetup.pending" "$setup"/ParvelSetup.log.*
+    "$PARVEL_WINE" reg delete 'HKLM\Software\Parvel\Setup\Audit' /f /reg:32 >/dev/null 2>&1 || true
+    silent "$d" 0 "/AUDIT /LOG=$P\\none.log" || return 1
+    expect_record "$d/none.log" "Audit: nothing is recorded on this computer: no trail, no audit key, no tail" \
+        "Result: nothing recorded" "Exit code: 0"
+    silent_package "$d" || return 1
+    silent "$d" 0 "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return 1
+    silent "$d" 4 "/SILENT /LOG=$P\\rec.log" || return 1
+    drive "$d" "hold \"C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log\"
+exit 0
+release \"C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log\"" "/VERIFY /LOG=$P\\held.log $P\\full.TXE" || return 1
+    expect_record "$d/held.log" "Audit trail: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log is held by another program; this run's block waits in C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.pending for the next run"
+    [ -f "$setup/ParvelSetup.pending" ] || check_failed "no pending file while the trail was held"
+    grep -q "held.log" "$trail" && check_failed "the held run's block reached the trail while it was held"
+    silent "$d" 0 "/VERIFY /LOG=$P\\rec.log $P\\full.TXE" || return 1
+    [ ! -f "$setup/ParvelSetup.pending" ] || check_failed "the pending file stayed"
+    grep -qF "/VERIFY /LOG=$P\\held.log" "$trail" || check_failed "the held run's block did not arrive"
+    # A standard user's /AUDIT can read neither the key nor the tail: never 0.
+    E2E_START=start_unelevated silent "$d" 1 "/AUDIT /LOG=$P\\user.log" || return 1
+    expect_record "$d/user.log" "Result: the audit trail could not be checked" "Exit code: 1"
+    cp "$trail" "$saved"
+    silent "$d" 0 "/AUDIT /LOG=$P\\audit.log" || return 1
+    cmp -s "$trail" "$saved" || check_failed "/AUDIT changed the trail"
+    expect_record "$d/audit.log" "Mode: audit" "Block: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log lines 2-8: block 1, sealed and whole" \
+        "Sealed blocks: 7; the registry's tail is block 7" "Result: the audit trail is whole" "Exit code: 0"
+    # The line of the saved trail's N-th seal: block N+1 begins two lines below it.
+    seal_line() { grep -n '^Seal: ' "$saved" | sed -n "$1p" | cut -d: -f1; }
+    local n=0 tamper first
+    for tamper in forged changed removed cut; do
+        n=$((n + 1))
+        python3 - "$saved" "$trail" "$tamper" <<'PY'
+import re, sys
+data = open(sys.argv[1], 'rb').read()
+ends = [m.end() for m in re.finditer(rb'\r\nSeal: [^\r]*\r\n', data)]
+starts = [0] + ends[:-1]
+how = sys.argv[3]
+if how == 'forged':    # block 2 again, as if it ran a day later
+    block = data[starts[1]:ends[1]]
+    data += re.sub(rb'(\d{4}-\d\d-)(\d\d)', lambda m: m.group(1) + b'%02d' % (int(m.group(2)) % 28 + 1), block, count=1)
+elif how == 'changed': # one byte of block 3's command line
+    at = data.index(b'Command line: ', starts[2]) + 20
+    data = data[:at] + bytes([data[at] ^ 1]) + data[at + 1:]
+elif how == 'removed': # block 2
+    data = data[:starts[1]] + data[ends[1]:]
+else:                  # the last block
+    data = data[:starts[-1]]
+open(sys.argv[2], 'wb').write(data)
+PY
+        silent "$d" 9 "/AUDIT /LOG=$P\\audit$n.log" || return 1
+        case $tamper in
+        forged) first="lines [0-9]+-[0-9]+: INSERTED: claims to be block 2 under this computer's key, and is not" ;;
+        changed) first="lines $(($(seal_line 2) + 2))-[0-9]+: block 3 CHANGED: its seal does not verify" ;;
+        removed) first="lines $(($(seal_line 1) + 2))-[0-9]+: block 3: before it block 2 is REMOVED" ;;
+        cut) first="line [0-9]+: the trail is CUT back: it ends with block 6, the registry's tail is block 7" ;;
+        esac
+        tr -d '\r' <"$work/$d/audit$n.log" |
+            grep -Ex "First break: C:\\\\ProgramData\\\\Parvel\\\\Setup\\\\ParvelSetup\.log $first" >/dev/null ||
+            check_failed "$tamper: the record's first break is not [$first]"
+        expect_record "$d/audit$n.log" "Result: the audit trail was changed" "Exit code: 9"
+    done
+    # A trail found missing is begun anew with a block that names the tail: the blocks before it
+    # stay missing for the check.
+    rm -f "$trail"
+    silent "$d" 0 "/VERIFY /LOG=$P\\anew.log $P\\full.TXE" || return 1
+    expect_record "$d/anew.log" "Audit trail: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log is missing; the registry's tail is block 7, and begun anew"
+    silent "$d" 9 "/AUDIT /LOG=$P\\audit-anew.log" || return 1
+    expect_record "$d/audit-anew.log" "First break: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log lines 2-5: block 8: before it blocks 1-7 are REMOVED"
 }

@@ -20,10 +20,12 @@ TEST(Record_File, KeepsTheBlockUntilTheLockThenWritesEachPieceAtOnce) {
     file.Begin_Writing();
     EXPECT_EQ(Read_File(record), "head\r\ncommand\r\n");
     file.Write("progress\r\n");
-    // Written while the run goes on, not when it ends.
+    // Written while the run goes on, not when it ends; the audit trail gets the whole block in
+    // one append at the end.
     EXPECT_EQ(Read_File(record), "head\r\ncommand\r\nprogress\r\n");
-    EXPECT_EQ(Read_File(audit), "head\r\ncommand\r\nprogress\r\n");
+    EXPECT_FALSE(Exists(audit));
     file.Close();
+    EXPECT_EQ(Read_File(audit), "\r\nhead\r\ncommand\r\nprogress\r\n");
     file.Write("after the end\r\n");
     EXPECT_EQ(Read_File(record), "head\r\ncommand\r\nprogress\r\n");
     EXPECT_FALSE(Exists(folder / u"fallback.log"));
@@ -39,7 +41,7 @@ TEST(Record_File, ABlockThatEndsBeforeTheLockIsAppendedWhole) {
         EXPECT_EQ(Read_File(folder / u"rec.log"), "earlier block\r\n");
     }
     EXPECT_EQ(Read_File(folder / u"rec.log"), "earlier block\r\nhead\r\nExit code: 6\r\n");
-    EXPECT_EQ(Read_File(folder / u"audit.log"), "head\r\nExit code: 6\r\n");
+    EXPECT_EQ(Read_File(folder / u"audit.log"), "\r\nhead\r\nExit code: 6\r\n");
 }
 
 TEST(Record_File, MovesToTheFallbackSayingFirstWhyAndNeverTriesAgain) {
@@ -61,7 +63,7 @@ TEST(Record_File, MovesToTheFallbackSayingFirstWhyAndNeverTriesAgain) {
         << fallback;
     EXPECT_FALSE(Exists(refused));
     EXPECT_EQ(Narrow(file.Path()), Narrow(folder / u"fallback.log"));
-    EXPECT_EQ(Read_File(folder / u"audit.log"), "head\r\nline\r\nlast\r\n");
+    EXPECT_EQ(Read_File(folder / u"audit.log"), "\r\nhead\r\nline\r\nlast\r\n");
 }
 
 TEST(Record_File, AnAuditTrailThatCannotBeWrittenIsNamedInTheRecord) {
@@ -73,10 +75,11 @@ TEST(Record_File, AnAuditTrailThatCannotBeWrittenIsNamedInTheRecord) {
     file.Begin_Writing();
     file.Write("line\r\n");
     file.Close();
+    // Known only when the whole block goes there: named after the block.
     std::string record = Read_File(folder / u"rec.log").value_or("");
     const std::string note = "Audit trail: " + Narrow(audit) + " cannot be written (system error ";
-    EXPECT_EQ(record.rfind("head\r\n" + note, 0), 0u) << record;
-    EXPECT_EQ(record.substr(record.size() - 6), "line\r\n");
+    EXPECT_EQ(record.rfind("head\r\nline\r\n" + note, 0), 0u) << record;
+    EXPECT_EQ(record.substr(record.size() - 3), ")\r\n");
     EXPECT_FALSE(Exists(folder / u"fallback.log"));
 }
 
@@ -118,7 +121,7 @@ TEST(Record_File, NeverWritesThroughAHardLink) {
     }
     EXPECT_EQ(Read_File(folder / u"victim.txt"), "victim");
     const std::string three = " is refused: its file has 3 names (a hard link)\r\n";
-    EXPECT_EQ(Read_File(folder / u"audit2.log"), "Record: " + Narrow(folder / u"rec.log") + three +
+    EXPECT_EQ(Read_File(folder / u"audit2.log"), "\r\nRecord: " + Narrow(folder / u"rec.log") + three +
                                                      "Record: " + Narrow(folder / u"fallback2.log") + three +
                                                      "head\r\nExit code: 6\r\n");
 }

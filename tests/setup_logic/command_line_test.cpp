@@ -145,7 +145,18 @@ TEST(Read_Command_Line, NamesEveryMistake) {
         {u"A.TXE B.TXE", u"More than one package: B.TXE"},
         // The first mistake is the one named.
         {u"/X /Y", u"Unknown switch: /X"},
+        // The inspector's check installs nothing and waits for nothing.
+        {u"/AUDIT=yes", u"Unknown switch: /AUDIT=yes"},
     };
+    const std::u16string audit_only =
+        u"/AUDIT takes only /LOG and /LANG: no package, /SILENT, /VERIFY, /DIR, /ONSAFETYERROR or /WAIT.";
+    for (const char16_t* with : {u"/AUDIT U.TXE", u"/AUDIT /SILENT U.TXE", u"/VERIFY /AUDIT U.TXE", u"/AUDIT /DIR=D:\\A",
+                                 u"/AUDIT /ONSAFETYERROR=STOP", u"/AUDIT /WAIT=0", u"/WAIT=5 /AUDIT"})
+        EXPECT_EQ(Read(with).Error, audit_only) << std::u16string_view(with).size();
+    const TCommand_Line audit = Read(u"/audit /LOG=D:\\Inspection\\audit.log /LANG=D");
+    EXPECT_EQ(audit.Error, u"");
+    EXPECT_TRUE(audit.Audit);
+    EXPECT_FALSE(Shows_Window(audit));
     for (const Case& c : cases)
         EXPECT_EQ(Read(c.Line).Error, c.Error) << std::string(c.Line.begin(), c.Line.end());
 }
@@ -154,7 +165,8 @@ TEST(Usage_Text, NamesEverySwitchAndTheExitCodes) {
     const std::u16string usage = Usage_Text();
     for (const char16_t* part :
          {u"PACKAGE", u"/SILENT", u"/VERIFY", u"/LANG=E|D", u"/DIR=path", u"/ONSAFETYERROR=CONTINUE|STOP",
-          u"/LOG=file", u"/WAIT=seconds", u"/?", u"6 another installation is running", u"9 not installed",
+          u"/LOG=file", u"/WAIT=seconds", u"/?", u"/AUDIT", u"6 another installation is running", u"9 not installed",
+          u"audit trail changed",
           u"a backslash is always a backslash"})
         EXPECT_NE(usage.find(part), std::u16string::npos);
 }

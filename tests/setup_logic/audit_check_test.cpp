@@ -1,0 +1,256 @@
+// The audit trail's seal and the inspector's check: every way a trail can be changed, with the
+// state and the line that the check names, over trails made by the real seal (OpenSSL / CNG).
+#include "setup/audit/audit_check.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TAudit_Key Key_Of(uint8_t Fill) {
+    TAudit_Key key;
+    key.Key.fill(Fill);
+    key.Id = Audit_Key_Id(key.Key, Hmac_Sha256);
+    return key;
+}
+
+const TAudit_Key Key = Key_Of(7);
+
+std::string Block_Text(int Day, std::string_view Extra = {}) {
+    return "==== Parvel Setup 2.1, 2026-12-1" + std::to_string(Day) + " 10:00:00 ====\r\n" + std::string(Extra) +
+           "Command line: ParvelSetup.exe /SILENT RQ5.TXE\r\nResult: installed\r\nExit code: 0\r\n";
+}
+
+// Three sealed appends, each 6 lines: a blank one, 4 of the block, the seal (blocks at 2-6, 8-12, 14-18).
+struct Sealed_Chain {
+    TAudit_Tail Tail;
+    std::vector<std::string> Appends;
+    explicit Sealed_Chain(int Count = 3, const TAudit_Key& With = Key) {
+        for (int i = 1; i <= Count; ++i) Append(Block_Text(i), With);
+    }
+    std::string Append(const std::string& Block, const TAudit_Key& With = Key) {
+        uint32_t status = 1;
+        Appends.push_back(Sealed_Append(With, Hmac_Sha256, Tail, Block, status));
+        EXPECT_EQ(status, 0u);
+        return Appends.back();
+    }
+    std::string All() const {
+        std::string all;
+        for (const std::string& append : Appends) all += append;
+        return all;
+    }
+};
+
+TAudit_Report Check_Trail(const std::string& Trail, std::optional<TAudit_Tail> Tail, std::string Pending = {}) {
+    std::vector<TAudit_Source> sources{{"ParvelSetup.log", Trail}};
+    if (!Pending.empty()) sources.push_back({"ParvelSetup.pending", Pending});
+    return Check_Audit_Trail(sources, Key, Tail, Hmac_Sha256);
+}
+
+struct Audit_Seen {
+    TAudit_State State;
+    size_t First_Line, Last_Line;
+    uint64_t Number;
+};
+
+std::vector<Audit_Seen> Seen_Findings(const TAudit_Report& Report) {
+    std::vector<Audit_Seen> seen;
+    for (const TAudit_Finding& f : Report.Findings) seen.push_back({f.State, f.First_Line, f.Last_Line, f.Number});
+    return seen;
+}
+
+bool operator==(const Audit_Seen& A, const Audit_Seen& B) {
+    return A.State == B.State && A.First_Line == B.First_Line && A.Last_Line == B.Last_Line && A.Number == B.Number;
+}
+
+void PrintTo(const Audit_Seen& S, std::ostream* Out) {
+    *Out << "{state " << static_cast<int>(S.State) << ", lines " << S.First_Line << "-" << S.Last_Line << ", N "
+         << S.Number << "}";
+}
+
+using S = TAudit_State;
+
+TEST(Audit_Seal, ALineIsReadBackOnlyInItsExactForm) {
+    Sealed_Chain chain(1);
+    const std::string& append = chain.Appends[0];
+    const size_t at = append.find("Seal: ");
+    const std::string line = append.substr(at, append.size() - at - 2);
+    const std::optional<TSeal> seal = Read_Seal_Line(line);
+    ASSERT_TRUE(seal);
+    EXPECT_EQ(seal->Number, 1u);
+    EXPECT_EQ(seal->Length, append.size() - 2 - line.size() - 2);
+    EXPECT_EQ(seal->Key_Id, Key.Id);
+    EXPECT_EQ(Seal_Line_Text(*seal), line);
+    EXPECT_EQ(chain.Tail.Mac, seal->Mac);
+    for (std::string bad : {"Seal: 01 10 " + Key.Id + " " + Mac_Hex(seal->Mac), "Seal: 0 10 " + Key.Id + " " + Mac_Hex(seal->Mac),
+                            "Seal: 1  10 " + Key.Id + " " + Mac_Hex(seal->Mac), "Seal: 1 10 " + Key.Id + " " + Mac_Hex(seal->Mac) + " ",
+                            "Seal: 1 10 " + Key.Id.substr(1) + " " + Mac_Hex(seal->Mac), "seal: 1 10 " + Key.Id + " " + Mac_Hex(seal->Mac)})
+        EXPECT_FALSE(Read_Seal_Line(bad)) << bad;
+    EXPECT_NE(Key_Of(8).Id, Key.Id);
+}
+
+TEST(Audit_Check, AWholeTrailReachesItsTail) {
+    Sealed_Chain chain;
+    TAudit_Report report = Check_Trail(chain.All(), chain.Tail);
+    EXPECT_FALSE(report.Broken);
+    EXPECT_EQ(report.Sealed, 3u);
+    EXPECT_EQ(Seen_Findings(report), (std::vector<Audit_Seen>{{S::Whole, 2, 6, 1}, {S::Whole, 8, 12, 2}, {S::Whole, 14, 18, 3}}));
+    EXPECT_EQ(Audit_Finding_Text(report.Findings[1], {{"ParvelSetup.log", ""}}),
+              "ParvelSetup.log lines 8-12: block 2, sealed and whole");
+    // Nothing recorded at all: no trail, no tail.
+    EXPECT_FALSE(Check_Trail("", std::nullopt).Broken);
+    EXPECT_TRUE(Check_Trail("", std::nullopt).Findings.empty());
+}
+
+struct Trail_Case {
+    const char* Name;
+    std::function<std::string(Sealed_Chain&)> Trail;
+    std::function<std::optional<TAudit_Tail>(const Sealed_Chain&)> Tail;
+    bool Broken;
+    std::vector<Audit_Seen> Expected;
+};
+
+std::optional<TAudit_Tail> Same_Tail(const Sealed_Chain& C) { return C.Tail; }
+
+TEST(Audit_Check, NamesEveryBlockOfAChangedTrail) {
+    const std::vector<Trail_Case> cases = {
+        {"a changed byte",
+         [](Sealed_Chain& C) {
+             std::string all = C.All();
+             all[all.find("2026-12-12") + 9] = '3';
+             return all;
+         },
+         Same_Tail, true, {{S::Whole, 2, 6, 1}, {S::Changed, 8, 12, 2}, {S::Whole, 14, 18, 3}}},
+        {"an inserted forged block: a real one copied with another date",
+         [](Sealed_Chain& C) {
+             std::string forged = C.Appends[1];
+             forged.replace(forged.find("2026-12-12"), 10, "2026-12-19");
+             return C.All() + forged;
+         },
+         Same_Tail, true,
+         {{S::Whole, 2, 6, 1}, {S::Whole, 8, 12, 2}, {S::Whole, 14, 18, 3}, {S::Inserted, 20, 24, 2}}},
+        {"a replayed seal: a whole block appended again",
+         [](Sealed_Chain& C) { return C.All() + C.Appends[0]; }, Same_Tail, true,
+         {{S::Whole, 2, 6, 1}, {S::Whole, 8, 12, 2}, {S::Whole, 14, 18, 3}, {S::Replayed, 20, 24, 1}}},
+        {"a removed block", [](Sealed_Chain& C) { return C.Appends[0] + C.Appends[2]; }, Same_Tail, true,
+         {{S::Whole, 2, 6, 1}, {S::Removed, 8, 12, 2}}},
+        {"two blocks swapped", [](Sealed_Chain& C) { return C.Appends[0] + C.Appends[2] + C.Appends[1]; }, Same_Tail, true,
+         {{S::Whole, 2, 6, 1}, {S::Moved, 8, 12, 3}, {S::Whole, 14, 18, 2}}},
+        {"a cut tail", [](Sealed_Chain& C) { return C.Appends[0] + C.Appends[1]; }, Same_Tail, true,
+         {{S::Whole, 2, 6, 1}, {S::Whole, 8, 12, 2}, {S::Cut, 12, 12, 3}}},
+        {"an emptied trail", [](Sealed_Chain&) { return std::string(); }, Same_Tail, true, {{S::Cut, 1, 1, 3}}},
+        {"a sealed block one past the tail: its run died before the registry's write",
+         [](Sealed_Chain& C) { return C.All(); },
+         [](const Sealed_Chain& C) {
+             const std::string& a = C.Appends[1];
+             const size_t at = a.find("Seal: ");
+             TAudit_Tail tail{2, Read_Seal_Line(a.substr(at, a.size() - at - 2))->Mac};
+             return std::optional<TAudit_Tail>(tail);
+         },
+         false, {{S::Whole, 2, 6, 1}, {S::Whole, 8, 12, 2}, {S::Past_Tail, 14, 18, 3}}},
+        {"a forged block past the tail",
+         [](Sealed_Chain& C) {
+             std::string forged = C.Appends[2];
+             forged.replace(forged.find("Seal: 3"), 7, "Seal: 4");
+             return C.All() + forged;
+         },
+         Same_Tail, true,
+         {{S::Whole, 2, 6, 1}, {S::Whole, 8, 12, 2}, {S::Whole, 14, 18, 3}, {S::Inserted, 20, 24, 4}}},
+        {"unsealed text between sealed blocks",
+         [](Sealed_Chain& C) { return C.Appends[0] + "a standard user's block\r\nExit code: 0\r\n" + C.Appends[1] + C.Appends[2]; },
+         Same_Tail, false,
+         {{S::Whole, 2, 6, 1}, {S::Unsealed, 7, 8, 0}, {S::Whole, 10, 14, 2}, {S::Whole, 16, 20, 3}}},
+        {"an unfinished line before a sealed block (its header pushed into mid-line)",
+         [](Sealed_Chain& C) { return C.Appends[0] + "half a line" + C.Appends[1] + C.Appends[2]; }, Same_Tail, false,
+         {{S::Whole, 2, 6, 1}, {S::Unsealed, 7, 7, 0}, {S::Whole, 8, 12, 2}, {S::Whole, 14, 18, 3}}},
+        {"an earlier version's trail, then sealed blocks",
+         [](Sealed_Chain& C) {
+             return "==== Parvel Setup 2.0, 2026-11-02 09:00:00 ====\r\nResult: installed\r\nExit code: 0\r\n\r\n" +
+                    C.All();
+         },
+         Same_Tail, false,
+         {{S::Unsealed, 1, 3, 0}, {S::Whole, 6, 10, 1}, {S::Whole, 12, 16, 2}, {S::Whole, 18, 22, 3}}},
+        {"a block sealed under another key",
+         [](Sealed_Chain& C) {
+             Sealed_Chain other(1, Key_Of(9));
+             return C.Appends[0] + other.Appends[0] + C.Appends[1] + C.Appends[2];
+         },
+         Same_Tail, false,
+         {{S::Whole, 2, 6, 1}, {S::Other_Key, 8, 12, 1}, {S::Whole, 14, 18, 2}, {S::Whole, 20, 24, 3}}},
+        {"a seal line of this key whose block cannot be there",
+         [](Sealed_Chain& C) {
+             const std::string& a = C.Appends[2];
+             const size_t at = a.find("Seal: ");
+             std::string seal = a.substr(at);
+             seal.replace(seal.find(" 3 ") + 3, seal.find(' ', seal.find(" 3 ") + 3) - seal.find(" 3 ") - 3, "99999");
+             return C.All() + "x\r\n" + seal;
+         },
+         Same_Tail, true,
+         {{S::Whole, 2, 6, 1}, {S::Whole, 8, 12, 2}, {S::Whole, 14, 18, 3}, {S::Unsealed, 19, 19, 0}, {S::Inserted, 20, 20, 3}}},
+    };
+    for (const Trail_Case& c : cases) {
+        Sealed_Chain chain;
+        const std::string trail = c.Trail(chain);
+        TAudit_Report report = Check_Trail(trail, c.Tail(chain));
+        EXPECT_EQ(report.Broken, c.Broken) << c.Name;
+        EXPECT_EQ(Seen_Findings(report), c.Expected) << c.Name;
+    }
+}
+
+TEST(Audit_Check, ARunBegunWithoutItsEndIsNotABreak) {
+    Sealed_Chain chain(0);
+    chain.Append(Block_Text(1, Audit_Begun_Line));
+    chain.Append(Block_Text(2, Audit_Begun_Line));
+    chain.Append(Block_Text(2, std::string(Audit_Begun_In_Label) + "2\r\n"));
+    TAudit_Report report = Check_Trail(chain.All(), chain.Tail);
+    EXPECT_FALSE(report.Broken);
+    EXPECT_EQ(Seen_Findings(report), (std::vector<Audit_Seen>{{S::Begun_No_End, 2, 7, 1}, {S::Whole, 9, 14, 2}, {S::Whole, 16, 21, 3}}));
+}
+
+TEST(Audit_Check, APendingFileAndATrailBegunAnewCarryTheChain) {
+    Sealed_Chain chain;
+    // The last block waits in the pending file: the trail with it reaches the tail.
+    TAudit_Report pending = Check_Trail(chain.Appends[0] + chain.Appends[1], chain.Tail, chain.Appends[2]);
+    EXPECT_FALSE(pending.Broken);
+    ASSERT_EQ(pending.Findings.size(), 3u);
+    EXPECT_EQ(pending.Findings[2].Source, 1u);
+    EXPECT_EQ(pending.Findings[2].First_Line, 2u);
+    // A trail begun anew names the old one's tail: with the old file it goes on; without it the
+    // new block verifies, and the blocks before it are missing.
+    const std::string old = chain.All();
+    const std::string started = chain.Append(Block_Text(4, "Previous trail: C:\\old.log\r\n" +
+                                                               std::string(Audit_Previous_Tail_Label) + "3 " +
+                                                               Mac_Hex(chain.Tail.Mac) + "\r\n"));
+    const TAudit_Tail tail = chain.Tail;
+    TAudit_Report alone = Check_Trail(started, tail);
+    EXPECT_TRUE(alone.Broken);
+    EXPECT_EQ(Seen_Findings(alone), (std::vector<Audit_Seen>{{S::Removed, 2, 8, 1}, {S::Whole, 2, 8, 4}}));
+    EXPECT_EQ(Audit_Finding_Text(alone.Findings[0], {{"new", started}}), "new lines 2-8: block 4: before it blocks 1-3 are REMOVED");
+    TAudit_Report both = Check_Audit_Trail({{"old", old}, {"new", started}}, Key, tail, Hmac_Sha256);
+    EXPECT_FALSE(both.Broken);
+    EXPECT_EQ(both.Sealed, 4u);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Audit_Seal, TheSealingRunFindsItsTailAndABlockPastIt) {
+    Sealed_Chain chain;
+    const std::string two = chain.Appends[0] + chain.Appends[1];
+    const std::string& a = chain.Appends[1];
+    const size_t at = a.find("Seal: ");
+    const TAudit_Tail second{2, Read_Seal_Line(a.substr(at, a.size() - at - 2))->Mac};
+    EXPECT_TRUE(Trail_Holds_Tail(two, second));
+    EXPECT_FALSE(Trail_Holds_Tail(chain.Appends[0], second));
+    EXPECT_FALSE(Trail_Holds_Tail(two, chain.Tail));
+    EXPECT_TRUE(Trail_Holds_Tail("", TAudit_Tail{}));
+    // Block 3 written, its tail not: the next run follows it.
+    EXPECT_EQ(Verified_Block_Past(chain.All(), Key, second, Hmac_Sha256), chain.Tail);
+    EXPECT_EQ(Verified_Block_Past(two, Key, second, Hmac_Sha256), std::nullopt);
+    // A block past the tail that does not verify is nobody's run.
+    std::string forged = chain.All();
+    forged[forged.rfind("Exit code")] = 'e';
+    EXPECT_EQ(Verified_Block_Past(forged, Key, second, Hmac_Sha256), std::nullopt);
+}
+
+} // namespace
