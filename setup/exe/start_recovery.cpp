@@ -1,12 +1,16 @@
 #include "setup/exe/start_recovery.h"
 
+#include "setup/exe/crash_filter.h"
 #include "setup/exe/record_start.h"
+#include "setup/exe/test_faults.h"
 #include "setup/field/installation_record.h"
 #include "setup/field/record_file.h"
 #include "setup/installation/interrupted_installation.h"
 #include "setup/transaction/transaction.h"
 #include "tools/dialogs/message_dialogs.h"
 #include "tools/texts/language_text.h"
+
+#include <exception>
 
 namespace {
 
@@ -30,6 +34,18 @@ class TStart_Operator : public TOperator {
     bool m_Silent;
 };
 
+// The record a crash ends while the recovery works; the run's own again afterwards, on every way out.
+class TCrash_Record_Scope {
+  public:
+    explicit TCrash_Record_Scope(TRecord_File& Record) : m_Previous(Set_Crash_Record(&Record)) {}
+    ~TCrash_Record_Scope() { Set_Crash_Record(m_Previous); }
+    TCrash_Record_Scope(const TCrash_Record_Scope&) = delete;
+    TCrash_Record_Scope& operator=(const TCrash_Record_Scope&) = delete;
+
+  private:
+    TRecord_File* m_Previous;
+};
+
 } // namespace
 
 TExit_Code Recover_At_Start(const TCommand_Line& Line) {
@@ -38,6 +54,8 @@ TExit_Code Recover_At_Start(const TCommand_Line& Line) {
     TRecord_File record_file(Line.Log.empty() ? Default_Record_Path() : Line.Log, Default_Record_Path(),
                              Audit_Trail_Path());
     record_file.Begin_Writing();
+    // A crash while the recovery works ends this block.
+    const TCrash_Record_Scope crash_record(record_file);
     TInstallation_Record record([&](std::string_view Bytes) { record_file.Write(Bytes); });
     Start_Record_Block(record);
     record.Line(u"Recovery", u"unfinished installation found: " + journal->Path);
@@ -46,7 +64,19 @@ TExit_Code Recover_At_Start(const TCommand_Line& Line) {
     Current_Language = Line.Language ? Line.Language : u'E';
     TStart_Operator front_end(Line.Silent);
     TRecorded_Operator recorded(front_end, record);
-    TRecovery recovery = Recover_Interrupted_Installation(recorded);
+    TRecovery recovery = TRecovery::Not_Restored;
+    try {
+        Test_Fault("recovering");
+        recovery = Recover_Interrupted_Installation(recorded);
+    } catch (const std::exception& Error) {
+        // Whatever the recovery did stands, and its journal says what is left: it stays for the
+        // next start, untouched from here on.
+        Abandon_Transaction();
+        std::u16string text = u"Error while recovering the interrupted installation: ";
+        for (const char* c = Error.what(); *c; ++c)
+            text += static_cast<char16_t>(static_cast<unsigned char>(*c));
+        recorded.Show_Message(text);
+    }
     Current_Language = language;
     switch (recovery) {
     case TRecovery::Restored:

@@ -174,3 +174,12 @@ void TRecord_File::Close() {
     m_Record.File.Reset();
     m_Audit.File.Reset();
 }
+
+void TRecord_File::Write_At_Crash(std::string_view Bytes) noexcept {
+    if (!m_Writing || m_Closed) return;
+    for (TTarget* target : {&m_Record, &m_Audit}) {
+        DWORD written = 0;
+        if (target->File.Valid())
+            WriteFile(target->File.Get(), Bytes.data(), static_cast<DWORD>(Bytes.size()), &written, nullptr);
+    }
+}
