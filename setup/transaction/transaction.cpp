@@ -529,6 +529,14 @@ std::vector<TUndo_Step> Undo_Transaction() {
     // left is told with the line's code; the journal stays for the next start.
     uint32_t stopped = Journal.Valid() ? 0 : System_Invalid_Handle;
     bool left = false;
+    // New files whose undo is not whole: their old contents are not put back in their place,
+    // where the next start, taking up the new file's undo, would remove them.
+    std::vector<TUndo_Step> new_left;
+    auto new_file_left = [&](const std::u16string& Path) -> uint32_t {
+        for (const TUndo_Step& step : new_left)
+            if (Files().Same_Path(step.Path, Path)) return step.Code;
+        return 0;
+    };
     const std::vector<TJournal_Entry> run = Entries;
     for (size_t index = run.size(); index-- > 0;) {
         const TJournal_Entry& entry = run[index];
@@ -550,7 +558,9 @@ std::vector<TUndo_Step> Undo_Transaction() {
         case TJournal_Kind::Renamed:
             // Not there: the rename was never made.
             if (!Exists(b)) break;
-            if (Exists(a))
+            if (uint32_t code = new_file_left(a))
+                steps.push_back({a, b, code});
+            else if (Exists(a))
                 steps.push_back({a, b, System_Already_Exists});
             else if (uint32_t code = Make_Change([&] { return Rename(b, a); }))
                 steps.push_back({a, b, code});
@@ -559,20 +569,28 @@ std::vector<TUndo_Step> Undo_Transaction() {
             whole = steps.back().Code == 0;
             break;
         case TJournal_Kind::Replaced:
-            // The new contents' temporary file, if the run got no further.
-            remove_if_there(entry.C);
+            // The new contents' temporary file, if the run got no further (one that stays is
+            // tried again by the next start).
+            whole = remove_if_there(entry.C) == 0;
             if (!Exists(b)) break;
-            if (uint32_t code = Make_Change([&] { return Rename(b, a, true); }))
+            if (uint32_t code = new_file_left(a))
+                steps.push_back({a, b, code});
+            else if (uint32_t code = Make_Change([&] { return Rename(b, a, true); }))
                 steps.push_back({a, b, code});
             else
                 steps.push_back({a, {}, 0});
-            whole = steps.back().Code == 0;
+            whole = whole && steps.back().Code == 0;
             break;
         case TJournal_Kind::Created: {
-            remove_if_there(entry.C);
-            if (!Exists(a)) break;
+            const uint32_t temporary = remove_if_there(entry.C);
+            whole = temporary == 0;
+            if (!Exists(a)) {
+                if (!whole) new_left.push_back({a, {}, temporary});
+                break;
+            }
             uint32_t code = remove_if_there(a);
-            whole = code == 0;
+            whole = whole && code == 0;
+            if (!whole) new_left.push_back({a, {}, code ? code : temporary});
             // A new file beside the target is the run's own business, not a file of the installation.
             // A file whose old contents come back next is told by that step, failed or not.
             if (is_put_back(a)) break;
@@ -581,15 +599,21 @@ std::vector<TUndo_Step> Undo_Transaction() {
         }
         case TJournal_Kind::Folder:
             // Only when empty: whatever else lies there now stays.
-            if (Files().Kind_Of(a) == TPath_Kind::Folder)
-                Make_Change([&] { return Files().Remove_Folder(a); });
+            if (Files().Kind_Of(a) == TPath_Kind::Folder) {
+                const uint32_t code = Make_Change([&] { return Files().Remove_Folder(a); });
+                // What else lies there stays, unless it may be a file of this run left to undo.
+                whole = code == 0 || (code == System_Folder_Not_Empty && !left);
+            }
             break;
         default:
             continue;
         }
         // What is undone is not undone again should this undo be cut off; a failed step is
         // tried again by the next.
-        if (whole) stopped = Append({TJournal_Kind::Undone, number, {}, {}});
+        if (whole)
+            stopped = Append({TJournal_Kind::Undone, number, {}, {}});
+        else
+            left = true;
     }
     bool whole = !left;
     for (const TUndo_Step& step : steps)
