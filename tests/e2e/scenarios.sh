@@ -11,7 +11,7 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     record_folder_made no_desktop wait_for_lock abandoned_lock verify verify_marked crash_recorded
     handler_errors foreign_lock lock_name_taken verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
     keyless planted_dlls record_links rollback_spellings planted_journals planted_journal_folder
-    unelevated_journal
+    unelevated_journal journal_held_foreign journal_read_during_run
     package_read_once rollback_after_commit unelevated_rollback)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
@@ -1755,6 +1755,59 @@ file = $P\\other\\X.Txt | x.bin" || return 1
     [ ! -f "$journal" ] || check_failed "the unelevated run left its journal"
 }
 
+
+# A journal planted where the installer keeps its own and held open without sharing its deletion:
+# it can neither be read nor set aside, so the run ends with 3 and says why, and registers
+# nothing for it; once it is let go, the next run sets it aside and installs.
+scenario_journal_held_foreign() {
+    local d=$1 P folder J
+    P=$(win "$d")
+    folder="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
+    J='C:\ProgramData\Parvel\Setup\ParvelSetup.journal'
+    silent_package "$d" || return 1
+    mkdir -p "$folder"
+    printf 'planted\r\n' >"$folder/ParvelSetup.journal"
+    E2E_BEFORE="hold \"$J\"" drive "$d" "exit 3
+registered \"$J\" no
+release \"$J\"" "/SILENT /LOG=$P\\held.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "old dorne"
+    expect_record "$d/held.log" \
+        "Foreign journal: $J was not written by this installer; left alone (it cannot be renamed aside: system error 32); no installation begins while it is there" \
+        "Exit code: 3"
+    silent "$d" 0 "/SILENT /LOG=$P\\after.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+    [ ! -e "$folder/ParvelSetup.journal" ] || check_failed "the plant is still the journal"
+    rm -f "$folder"/ParvelSetup.journal.foreign-*
+}
+
+# Another program opens the real journal while an installation runs, as a reader would: it can
+# only do so while sharing the journal's deletion, and the run ends its journal all the same. The
+# next run, while the reader still holds what is left of it, and the one after it is let go
+# install (0), and no registration stays behind.
+scenario_journal_read_during_run() {
+    local d=$1 P J exe
+    P=$(win "$d")
+    J='C:\ProgramData\Parvel\Setup\ParvelSetup.journal'
+    exe=$(parvel_winpath "$setup_exe")
+    small_package "$d" || return 1
+    silent_package "$d" || return 1
+    drive "$d" "main
+contains Memo1 \"$PLAN_END\"
+click Button2
+hold_reader \"$J\"
+message \"$SUCCESS\"
+exit 0
+start \"$exe\" \"/SILENT /LOG=$P\\held.log $P\\full.TXE\"
+exit 0
+release \"$J\"
+start \"$exe\" \"/SILENT /LOG=$P\\after.log $P\\full.TXE\"
+exit 0
+registered \"$J\" no" "/LOG=$P\\window.log $P\\small.TXE" || return 1
+    expect_content "$d/app/A.Exe" "new a"
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+    expect_record "$d/held.log" "Exit code: 0"
+    expect_record "$d/after.log" "Exit code: 0"
+}
 
 # The package file is read once: strace counts the bytes that the installer's processes read from
 # it, at most its size and one read block more; also for a package refused because a line changed
