@@ -1233,6 +1233,17 @@ scenario_crash_recorded() {
     expect_record "$d/rec.log" "Title: SILENT FULL" "Result: crashed" "Exit code: 3"
     tr -d '\r' <"$work/$d/rec.log" | grep -E '^Exception: code 0xC0000005 at 0x[0-9A-F]{16}$' >/dev/null ||
         check_failed "the record does not name the access violation"
+    # An error while the start recovers an interrupted run: 8 with its result, the journal left
+    # as it was for the next start, which recovers it and installs.
+    PARVEL_FAULT=end-after:2 silent "$d" 86 "/SILENT /LOG=$P\\cut.log $P\\full.TXE" || return 1
+    PARVEL_TEST_CRASH=recovering:throw silent "$d" 8 "/SILENT /LOG=$P\\thrown.log $P\\full.TXE" || return 1
+    expect_record "$d/thrown.log" \
+        "Message: Error while recovering the interrupted installation: test fault at recovering" \
+        "Result: failed; the previous version could not be restored in full" "Exit code: 8"
+    [ -f "$WINEPREFIX/drive_c/ProgramData/Parvel/Setup/ParvelSetup.journal" ] || check_failed "the journal is gone"
+    silent "$d" 0 "/SILENT /LOG=$P\\next.log $P\\full.TXE" || return 1
+    expect_record "$d/next.log" "Result: interrupted installation undone; the previous version is whole"
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
 }
 
 # An error in a window handler: during the installation it ends the run as a failed
