@@ -40,8 +40,9 @@ using TPackage_Verdict = std::function<bool(const TPackage_File_Facts&)>;
 // a copy of Package (Buffer is the fixed area). A package that reads badly is still hashed to its
 // end. Then Verdict decides; only when it accepts does Package take what was read, do Hooks hear
 // of the header and the blocks, and is a reading failure shown to Operator (in German, as the
-// reader words it). A file that cannot be read to its end, or is longer than any package can
-// be, fails before any verdict.
+// reader words it). A file that cannot be read to its end, or is longer than Max_Size, fails
+// before any verdict.
 TPackage_Reading Read_Package_Once(TByte_Source& File, TUpdate_Package& Package, TPackage_Buffer& Buffer,
                                    TOperator& Operator, const TReading_Hooks& Hooks,
-                                   const TPackage_Verdict& Verdict);
+                                   const TPackage_Verdict& Verdict,
+                                   uint64_t Max_Size = Max_Package_File_Size);

@@ -201,16 +201,20 @@ TEST_F(Package_Reading_Once, AFileLongerThanAnyPackageIsRefusedAtTheBound) {
         uint64_t Delivered = 0;
     } endless;
     Current_Language = u'E';
-    EXPECT_EQ(Read_Package_Once(endless, Package, Buffer, Operator, {},
-                                [&](const TPackage_File_Facts&) {
-                                    Events.push_back("verdict");
-                                    return true;
-                                }),
+    // The installer's bound is 64 MiB; a smaller one spares the test hashing that much.
+    static_assert(Max_Package_File_Size == 67'108'864);
+    EXPECT_EQ(Read_Package_Once(
+                  endless, Package, Buffer, Operator, {},
+                  [&](const TPackage_File_Facts&) {
+                      Events.push_back("verdict");
+                      return true;
+                  },
+                  3'000'000),
               TPackage_Reading::Failed);
-    EXPECT_EQ(endless.Delivered, Max_Package_File_Size + 1);
+    EXPECT_EQ(endless.Delivered, 3'000'001u);
     EXPECT_TRUE(Events.empty());
     EXPECT_EQ(Operator.Messages,
-              std::vector<std::u16string>{u"The file is longer than any package can be (more than 67108864 "
+              std::vector<std::u16string>{u"The file is longer than any package can be (more than 3000000 "
                                           u"bytes); it was not read further. Nothing was installed."});
 }
 
