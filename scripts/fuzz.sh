@@ -4,10 +4,13 @@
 # signature reader's with the signature and key files in fuzz/signature_seeds.
 # Usage: scripts/fuzz.sh [SECONDS] [TARGET]
 #   SECONDS  default 600
-#   TARGET   read_package_fuzzer (default), unpack_in_place_fuzzer or read_signature_fuzzer
+#   TARGET   read_package_fuzzer (default), unpack_in_place_fuzzer, read_signature_fuzzer,
+#            read_journal_fuzzer or read_command_line_fuzzer
 # The corpus grows in $PARVEL_BUILD/fuzz-corpus/TARGET; crashes land in $PARVEL_BUILD/fuzz-crashes.
 # Copy each crash of the package reader into fuzz/regressions/ (the package tests read every file
-# there), each of the signature reader into fuzz/signature_regressions/ (the signature tests do).
+# there), each of the signature reader into fuzz/signature_regressions/ (the signature tests do),
+# of the journal's reader into fuzz/journal_regressions/ and of the command line's into
+# fuzz/command_line_regressions/ (the setup logic's tests do).
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 cd "$PARVEL_ROOT"
@@ -24,6 +27,11 @@ parvel_logged "$PARVEL_LOGS/build-fuzz.log" "building $target" cmake --build "$b
 case "$target" in
 read_signature_fuzzer)
     cp -n fuzz/signature_seeds/* fuzz/signature_regressions/* "$corpus"/ 2>/dev/null || true
+    ;;
+read_journal_fuzzer | read_command_line_fuzzer)
+    kind=${target#read_}
+    kind=${kind%_fuzzer}
+    cp -n fuzz/"$kind"_seeds/* fuzz/"$kind"_regressions/* "$corpus"/ 2>/dev/null || true
     ;;
 *)
     # The seed packages also serve the in-place target as contents of every kind and size.

@@ -5,6 +5,7 @@
 // unattended. Nothing on disk changes before (4) but the
 // record's block of a run that ends there.
 #include "package/update_package.h"
+#include "setup/exe/crash_filter.h"
 #include "setup/exe/record_start.h"
 #include "setup/exe/start_recovery.h"
 #include "setup/exe/test_faults.h"
@@ -62,12 +63,6 @@ std::u16string Text_Of(const std::exception& Error) {
     return text;
 }
 
-// The exit code of a run that crashed: its journal stays for the next start, which undoes or
-// finishes what the run began.
-TExit_Code Crashed_Installation_Code() {
-    return Transaction_Open() ? Exit_Not_Restored : Exit_Failed;
-}
-
 // An error that a handler caught while the installation ran: what the run changed is undone now,
 // as after any failure (after the commit every file is written, and the next start finishes the
 // clean-up).
@@ -77,29 +72,6 @@ TExit_Code Broken_Installation_Code() {
     for (const TUndo_Step& step : Undo_Transaction())
         if (step.Code != 0) return Exit_Not_Restored;
     return Exit_Failed;
-}
-
-// The record of this run, for the crash filter, which has nothing else to reach it by.
-TInstallation_Record* Crash_Record = nullptr;
-TRecord_File* Crash_Record_File = nullptr;
-
-// A crash still ends the record's block: what and where, "Result: crashed", the exit code.
-LONG WINAPI Record_Crash(EXCEPTION_POINTERS* Info) {
-    const TExit_Code code = Crashed_Installation_Code();
-    if (Crash_Record) {
-        const EXCEPTION_RECORD& exception = *Info->ExceptionRecord;
-        const auto address = reinterpret_cast<uintptr_t>(exception.ExceptionAddress);
-        std::u16string where;
-        for (int shift = static_cast<int>(sizeof address * 8) - 8; shift >= 0; shift -= 8)
-            where += Hex_Byte(static_cast<uint8_t>(address >> shift));
-        const auto value = static_cast<uint32_t>(exception.ExceptionCode);
-        Crash_Record->Line(u"Exception", u"code 0x" + Hex_Word(static_cast<uint16_t>(value >> 16)) +
-                                             Hex_Word(static_cast<uint16_t>(value)) + u" at 0x" + where);
-        Crash_Record->Finish(u"crashed", code);
-        Crash_Record_File->Close(true);
-    }
-    TerminateProcess(GetCurrentProcess(), static_cast<UINT>(code));
-    return EXCEPTION_EXECUTE_HANDLER;
 }
 
 // Step (1): the command line, read; nothing shown yet. The record's first lines are kept until
@@ -209,17 +181,23 @@ void Note_Journal_Of_Other_Kind(TInstallation_Record& Record) {
 
 // A journal that this installer did not write: nothing in it is done. An installing run renames it
 // aside for whoever investigates and goes on as if there were none; a verifying run only notes it.
-void Leave_Foreign_Journal(const TJournal_Summary& Journal, const TCommand_Line& Line,
+// False when it cannot be set aside (held open): no installation begins while it is there.
+bool Leave_Foreign_Journal(const TJournal_Summary& Journal, const TCommand_Line& Line,
                            TInstallation_Record& Record) {
     std::u16string text = Journal.Path + u" was not written by this installer; left alone";
+    bool aside_or_verifying = true;
     if (!Line.Verify) {
         std::u16string aside;
-        if (uint32_t code = Put_Foreign_Journal_Aside(aside))
-            text += u" (it cannot be renamed aside: system error " + Decimal_Text(code) + u")";
-        else
+        if (uint32_t code = Put_Foreign_Journal_Aside(aside)) {
+            text += u" (it cannot be renamed aside: system error " + Decimal_Text(code) +
+                    u"); no installation begins while it is there";
+            aside_or_verifying = false;
+        } else {
             text += u" as " + aside;
+        }
     }
     Record.Line(u"Foreign journal", text);
+    return aside_or_verifying;
 }
 
 // Step (5): an interrupted installation. A verifying run only reports that its journal waits (and
@@ -231,7 +209,7 @@ std::optional<TExit_Code> Look_At_Interrupted_Installation(const TCommand_Line& 
     if (!Line.Verify && !Prepare_Journal_Place(Record)) return std::nullopt;
     std::optional<TJournal_Summary> journal = Unfinished_Journal();
     if (journal && journal->Foreign) {
-        Leave_Foreign_Journal(*journal, Line, Record);
+        if (!Leave_Foreign_Journal(*journal, Line, Record)) return Exit_Failed;
         journal.reset();
     }
     if (Line.Verify) {
@@ -360,12 +338,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
                              line.Audit ? std::u16string() : Audit_Trail_Path(), Running_Elevated());
     TInstallation_Record record([&](std::string_view Bytes) { record_file.Write(Bytes); });
     Begin_Record(record, command_line, line);
-    Crash_Record = &record;
-    Crash_Record_File = &record_file;
-    SetUnhandledExceptionFilter(Record_Crash);
+    Install_Crash_Filter();
+    Set_Crash_Record(&record_file);
     auto finish = [&](TExit_Code Code, const char16_t* Result = nullptr) {
         record.Finish(Result ? Result : Exit_Code_Text(Code), Code);
-        Crash_Record = nullptr;
+        Set_Crash_Record(nullptr);
         record_file.Close();
         return static_cast<int>(Code);
     };
@@ -383,7 +360,15 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         return lock.State() == TLock_State::Held_By_Another_Run
                    ? finish(Exit_Already_Running)
                    : finish(Exit_Already_Running, u"the lock could not be taken");
-    const std::optional<TExit_Code> interrupted = Look_At_Interrupted_Installation(line, record); // (5)
+    std::optional<TExit_Code> interrupted; // (5)
+    try {
+        interrupted = Look_At_Interrupted_Installation(line, record);
+    } catch (const std::exception& Error) {
+        // A journal that the start could not take up stays as it is for the next start.
+        Abandon_Transaction();
+        record.Line(u"Message", u"Error while looking at an interrupted installation: " + Text_Of(Error));
+        interrupted = Exit_Not_Restored;
+    }
     record_file.Begin_Writing();
     if (interrupted) return finish(*interrupted);
 

@@ -1,6 +1,8 @@
 #include "setup/exe/start_recovery.h"
 
+#include "setup/exe/crash_filter.h"
 #include "setup/exe/record_start.h"
+#include "setup/exe/test_faults.h"
 #include "setup/field/installation_record.h"
 #include "setup/field/record_file.h"
 #include "setup/installation/interrupted_installation.h"
@@ -8,6 +10,8 @@
 #include "setup/transaction/transaction.h"
 #include "tools/dialogs/message_dialogs.h"
 #include "tools/texts/language_text.h"
+
+#include <exception>
 
 namespace {
 
@@ -31,6 +35,18 @@ class TStart_Operator : public TOperator {
     bool m_Silent;
 };
 
+// The record a crash ends while the recovery works; the run's own again afterwards, on every way out.
+class TCrash_Record_Scope {
+  public:
+    explicit TCrash_Record_Scope(TRecord_File& Record) : m_Previous(Set_Crash_Record(&Record)) {}
+    ~TCrash_Record_Scope() { Set_Crash_Record(m_Previous); }
+    TCrash_Record_Scope(const TCrash_Record_Scope&) = delete;
+    TCrash_Record_Scope& operator=(const TCrash_Record_Scope&) = delete;
+
+  private:
+    TRecord_File* m_Previous;
+};
+
 } // namespace
 
 TExit_Code Recover_At_Start(const TCommand_Line& Line) {
@@ -43,12 +59,26 @@ TExit_Code Recover_At_Start(const TCommand_Line& Line) {
     record.Line(u"Recovery", u"unfinished installation found: " + journal->Path);
     // The trail's begin block holds the block's first lines.
     record_file.Begin_Writing();
+    // A crash while the recovery works ends this block.
+    const TCrash_Record_Scope crash_record(record_file);
     const char16_t language = Current_Language;
     // The language the run is asked for, else the window's first one.
     Current_Language = Line.Language ? Line.Language : u'E';
     TStart_Operator front_end(Line.Silent);
     TRecorded_Operator recorded(front_end, record);
-    TRecovery recovery = Recover_Interrupted_Installation(recorded);
+    TRecovery recovery = TRecovery::Not_Restored;
+    try {
+        Test_Fault("recovering");
+        recovery = Recover_Interrupted_Installation(recorded);
+    } catch (const std::exception& Error) {
+        // Whatever the recovery did stands, and its journal says what is left: it stays for the
+        // next start, untouched from here on.
+        Abandon_Transaction();
+        std::u16string text = u"Error while recovering the interrupted installation: ";
+        for (const char* c = Error.what(); *c; ++c)
+            text += static_cast<char16_t>(static_cast<unsigned char>(*c));
+        recorded.Show_Message(text);
+    }
     Current_Language = language;
     switch (recovery) {
     case TRecovery::Restored:

@@ -164,3 +164,12 @@ void TRecord_File::Close(bool Crashed) {
     // A crash cannot seal: an elevated run's begin block stays as the trace of it.
     if (!(Crashed && m_Sealed)) Put_End_Block();
 }
+
+void TRecord_File::Write_At_Crash(std::string_view Bytes) noexcept {
+    if (!m_Writing || m_Closed) return;
+    // Only the operator's record: the audit trail takes whole blocks, and an elevated run's begin
+    // block stays there as the trace of the crash.
+    DWORD written = 0;
+    if (m_Record.File.Valid())
+        WriteFile(m_Record.File.Get(), Bytes.data(), static_cast<DWORD>(Bytes.size()), &written, nullptr);
+}

@@ -43,6 +43,9 @@ class TRecord_File {
     // The block is complete: written now if it was only kept, and the files closed. Crashed: an
     // elevated run's block cannot be sealed (its begin block stays as its trace).
     void Close(bool Crashed = false);
+    // For the crash filter: Bytes to the files already open, allocating nothing; a block that is
+    // only kept is lost with the process.
+    void Write_At_Crash(std::string_view Bytes) noexcept;
 
     // Where the operator's record went (for tests and the messages that name it).
     const std::u16string& Path() const { return m_Record.Path; }

@@ -45,6 +45,12 @@ void Report_Clean_Up_Left(const std::vector<TUndo_Step>& Left, TOperator& Operat
     }
 }
 
+void Note_Journal_Left(TOperator& Operator) {
+    if (std::optional<TJournal_Left> left = Journal_Left())
+        Operator.Note(u"Journal left", left->Path + u"  -  could not be removed (system error " +
+                                           Decimal_Text(left->Code) + u"); the next run ends it");
+}
+
 std::u16string Journal_Error_Text(uint32_t Code) {
     return Language_Text(u"The installation journal cannot be written: ~Das Installationsjournal kann nicht "
                          u"geschrieben werden: ") +
@@ -66,6 +72,7 @@ void Restore_Previous_Version(TOperator& Operator) {
         if (step.Code != 0) Not_Restored.push_back(step);
     }
     Operator.Show_Progress(Progress_Text);
+    Note_Journal_Left(Operator);
 }
 
 bool Run_Installation(TOperator& Operator) {

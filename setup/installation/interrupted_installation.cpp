@@ -39,6 +39,7 @@ TRecovery Recover_Interrupted_Installation(TOperator& Operator) {
     if (!journal || journal->Foreign) return TRecovery::None;
     if (!journal->Readable) {
         // Nothing is undone from a journal that cannot be trusted, and nothing is deleted.
+        Operator.Note(u"Journal damaged", journal->Path + u"  -  " + journal->Damage);
         std::u16string text =
             Language_Text(u"The journal of an interrupted installation cannot be read: ~Das Journal einer "
                           u"unterbrochenen Installation kann nicht gelesen werden: ") +
@@ -66,6 +67,7 @@ TRecovery Recover_Interrupted_Installation(TOperator& Operator) {
         Operator.File_Done(TFile_Action::Restored, step.Path, step.Code);
         if (step.Code != 0) not_restored.push_back(step);
     }
+    Note_Journal_Left(Operator);
     if (!not_restored.empty()) {
         Operator.Show_Message(Interrupted(*journal, false) + u".\r\n" + Not_Restored_Text(not_restored));
         return TRecovery::Not_Restored;

@@ -54,6 +54,15 @@ class TFile_System {
     // File is Path itself: reached through no link or junction, and no second name (hard link)
     // shares its contents. What only the journal relies on: a file in memory always is.
     virtual bool Is_Named_File(TFile_Id, const std::u16string&) { return true; }
+
+    // The journal's own handle: opened for writing with the right to rename and delete the file,
+    // others allowed to read it only, and only when they allow its deletion too (a reader that
+    // does not is refused while the handle is open).
+    virtual uint32_t Open_Removable(const std::u16string& Path, TOpen_Mode Mode, TFile_Id& File) = 0;
+    // Through that handle, whoever else holds the file: renamed (never over an existing To), and
+    // deleted once the last handle closes.
+    virtual uint32_t Rename_Open(TFile_Id File, const std::u16string& To) = 0;
+    virtual uint32_t Delete_Open(TFile_Id File) = 0;
 };
 
 // The file system the installation works on: the platform's own unless a test gave another.

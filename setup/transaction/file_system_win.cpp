@@ -8,6 +8,7 @@
 
 #include <windows.h>
 
+#include <algorithm>
 #include <vector>
 
 static_assert(System_Path_Not_Found == ERROR_PATH_NOT_FOUND && System_Write_Fault == ERROR_WRITE_FAULT &&
@@ -44,6 +45,34 @@ class TWin32_File_System : public TFile_System {
     }
     bool Is_Named_File(TFile_Id File, const std::u16string& Path) override {
         return Is_Opened_As_Named(Handle(File), Path);
+    }
+    uint32_t Open_Removable(const std::u16string& Path, TOpen_Mode Mode, TFile_Id& File) override {
+        // DELETE held from the start: every later open must share deletion, so that nobody can
+        // keep the file (or its name) beyond this run's end.
+        const DWORD disposition = Mode == TOpen_Mode::Create_New      ? CREATE_NEW
+                                  : Mode == TOpen_Mode::Create_Always ? CREATE_ALWAYS
+                                                                      : OPEN_EXISTING;
+        return Opened(CreateFileW(Wide(Path), GENERIC_WRITE | DELETE, FILE_SHARE_READ, nullptr, disposition,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr),
+                      File);
+    }
+    uint32_t Rename_Open(TFile_Id File, const std::u16string& To) override {
+        const size_t name_bytes = To.size() * sizeof(char16_t);
+        std::vector<uint8_t> buffer(sizeof(FILE_RENAME_INFO) + name_bytes);
+        auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+        info->ReplaceIfExists = FALSE;
+        info->RootDirectory = nullptr;
+        info->FileNameLength = static_cast<DWORD>(name_bytes);
+        std::copy(To.begin(), To.end(), reinterpret_cast<char16_t*>(info->FileName));
+        return SetFileInformationByHandle(Handle(File), FileRenameInfo, info, static_cast<DWORD>(buffer.size()))
+                   ? 0
+                   : Failure_Code(ERROR_ACCESS_DENIED);
+    }
+    uint32_t Delete_Open(TFile_Id File) override {
+        FILE_DISPOSITION_INFO info{TRUE};
+        return SetFileInformationByHandle(Handle(File), FileDispositionInfo, &info, sizeof info)
+                   ? 0
+                   : Failure_Code(ERROR_ACCESS_DENIED);
     }
     uint32_t Read(TFile_Id File, uint8_t* Data, size_t Size, size_t& Read) override {
         DWORD got = 0;

@@ -14,7 +14,9 @@
 #include <string>
 #include <vector>
 
-// The system's code, 0 on success.
+// Registers Path's journal with Key only when it has no registration yet (one that is there is
+// left as it is: ERROR_ALREADY_EXISTS, the host's stand-in ERROR_FILE_EXISTS). The system's
+// code, 0 on success.
 uint32_t Register_Journal(TJournal_Owner Owner, const std::u16string& Path, const TMac_Key& Key);
 
 // The key Path's journal was registered with; none when it was not (or cannot be read).

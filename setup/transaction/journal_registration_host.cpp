@@ -12,9 +12,10 @@ const std::u16string Extension = u".registration";
 
 uint32_t Register_Journal(TJournal_Owner, const std::u16string& Path, const TMac_Key& Key) {
     TOpen_File file;
-    uint32_t code =
-        File_System().Open_For_Writing(Path + Extension, TOpen_Mode::Create_Always, file.Receiver());
-    if (code == 0) code = File_System().Write(file.Id(), Key.data(), Key.size());
+    // As the registry's key: made new or not at all.
+    uint32_t code = File_System().Open_For_Writing(Path + Extension, TOpen_Mode::Create_New, file.Receiver());
+    if (code != 0) return code;
+    code = File_System().Write(file.Id(), Key.data(), Key.size());
     if (code == 0) code = File_System().Flush(file.Id());
     const uint32_t closed = file.Close();
     if (code == 0) code = closed;

@@ -58,15 +58,23 @@ uint32_t Register_Journal(TJournal_Owner Owner, const std::u16string& Path, cons
     if (descriptor) LocalFree(descriptor);
     if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
     HKEY entry_key = nullptr;
+    DWORD disposition = 0;
     code = RegCreateKeyExW(list.Get(), Wide(Name_Of(Path)), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                           KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &entry_key, nullptr);
+                           KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &entry_key, &disposition);
     if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
     Registry_Key entry(entry_key);
+    // A registration that is there already belongs to a journal that waits (or is stale, which
+    // the start removes): never this run's to replace.
+    if (disposition != REG_CREATED_NEW_KEY) return ERROR_ALREADY_EXISTS;
     code = RegSetValueExW(entry.Get(), L"Path", 0, REG_SZ, reinterpret_cast<const BYTE*>(Path.c_str()),
                           static_cast<DWORD>((Path.size() + 1) * sizeof(char16_t)));
     if (code == ERROR_SUCCESS)
         code = RegSetValueExW(entry.Get(), L"Key", 0, REG_BINARY, Key.data(), static_cast<DWORD>(Key.size()));
     if (code == ERROR_SUCCESS) code = RegFlushKey(entry.Get());
+    if (code != ERROR_SUCCESS) {
+        entry.Reset();
+        RegDeleteKeyW(list.Get(), Wide(Name_Of(Path)));
+    }
     return static_cast<uint32_t>(code);
 }
 

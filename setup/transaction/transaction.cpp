@@ -29,6 +29,7 @@ TRun_Sequence Run_Sequence;                // what the open run's commit carries
 std::vector<TSequence_Stored> Stores;      // the last try to store the committed sequence
 bool Sequence_Stored = false;              // that try stored it in every folder
 std::vector<std::u16string> Folders_Named; // the run's names of the commit's folder keys, in order
+std::optional<TJournal_Left> Left;         // the journal that the last end could not remove
 
 TFile_System& Files() {
     return File_System();
@@ -111,13 +112,36 @@ void Store_Committed_Sequence() {
     }
 }
 
-// The registration goes after the journal's last line: a journal is never left unregistered.
-void End_Journal() {
+constexpr const char16_t* Ended_Suffix = u".ended-";
+constexpr unsigned Max_Ended_Names = 9;
+
+// Ends the journal through its own handle: renamed to a name of its own first (a reader that
+// shares deletion would keep a deleted file's name, and the next run could not begin), then
+// deleted. The registration goes after the journal's name, never before: a journal is never left
+// unregistered. A journal that keeps its name keeps its registration, and the next start ends it.
+uint32_t End_Journal() {
+    const std::u16string path = Journal_Path();
+    uint32_t code = Journal.Valid() ? 0 : System_Invalid_Handle;
+    bool renamed = false, deleted = false;
+    if (code == 0) {
+        for (unsigned n = 1; n <= Max_Ended_Names && !renamed; ++n) {
+            code = Files().Rename_Open(Journal.Id(), path + Ended_Suffix + Decimal_Text(n));
+            renamed = code == 0;
+        }
+        const uint32_t deleting = Files().Delete_Open(Journal.Id());
+        deleted = deleting == 0;
+        if (code == 0) code = deleting;
+    }
     Journal.Close();
     Entries.clear();
     Chain.reset();
-    const uint32_t code = Files().Delete(Journal_Path());
-    if (code == 0 || code == System_File_Not_Found) Unregister_Journal(Journal_Owner(), Journal_Path());
+    if (!renamed && !deleted) {
+        Left = TJournal_Left{path, code};
+        return code;
+    }
+    Unregister_Journal(Journal_Owner(), path);
+    Left.reset();
+    return 0;
 }
 
 // Makes one change whose journal line is written (Make gives the system's code).
@@ -140,12 +164,21 @@ uint32_t Rename(const std::u16string& From, const std::u16string& To, bool Repla
 
 struct TJournal_File {
     bool Found = false;
-    // Not registered, or not the file its name says: nothing in it is done.
+    // Not registered: nothing in it is done.
     bool Foreign = false;
     TJournal_Contents Contents;
+    std::u16string Damage; // why a registered journal cannot be trusted
     std::optional<TJournal_Chain> Chain; // after the last whole line
 };
 
+std::u16string With_Code(const std::u16string& Text, uint32_t Code) {
+    return Text + (u" (system error " + Decimal_Text(Code) + u")");
+}
+
+// A registered journal is this installer's own: one that cannot be opened, is not the file its
+// name says or cannot be read to its end is damaged (nothing is done from it, and it waits),
+// never foreign (which would set an interrupted run's journal aside) and never taken as whole
+// (which could undo a committed run).
 TJournal_File Read_Journal_File() {
     TJournal_File journal;
     const std::u16string path = Journal_Path();
@@ -153,24 +186,39 @@ TJournal_File Read_Journal_File() {
     TOpen_File file;
     if (uint32_t code = Files().Open_For_Reading(path, file.Receiver())) {
         journal.Found = code != System_File_Not_Found && code != System_Path_Not_Found;
-        // One that exists but cannot be opened: this installer's own cannot be undone either; a
-        // file that somebody else made unreadable must not stop installations.
+        // A file that somebody else made unreadable must not stop installations.
         journal.Foreign = journal.Found && !key;
         journal.Contents.Damaged = journal.Found;
+        if (journal.Found) journal.Damage = With_Code(u"it cannot be opened", code);
         return journal;
     }
     journal.Found = true;
-    if (!key || !Files().Is_Named_File(file.Id(), path)) {
+    if (!key) {
         journal.Foreign = true;
+        return journal;
+    }
+    if (!Files().Is_Named_File(file.Id(), path)) {
+        journal.Contents.Damaged = true;
+        journal.Damage = u"it is not the file its name says (a link or a second name)";
         return journal;
     }
     std::string bytes;
     uint8_t block[4096];
-    size_t read = 0;
-    while (Files().Read(file.Id(), block, sizeof block, read) == 0 && read > 0)
+    for (;;) {
+        size_t read = 0;
+        if (uint32_t code = Files().Read(file.Id(), block, sizeof block, read)) {
+            journal.Contents.Damaged = true;
+            journal.Damage = With_Code(u"reading it failed after " +
+                                           Decimal_Text(static_cast<int64_t>(bytes.size())) + u" bytes",
+                                       code);
+            return journal;
+        }
+        if (read == 0) break;
         bytes.append(reinterpret_cast<const char*>(block), read);
+    }
     journal.Chain.emplace(*key, Hmac_Sha256);
     journal.Contents = Read_Journal(bytes, *journal.Chain);
+    if (journal.Contents.Damaged) journal.Damage = u"a line does not follow its seal";
     return journal;
 }
 
@@ -231,7 +279,14 @@ uint32_t Put_Foreign_Journal_Aside(std::u16string& Aside) {
     return code;
 }
 
+std::optional<TJournal_Left> Journal_Left() {
+    return Left;
+}
+
 std::vector<std::u16string> Remove_Stale_Journal_Registrations() {
+    // Journals ended by their own runs whose deletion failed: nobody acts on them.
+    for (const TFolder_Entry& entry : Files().List(Journal_Path() + Ended_Suffix + u"*"))
+        Files().Delete(Journal_Folder() + entry.Name);
     std::vector<std::u16string> stale;
     for (const std::u16string& path : Registered_Journals(Journal_Owner(), Journal_Folder()))
         if (Files().Kind_Of(path) == TPath_Kind::None) {
@@ -258,6 +313,7 @@ std::optional<TJournal_Summary> Unfinished_Journal() {
     summary.Path = Journal_Path();
     summary.Foreign = journal.Foreign;
     summary.Readable = !journal.Contents.Damaged;
+    summary.Damage = journal.Damage;
     for (const TJournal_Entry& entry : journal.Contents.Entries) {
         if (entry.Kind == TJournal_Kind::Begin) {
             summary.Package = entry.A;
@@ -278,15 +334,18 @@ uint32_t Begin_Transaction(const std::u16string& Title, const std::u16string& Re
     if (folder.State == TFolder_State::Failed)
         return folder.System_Code ? folder.System_Code : System_Path_Not_Found;
     if (folder.State == TFolder_State::Not_Itself) return System_Invalid_Name;
-    // The run's own key, registered before the first line: only this run can write lines that verify.
+    Left.reset();
+    // No run begins while a journal waits (the start recovers or sets aside what it finds), and
+    // another's registration is never touched.
+    const std::u16string path = Journal_Path();
+    if (Files().Kind_Of(path) != TPath_Kind::None) return System_File_Exists;
+    // The run's own key, registered before the first line: only this run can write lines that
+    // verify. Only a registration made now is this run's (Register_Journal never replaces one).
     TMac_Key key{};
     if (uint32_t code = Random_Bytes(key)) return code;
-    const std::u16string path = Journal_Path();
     if (uint32_t code = Register_Journal(Journal_Owner(), path, key)) return code;
-    if (uint32_t code = Files().Open_For_Writing(path, TOpen_Mode::Create_New, Journal.Receiver())) {
-        // A file already there is somebody else's: its registration (if any) stays with it.
-        if (code != System_File_Exists && code != System_Already_Exists)
-            Unregister_Journal(Journal_Owner(), path);
+    if (uint32_t code = Files().Open_Removable(path, TOpen_Mode::Create_New, Journal.Receiver())) {
+        Unregister_Journal(Journal_Owner(), path);
         return code;
     }
     if (!Files().Is_Named_File(Journal.Id(), path)) {
@@ -469,6 +528,23 @@ std::vector<TUndo_Step> Undo_Transaction() {
         if (Path.empty() || !Exists(Path)) return 0;
         return Make_Change([&] { return Files().Delete(Path); });
     };
+    auto is_run_file = [](const std::u16string& Path) {
+        size_t name = Path.find_last_of(u"\\/");
+        return Is_Transaction_Name(name == std::u16string::npos ? Path : Path.substr(name + 1));
+    };
+    // A step whose "undone" line cannot be written stops the undo: undone again by the next
+    // start, a new file's removal would delete the old contents put back in its place. What is
+    // left is told with the line's code; the journal stays for the next start.
+    uint32_t stopped = Journal.Valid() ? 0 : System_Invalid_Handle;
+    bool left = false;
+    // New files whose undo is not whole: their old contents are not put back in their place,
+    // where the next start, taking up the new file's undo, would remove them.
+    std::vector<TUndo_Step> new_left;
+    auto new_file_left = [&](const std::u16string& Path) -> uint32_t {
+        for (const TUndo_Step& step : new_left)
+            if (Files().Same_Path(step.Path, Path)) return step.Code;
+        return 0;
+    };
     const std::vector<TJournal_Entry> run = Entries;
     for (size_t index = run.size(); index-- > 0;) {
         const TJournal_Entry& entry = run[index];
@@ -476,12 +552,23 @@ std::vector<TUndo_Step> Undo_Transaction() {
         if (undone[index]) continue;
         const std::u16string& a = entry.A;
         const std::u16string& b = entry.B;
+        if (stopped) {
+            const bool aside = (entry.Kind == TJournal_Kind::Renamed || entry.Kind == TJournal_Kind::Replaced) &&
+                               Exists(b);
+            const bool made = entry.Kind == TJournal_Kind::Created && Exists(a);
+            if (aside) steps.push_back({a, b, stopped});
+            if (made && !is_put_back(a) && !is_run_file(a)) steps.push_back({a, {}, stopped});
+            left = left || aside || made || (entry.Kind == TJournal_Kind::Folder && Exists(a));
+            continue;
+        }
         bool whole = true;
         switch (entry.Kind) {
         case TJournal_Kind::Renamed:
             // Not there: the rename was never made.
             if (!Exists(b)) break;
-            if (Exists(a))
+            if (uint32_t code = new_file_left(a))
+                steps.push_back({a, b, code});
+            else if (Exists(a))
                 steps.push_back({a, b, System_Already_Exists});
             else if (uint32_t code = Make_Change([&] { return Rename(b, a); }))
                 steps.push_back({a, b, code});
@@ -490,47 +577,59 @@ std::vector<TUndo_Step> Undo_Transaction() {
             whole = steps.back().Code == 0;
             break;
         case TJournal_Kind::Replaced:
-            // The new contents' temporary file, if the run got no further.
-            remove_if_there(entry.C);
+            // The new contents' temporary file, if the run got no further (one that stays is
+            // tried again by the next start).
+            whole = remove_if_there(entry.C) == 0;
             if (!Exists(b)) break;
-            if (uint32_t code = Make_Change([&] { return Rename(b, a, true); }))
+            if (uint32_t code = new_file_left(a))
+                steps.push_back({a, b, code});
+            else if (uint32_t code = Make_Change([&] { return Rename(b, a, true); }))
                 steps.push_back({a, b, code});
             else
                 steps.push_back({a, {}, 0});
-            whole = steps.back().Code == 0;
+            whole = whole && steps.back().Code == 0;
             break;
         case TJournal_Kind::Created: {
-            remove_if_there(entry.C);
-            if (!Exists(a)) break;
+            const uint32_t temporary = remove_if_there(entry.C);
+            whole = temporary == 0;
+            if (!Exists(a)) {
+                if (!whole) new_left.push_back({a, {}, temporary});
+                break;
+            }
             uint32_t code = remove_if_there(a);
-            whole = code == 0;
+            whole = whole && code == 0;
+            if (!whole) new_left.push_back({a, {}, code ? code : temporary});
             // A new file beside the target is the run's own business, not a file of the installation.
-            size_t name = a.find_last_of(u"\\/");
             // A file whose old contents come back next is told by that step, failed or not.
             if (is_put_back(a)) break;
-            if (code != 0 || !Is_Transaction_Name(name == std::u16string::npos ? a : a.substr(name + 1)))
-                steps.push_back({a, {}, code});
+            if (code != 0 || !is_run_file(a)) steps.push_back({a, {}, code});
             break;
         }
         case TJournal_Kind::Folder:
             // Only when empty: whatever else lies there now stays.
-            if (Files().Kind_Of(a) == TPath_Kind::Folder)
-                Make_Change([&] { return Files().Remove_Folder(a); });
+            if (Files().Kind_Of(a) == TPath_Kind::Folder) {
+                const uint32_t code = Make_Change([&] { return Files().Remove_Folder(a); });
+                // What else lies there stays, unless it may be a file of this run left to undo.
+                whole = code == 0 || (code == System_Folder_Not_Empty && !left);
+            }
             break;
         default:
             continue;
         }
         // What is undone is not undone again should this undo be cut off; a failed step is
         // tried again by the next.
-        if (whole) Append({TJournal_Kind::Undone, number, {}, {}});
+        if (whole)
+            stopped = Append({TJournal_Kind::Undone, number, {}, {}});
+        else
+            left = true;
     }
-    bool whole = true;
+    bool whole = !left;
     for (const TUndo_Step& step : steps)
         whole = whole && step.Code == 0;
     if (whole)
         End_Journal();
     else
-        Abandon_Transaction(); // the journal stays for whoever mends it
+        Abandon_Transaction(); // the journal stays for whoever mends it, or for the next start
     return steps;
 }
 
@@ -545,10 +644,12 @@ std::vector<TUndo_Step> Finish_Transaction() {
         if (path && Exists(*path))
             if (uint32_t code = Transacted_Delete(*path)) failed.push_back({*path, *path, code});
     }
-    if (failed.empty())
-        End_Journal();
-    else
+    if (!failed.empty()) {
         Abandon_Transaction();
+        return failed;
+    }
+    // The change stands either way; a journal that keeps its name is ended by the next start.
+    if (uint32_t code = End_Journal()) failed.push_back({Journal_Path(), Journal_Path(), code});
     return failed;
 }
 
@@ -558,7 +659,7 @@ std::vector<TJournal_Entry> Resume_Transaction() {
     TJournal_File journal = Read_Journal_File();
     if (!journal.Found || journal.Foreign || journal.Contents.Damaged) return {};
     Chain = std::move(journal.Chain);
-    if (Files().Open_For_Writing(Journal_Path(), TOpen_Mode::Existing, Journal.Receiver()) == 0) {
+    if (Files().Open_Removable(Journal_Path(), TOpen_Mode::Existing, Journal.Receiver()) == 0) {
         // A line cut off by the interruption goes, so that the next one starts on a line of its own.
         Journal_Length = journal.Contents.Length;
         if (Files().Truncate(Journal.Id(), Journal_Length) != 0) Journal.Close();

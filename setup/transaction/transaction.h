@@ -25,6 +25,7 @@ struct TJournal_Summary {
     // Not registered by this installer, or not the file its name says: nothing in it is done.
     bool Foreign = false;
     bool Readable = true; // false: damaged, nothing can be undone from it
+    std::u16string Damage; // why, for the record
     // Where old contents lie (renamed or kept aside), as far as the journal can be read.
     std::vector<std::u16string> Kept;
 };
@@ -59,8 +60,17 @@ TFolder_Outcome Prepare_Journal_Folder();
 // whoever investigates. The system's code, 0 on success (Aside then names it).
 uint32_t Put_Foreign_Journal_Aside(std::u16string& Aside);
 
-// Registrations of this run's kind whose journal file is gone: removed; their paths.
+// Registrations of this run's kind whose journal file is gone: removed; their paths. Journals
+// that their runs ended but could not delete go too.
 std::vector<std::u16string> Remove_Stale_Journal_Registrations();
+
+// A journal that the end of its run (its undo, or the finish after its commit) could not remove:
+// what the run did stands, the journal keeps its registration, and the next start ends it.
+struct TJournal_Left {
+    std::u16string Path;
+    uint32_t Code = 0; // the system's
+};
+std::optional<TJournal_Left> Journal_Left();
 
 // Forgets the open journal without touching it, as the end of the process does (tests that end
 // a run on purpose).
@@ -77,7 +87,8 @@ struct TRun_Sequence {
 
 // Opens the run's journal with what the clean-up needs should the run be cut off after its
 // commit. The system's code when the journal cannot be written (0 on success): then nothing
-// may change.
+// may change. A journal file that is already there (waiting, or anybody's) or a registration
+// that is already there refuses the run and is left as it is.
 uint32_t Begin_Transaction(const std::u16string& Title, const std::u16string& Rename_List,
                            const std::u16string& Copy_List, const TRun_Sequence& Sequence = {});
 // A file that the clean-up deletes after the commit, decided before it: the journal names it, so
@@ -125,14 +136,16 @@ struct TUndo_Step {
 // Undoes the run's changes in reverse order: renames back, old contents back, new files
 // removed, folders it made removed when empty. Nothing after a commit. Each step undone is
 // journaled, so that an undo that is itself cut off is taken up where it stopped (undoing a new
-// file twice would delete the old contents put back in its place). The journal ends when
-// everything was undone and stays otherwise. The file steps as they were taken (the reverse of
-// the run's order).
+// file twice would delete the old contents put back in its place); a step whose line cannot be
+// written ends the undo there, and what is left comes as steps with that line's code. The journal
+// ends when everything was undone and stays otherwise. The file steps as they were taken (the
+// reverse of the run's order).
 std::vector<TUndo_Step> Undo_Transaction();
 
 // After the commit and the clean-up: removes the old contents kept aside (and a noted removal
 // that failed before) and ends the journal. The removals that failed; the journal then stays,
-// so that the next start finishes them.
+// so that the next start finishes them. A journal that cannot be removed comes last, as a
+// removal that failed.
 std::vector<TUndo_Step> Finish_Transaction();
 
 // The rollback guard's stores of the committed run's sequence, one per folder, as last tried (at

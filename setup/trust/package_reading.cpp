@@ -2,6 +2,8 @@
 
 #include "package/header_line.h"
 #include "signature/signature_crypto.h"
+#include "tools/texts/language_text.h"
+#include "tools/texts/number_text.h"
 #include "tools/texts/utf8_text.h"
 #include "tools/texts/windows_1252.h"
 
@@ -18,21 +20,26 @@ constexpr uint32_t Unsuccessful = 0xC0000001;
 // first line is kept for the title the signature names.
 class THashing_Source final : public TByte_Source {
   public:
-    explicit THashing_Source(TByte_Source& File) : File(File) {}
+    THashing_Source(TByte_Source& File, uint64_t Max_Size) : File(File), Max_Size(Max_Size) {}
 
     size_t Read(std::span<uint8_t> Into) override {
+        // Never past the bound: one byte beyond it tells a file that is too long.
+        if (Size > Max_Size) return 0;
+        if (Into.size() > Max_Size + 1 - Size) Into = Into.first(Max_Size + 1 - Size);
         const size_t count = File.Read(Into);
         Take(std::span<const uint8_t>(Into.data(), count));
         return count;
     }
-    bool Failed() const override { return File.Failed(); }
+    bool Failed() const override { return File.Failed() || Too_Long(); }
+    bool Too_Long() const { return Size > Max_Size; }
 
-    // The rest of the file, past where the reader stopped; false when the file failed.
+    // The rest of the file, past where the reader stopped; false when the file failed or is
+    // longer than a package can be.
     bool Read_To_End() {
         std::vector<uint8_t> block(Drain_Block_Size);
         while (Read(block) > 0) {
         }
-        return !File.Failed();
+        return !Failed();
     }
 
     TPackage_File_Facts Facts() {
@@ -58,18 +65,27 @@ class THashing_Source final : public TByte_Source {
     }
 
     TByte_Source& File;
+    const uint64_t Max_Size;
     TSha256 Hash;
     uint64_t Size = 0;
     std::string Header;
     bool Header_Done = false;
 };
 
+std::u16string Too_Long_Text(uint64_t Max_Size) {
+    return Language_Text(u"The file is longer than any package can be (more than ~Die Datei ist l\u00e4nger, als ein "
+                         u"Paket sein kann (mehr als ") +
+           Decimal_Text(static_cast<int64_t>(Max_Size)) +
+           Language_Text(u" bytes); it was not read further. Nothing was installed.~ Bytes); sie wurde nicht "
+                         u"weiter gelesen. Es wurde nichts installiert.");
+}
+
 } // namespace
 
 TPackage_Reading Read_Package_Once(TByte_Source& File, TUpdate_Package& Package, TPackage_Buffer& Buffer,
                                    TOperator& Operator, const TReading_Hooks& Hooks,
-                                   const TPackage_Verdict& Verdict) {
-    THashing_Source source(File);
+                                   const TPackage_Verdict& Verdict, uint64_t Max_Size) {
+    THashing_Source source(File, Max_Size);
     // The reader's findings wait here; nothing of them reaches the operator before the verdict.
     TUpdate_Package read = Package;
     bool header_read = false;
@@ -83,7 +99,7 @@ TPackage_Reading Read_Package_Once(TByte_Source& File, TUpdate_Package& Package,
     std::u16string failure;
     const bool complete = Read_Package_Source(source, read, Buffer, held, failure);
     if (!source.Read_To_End()) {
-        Operator.Show_Message(u"Kann Datei nicht lesen");
+        Operator.Show_Message(source.Too_Long() ? Too_Long_Text(Max_Size) : u"Kann Datei nicht lesen");
         return TPackage_Reading::Failed;
     }
     if (!Verdict(source.Facts())) return TPackage_Reading::Not_Trusted;

@@ -11,7 +11,7 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     record_folder_made no_desktop wait_for_lock abandoned_lock verify verify_marked crash_recorded
     handler_errors foreign_lock lock_name_taken verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
     keyless planted_dlls record_links rollback_spellings planted_journals planted_journal_folder
-    unelevated_journal
+    unelevated_journal journal_held_foreign journal_read_during_run
     package_read_once rollback_after_commit unelevated_rollback rotation_rollback audit_trail)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
@@ -1235,6 +1235,17 @@ scenario_crash_recorded() {
     expect_record "$d/rec.log" "Title: SILENT FULL" "Result: crashed" "Exit code: 3"
     tr -d '\r' <"$work/$d/rec.log" | grep -E '^Exception: code 0xC0000005 at 0x[0-9A-F]{16}$' >/dev/null ||
         check_failed "the record does not name the access violation"
+    # An error while the start recovers an interrupted run: 8 with its result, the journal left
+    # as it was for the next start, which recovers it and installs.
+    PARVEL_FAULT=end-after:2 silent "$d" 86 "/SILENT /LOG=$P\\cut.log $P\\full.TXE" || return 1
+    PARVEL_TEST_CRASH=recovering:throw silent "$d" 8 "/SILENT /LOG=$P\\thrown.log $P\\full.TXE" || return 1
+    expect_record "$d/thrown.log" \
+        "Message: Error while recovering the interrupted installation: test fault at recovering" \
+        "Result: failed; the previous version could not be restored in full" "Exit code: 8"
+    [ -f "$WINEPREFIX/drive_c/ProgramData/Parvel/Setup/ParvelSetup.journal" ] || check_failed "the journal is gone"
+    silent "$d" 0 "/SILENT /LOG=$P\\next.log $P\\full.TXE" || return 1
+    expect_record "$d/next.log" "Result: interrupted installation undone; the previous version is whole"
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
 }
 
 # An error in a window handler: during the installation it ends the run as a failed
@@ -1780,6 +1791,59 @@ file = $P\\other\\X.Txt | x.bin" || return 1
     [ ! -f "$journal" ] || check_failed "the unelevated run left its journal"
 }
 
+
+# A journal planted where the installer keeps its own and held open without sharing its deletion:
+# it can neither be read nor set aside, so the run ends with 3 and says why, and registers
+# nothing for it; once it is let go, the next run sets it aside and installs.
+scenario_journal_held_foreign() {
+    local d=$1 P folder J
+    P=$(win "$d")
+    folder="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
+    J='C:\ProgramData\Parvel\Setup\ParvelSetup.journal'
+    silent_package "$d" || return 1
+    mkdir -p "$folder"
+    printf 'planted\r\n' >"$folder/ParvelSetup.journal"
+    E2E_BEFORE="hold \"$J\"" drive "$d" "exit 3
+registered \"$J\" no
+release \"$J\"" "/SILENT /LOG=$P\\held.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "old dorne"
+    expect_record "$d/held.log" \
+        "Foreign journal: $J was not written by this installer; left alone (it cannot be renamed aside: system error 32); no installation begins while it is there" \
+        "Exit code: 3"
+    silent "$d" 0 "/SILENT /LOG=$P\\after.log $P\\full.TXE" || return 1
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+    [ ! -e "$folder/ParvelSetup.journal" ] || check_failed "the plant is still the journal"
+    rm -f "$folder"/ParvelSetup.journal.foreign-*
+}
+
+# Another program opens the real journal while an installation runs, as a reader would: it can
+# only do so while sharing the journal's deletion, and the run ends its journal all the same. The
+# next run, while the reader still holds what is left of it, and the one after it is let go
+# install (0), and no registration stays behind.
+scenario_journal_read_during_run() {
+    local d=$1 P J exe
+    P=$(win "$d")
+    J='C:\ProgramData\Parvel\Setup\ParvelSetup.journal'
+    exe=$(parvel_winpath "$setup_exe")
+    small_package "$d" || return 1
+    silent_package "$d" || return 1
+    drive "$d" "main
+contains Memo1 \"$PLAN_END\"
+click Button2
+hold_reader \"$J\"
+message \"$SUCCESS\"
+exit 0
+start \"$exe\" \"/SILENT /LOG=$P\\held.log $P\\full.TXE\"
+exit 0
+release \"$J\"
+start \"$exe\" \"/SILENT /LOG=$P\\after.log $P\\full.TXE\"
+exit 0
+registered \"$J\" no" "/LOG=$P\\window.log $P\\small.TXE" || return 1
+    expect_content "$d/app/A.Exe" "new a"
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+    expect_record "$d/held.log" "Exit code: 0"
+    expect_record "$d/after.log" "Exit code: 0"
+}
 
 # The package file is read once: strace counts the bytes that the installer's processes read from
 # it, at most its size and one read block more; also for a package refused because a line changed

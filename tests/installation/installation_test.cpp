@@ -25,6 +25,8 @@ class Installation : public ::testing::Test {
         Target_Prompt = false;
         Current_Language = u'E';
         Set_Journal_Folder(journal.Path());
+        // As every start does: a registration left by an earlier run of this folder goes.
+        Remove_Stale_Journal_Registrations();
     }
     // One file NEW.Exe (or First_Target), one block of "new".
     void Package(const std::u16string& First_Target) {

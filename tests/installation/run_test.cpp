@@ -24,6 +24,8 @@ class Run : public ::testing::Test {
         Update_Package = TUpdate_Package{};
         Current_Language = u'E';
         Set_Journal_Folder(journal.Path());
+        // As every start does: a registration left by an earlier run of this folder goes.
+        Remove_Stale_Journal_Registrations();
         today = Safety_Copy_Date_Text(Local_Today());
     }
 

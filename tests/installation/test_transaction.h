@@ -9,6 +9,7 @@ class TTest_Transaction {
   public:
     TTest_Transaction() {
         Set_Journal_Folder(m_Journal.Path());
+        Remove_Stale_Journal_Registrations(); // as every start does
         m_Began = Begin_Transaction(u"TEST", u"", u"") == 0;
     }
     ~TTest_Transaction() { Finish(); }

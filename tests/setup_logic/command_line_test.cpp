@@ -3,6 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
 namespace {
 
 TEST(Split_Command_Line, QuotesGroupAndBackslashesStayLiteral) {
@@ -169,6 +173,27 @@ TEST(Usage_Text, NamesEverySwitchAndTheExitCodes) {
           u"audit trail changed",
           u"a backslash is always a backslash"})
         EXPECT_NE(usage.find(part), std::u16string::npos);
+}
+
+// The fuzzer's seeds and findings (fuzz/read_command_line_fuzzer.cpp, pairs of bytes as UTF-16
+// units): each ends with settings or a message, within the reader's bounds.
+TEST(Read_Command_Line, Fuzz_Seeds_And_Findings_End_Within_Bounds) {
+    const std::filesystem::path fuzz = PARVEL_FUZZ_DIR;
+    int inputs = 0;
+    for (const char* folder : {"command_line_seeds", "command_line_regressions"})
+        for (const auto& entry : std::filesystem::directory_iterator(fuzz / folder)) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+            std::u16string text;
+            for (size_t k = 0; k + 1 < bytes.size(); k += 2)
+                text += static_cast<char16_t>(static_cast<uint8_t>(bytes[k]) | (static_cast<uint8_t>(bytes[k + 1]) << 8));
+            if (text.empty()) continue;
+            ++inputs;
+            const TCommand_Line line = Read_Command_Line(Split_Command_Line(text));
+            EXPECT_LE(line.Wait_Seconds, Max_Wait_Seconds) << entry.path();
+            EXPECT_TRUE(line.Language == 0 || line.Language == u'E' || line.Language == u'D') << entry.path();
+        }
+    EXPECT_GT(inputs, 0);
 }
 
 } // namespace

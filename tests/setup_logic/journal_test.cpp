@@ -6,6 +6,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 namespace {
@@ -159,6 +163,38 @@ TEST(Journal, TheCommitCarriesTheSequenceAndItsFolders) {
     EXPECT_FALSE(Committed_Sequence(Commit));
     for (const char16_t* number : {u"", u"12a", u"18446744073709551616"})
         EXPECT_FALSE(Committed_Sequence({TJournal_Kind::Commit, u"8F3A", number, u"C:\\RQ5\\"}));
+}
+
+// The fuzzer's seeds and findings (fuzz/read_journal_fuzzer.cpp): read as they are and, line by
+// line, sealed under the run's key; what reads under that key reads nothing under another.
+TEST(Journal, Fuzz_Seeds_And_Findings_Read_Or_Are_Damaged) {
+    const std::filesystem::path fuzz = PARVEL_FUZZ_DIR;
+    TMac_Key key{}, other{};
+    key.fill(1);
+    other.fill(2);
+    int inputs = 0;
+    for (const char* folder : {"journal_seeds", "journal_regressions"})
+        for (const auto& entry : std::filesystem::directory_iterator(fuzz / folder)) {
+            std::ifstream file(entry.path(), std::ios::binary);
+            const std::string bytes{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+            if (bytes.empty()) continue;
+            ++inputs;
+            const std::string_view rest = std::string_view(bytes).substr(1);
+            TJournal_Chain raw(key, Hmac_Sha256);
+            EXPECT_LE(Read_Journal(rest, raw).Length, rest.size()) << entry.path();
+            TJournal_Chain sealing(key, Hmac_Sha256);
+            std::string journal;
+            for (size_t start = 0; start <= rest.size();) {
+                size_t end = std::min(rest.find('\n', start), rest.size());
+                journal += sealing.Sealed_Line(rest.substr(start, end - start));
+                start = end + 1;
+            }
+            TJournal_Chain right(key, Hmac_Sha256), wrong(other, Hmac_Sha256);
+            const TJournal_Contents contents = Read_Journal(journal, right);
+            EXPECT_TRUE(contents.Damaged || contents.Length == journal.size()) << entry.path();
+            EXPECT_TRUE(Read_Journal(journal, wrong).Entries.empty()) << entry.path();
+        }
+    EXPECT_GT(inputs, 0);
 }
 
 } // namespace

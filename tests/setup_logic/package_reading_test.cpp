@@ -7,9 +7,11 @@
 #include "signature/package_signature_check.h"
 #include "signature/signature_crypto.h"
 #include "tests/installation/recording_operator.h"
+#include "tools/texts/language_text.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -184,6 +186,36 @@ TEST_F(Package_Reading_Once, UnreadableFileFailsBeforeAnyVerdict) {
     EXPECT_TRUE(Events.empty());
     EXPECT_EQ(Operator.Messages, std::vector<std::u16string>{u"Kann Datei nicht lesen"});
     EXPECT_EQ(Package.Title, u"RQ-SETUP");
+}
+
+// A source that never ends (a share that sends data for ever): refused once a package's bound
+// is passed, with the bound named, before any verdict.
+TEST_F(Package_Reading_Once, AFileLongerThanAnyPackageIsRefusedAtTheBound) {
+    class TEndless final : public TByte_Source {
+      public:
+        size_t Read(std::span<uint8_t> Into) override {
+            std::fill(Into.begin(), Into.end(), uint8_t{'x'});
+            Delivered += Into.size();
+            return Into.size();
+        }
+        uint64_t Delivered = 0;
+    } endless;
+    Current_Language = u'E';
+    // The installer's bound is 64 MiB; a smaller one spares the test hashing that much.
+    static_assert(Max_Package_File_Size == 67'108'864);
+    EXPECT_EQ(Read_Package_Once(
+                  endless, Package, Buffer, Operator, {},
+                  [&](const TPackage_File_Facts&) {
+                      Events.push_back("verdict");
+                      return true;
+                  },
+                  3'000'000),
+              TPackage_Reading::Failed);
+    EXPECT_EQ(endless.Delivered, 3'000'001u);
+    EXPECT_TRUE(Events.empty());
+    EXPECT_EQ(Operator.Messages,
+              std::vector<std::u16string>{u"The file is longer than any package can be (more than 3000000 "
+                                          u"bytes); it was not read further. Nothing was installed."});
 }
 
 } // namespace

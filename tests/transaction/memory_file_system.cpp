@@ -5,6 +5,12 @@
 #include <algorithm>
 #include <cwctype>
 
+namespace {
+
+constexpr uint32_t Sharing_Violation = 32; // ERROR_SHARING_VIOLATION
+
+} // namespace
+
 std::u16string TMemory_File_System::Key_Of(const std::u16string& Path) {
     std::u16string key = Path;
     while (key.size() > 2 && (key.back() == u'\\' || key.back() == u'/'))
@@ -57,7 +63,18 @@ std::string TMemory_File_System::Bytes_Of(const std::u16string& Path) const {
 }
 
 void TMemory_File_System::New_Process(std::vector<TCut> Next) {
-    m_Open.clear();
+    // The process's handles close with it; other programs' holds stay.
+    std::vector<std::u16string> closed;
+    for (auto open = m_Open.begin(); open != m_Open.end();) {
+        if (open->second.Holder) {
+            ++open;
+            continue;
+        }
+        closed.push_back(open->second.Key);
+        open = m_Open.erase(open);
+    }
+    for (const std::u16string& key : closed)
+        Drop_If_Unheld(key);
     Operations = 0;
     Flushes.clear();
     Flushed.clear();
@@ -125,7 +142,8 @@ uint32_t TMemory_File_System::Open_For_Writing(const std::u16string& Path, TOpen
     File = 0;
     const std::u16string key = Key_Of(Path);
     auto node = m_Nodes.find(key);
-    if (node != m_Nodes.end() && node->second.Folder) return System_Access_Denied;
+    if (node != m_Nodes.end() && (node->second.Folder || node->second.Delete_Pending)) return System_Access_Denied;
+    if (uint32_t refused = Refused_By_Holders(key, true, false)) return refused;
     if (Mode == TOpen_Mode::Existing && node == m_Nodes.end()) return System_File_Not_Found;
     if (Mode == TOpen_Mode::Create_New && node != m_Nodes.end()) return System_File_Exists;
     if (!Parent_Is_Folder(key)) return System_Path_Not_Found;
@@ -151,7 +169,8 @@ uint32_t TMemory_File_System::Open_For_Reading(const std::u16string& Path, TFile
     const std::u16string key = Key_Of(Path);
     auto node = m_Nodes.find(key);
     if (node == m_Nodes.end()) return Parent_Is_Folder(key) ? System_File_Not_Found : System_Path_Not_Found;
-    if (node->second.Folder) return System_Access_Denied;
+    if (node->second.Folder || node->second.Delete_Pending) return System_Access_Denied;
+    if (uint32_t refused = Refused_By_Holders(key, true, false)) return refused;
     File = ++m_Last_Id;
     m_Open[File] = {key, 0, false};
     return 0;
@@ -164,8 +183,14 @@ uint32_t TMemory_File_System::Read(TFile_Id File, uint8_t* Data, size_t Size, si
     auto node = m_Nodes.find(open->second.Key);
     if (node == m_Nodes.end()) return System_Read_Fault;
     const std::string& bytes = node->second.Bytes;
-    if (open->second.Position < bytes.size()) {
-        Read = std::min(Size, bytes.size() - open->second.Position);
+    size_t end = bytes.size();
+    for (const auto& [path, offset] : Read_Fails_From)
+        if (Key_Of(path) == open->second.Key) {
+            if (open->second.Position >= offset) return System_Read_Fault;
+            end = std::min(end, offset);
+        }
+    if (open->second.Position < end) {
+        Read = std::min(Size, end - open->second.Position);
         std::copy_n(bytes.data() + open->second.Position, Read, Data);
         open->second.Position += Read;
     }
@@ -213,25 +238,35 @@ uint32_t TMemory_File_System::Truncate(TFile_Id File, uint64_t Length) {
 }
 
 uint32_t TMemory_File_System::Close(TFile_Id File) {
-    return m_Open.erase(File) ? 0 : System_Invalid_Handle;
+    auto open = m_Open.find(File);
+    if (open == m_Open.end()) return System_Invalid_Handle;
+    const std::u16string key = open->second.Key;
+    m_Open.erase(open);
+    Drop_If_Unheld(key);
+    return 0;
 }
 
 uint32_t TMemory_File_System::Rename(const std::u16string& From, const std::u16string& To, bool Replace) {
     const std::u16string from = Key_Of(From), to = Key_Of(To);
     auto node = m_Nodes.find(from);
     if (node == m_Nodes.end()) return Parent_Is_Folder(from) ? System_File_Not_Found : System_Path_Not_Found;
+    if (node->second.Delete_Pending) return System_Access_Denied;
     auto target = m_Nodes.find(to);
+    if (target != m_Nodes.end() && target->second.Delete_Pending) return System_Access_Denied;
     if (target != m_Nodes.end() && from != to && (!Replace || target->second.Folder || node->second.Folder))
         return System_Already_Exists;
     if (!Parent_Is_Folder(to)) return System_Path_Not_Found;
+    if (uint32_t refused = Refused_By_Holders(from, false, true)) return refused;
     for (const auto& [id, open] : m_Open)
-        if (open.Key == from) return System_Access_Denied;
+        if (open.Key == from && !open.Holder) return System_Access_Denied;
     if (node->second.Folder) return System_Access_Denied; // the run renames files only
     if (uint32_t code = Before_Change()) return code;
     TNode moved = node->second;
     moved.Path = To;
     m_Nodes.erase(from);
     m_Nodes[to] = moved;
+    for (auto& [id, open] : m_Open)
+        if (open.Key == from) open.Key = to;
     After_Change();
     return 0;
 }
@@ -240,9 +275,12 @@ uint32_t TMemory_File_System::Delete(const std::u16string& Path) {
     const std::u16string key = Key_Of(Path);
     auto node = m_Nodes.find(key);
     if (node == m_Nodes.end()) return Parent_Is_Folder(key) ? System_File_Not_Found : System_Path_Not_Found;
-    if (node->second.Folder) return System_Access_Denied;
+    if (node->second.Folder || node->second.Delete_Pending) return System_Access_Denied;
+    if (uint32_t refused = Refused_By_Holders(key, false, true)) return refused;
     if (uint32_t code = Before_Change()) return code;
-    m_Nodes.erase(key);
+    // A holder that shares deletion keeps the name until it lets go.
+    node->second.Delete_Pending = true;
+    Drop_If_Unheld(key);
     After_Change();
     return 0;
 }
@@ -279,7 +317,8 @@ TPath_Kind TMemory_File_System::Kind_Of(const std::u16string& Path) {
     if (key.size() == 2 && key[1] == u':') return TPath_Kind::Folder;
     if (Aside_Names_Taken && key.find(u"\\~PV") != std::u16string::npos) return TPath_Kind::File;
     auto node = m_Nodes.find(key);
-    if (node == m_Nodes.end()) return TPath_Kind::None;
+    // A name kept by a deleted file answers as the system answers for it: not there.
+    if (node == m_Nodes.end() || node->second.Delete_Pending) return TPath_Kind::None;
     return node->second.Folder ? TPath_Kind::Folder : TPath_Kind::File;
 }
 
@@ -306,5 +345,96 @@ bool TMemory_File_System::Same_Path(const std::u16string& A, const std::u16strin
 
 uint32_t TMemory_File_System::Free_Space(const std::u16string&, uint64_t& Bytes) {
     Bytes = uint64_t{1} << 40;
+    return 0;
+}
+
+uint32_t TMemory_File_System::Refused_By_Holders(const std::u16string& Key, bool Reading, bool Removing) const {
+    for (const auto& [id, open] : m_Open)
+        if (open.Holder && open.Key == Key && ((Reading && !open.Shares_Read) || (Removing && !open.Shares_Delete)))
+            return Sharing_Violation;
+    return 0;
+}
+
+void TMemory_File_System::Drop_If_Unheld(const std::u16string& Key) {
+    auto node = m_Nodes.find(Key);
+    if (node == m_Nodes.end() || !node->second.Delete_Pending) return;
+    for (const auto& [id, open] : m_Open)
+        if (open.Key == Key) return;
+    m_Nodes.erase(node);
+}
+
+bool TMemory_File_System::Hold(const std::u16string& Path, bool Shares_Delete, bool Shares_Read) {
+    const std::u16string key = Key_Of(Path);
+    auto node = m_Nodes.find(key);
+    if (node == m_Nodes.end() || node->second.Folder || node->second.Delete_Pending) return false;
+    if (Refused_By_Holders(key, true, false)) return false;
+    // The journal's own handle writes and may delete: a holder must share both.
+    for (const auto& [id, open] : m_Open)
+        if (open.Key == key && open.Removable && (!Shares_Delete || !Shares_Read)) return false;
+    TOpen hold{key, 0, false};
+    hold.Holder = true;
+    hold.Shares_Delete = Shares_Delete;
+    hold.Shares_Read = Shares_Read;
+    m_Open[++m_Last_Id] = hold;
+    return true;
+}
+
+void TMemory_File_System::Release(const std::u16string& Path) {
+    const std::u16string key = Key_Of(Path);
+    std::vector<std::u16string> keys;
+    for (auto open = m_Open.begin(); open != m_Open.end();) {
+        // A renamed file is held under its new name: the holder follows it.
+        if (open->second.Holder && (open->second.Key == key || Path.empty())) {
+            keys.push_back(open->second.Key);
+            open = m_Open.erase(open);
+        } else {
+            ++open;
+        }
+    }
+    for (const std::u16string& held : keys)
+        Drop_If_Unheld(held);
+}
+
+bool TMemory_File_System::Is_Named_File(TFile_Id File, const std::u16string&) {
+    auto open = m_Open.find(File);
+    if (open == m_Open.end()) return false;
+    for (const std::u16string& path : Not_Named)
+        if (Key_Of(path) == open->second.Key) return false;
+    return true;
+}
+
+uint32_t TMemory_File_System::Open_Removable(const std::u16string& Path, TOpen_Mode Mode, TFile_Id& File) {
+    const std::u16string key = Key_Of(Path);
+    for (const auto& [id, open] : m_Open)
+        if (open.Holder && open.Key == key && (!open.Shares_Delete || !open.Shares_Read)) return Sharing_Violation;
+    if (uint32_t code = Open_For_Writing(Path, Mode, File)) return code;
+    m_Open[File].Removable = true;
+    return 0;
+}
+
+uint32_t TMemory_File_System::Rename_Open(TFile_Id File, const std::u16string& To) {
+    auto open = m_Open.find(File);
+    if (open == m_Open.end() || !open->second.Removable) return System_Invalid_Handle;
+    const std::u16string from = open->second.Key, to = Key_Of(To);
+    if (m_Nodes.count(to) != 0) return m_Nodes[to].Delete_Pending ? System_Access_Denied : System_Already_Exists;
+    if (!Parent_Is_Folder(to)) return System_Path_Not_Found;
+    if (uint32_t code = Before_Change()) return code;
+    TNode moved = m_Nodes[from];
+    moved.Path = To;
+    m_Nodes.erase(from);
+    m_Nodes[to] = moved;
+    for (auto& [id, other] : m_Open)
+        if (other.Key == from) other.Key = to;
+    After_Change();
+    return 0;
+}
+
+uint32_t TMemory_File_System::Delete_Open(TFile_Id File) {
+    auto open = m_Open.find(File);
+    if (open == m_Open.end() || !open->second.Removable) return System_Invalid_Handle;
+    if (uint32_t code = Before_Change()) return code;
+    // Gone when the last handle closes, whoever holds it.
+    m_Nodes[open->second.Key].Delete_Pending = true;
+    After_Change();
     return 0;
 }

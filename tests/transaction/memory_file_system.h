@@ -47,6 +47,18 @@ class TMemory_File_System : public TFile_System {
     // Names that count as taken though nothing lies there (a folder crowded with other files).
     bool Aside_Names_Taken = false;
 
+    // Another program that holds Path open to read it: Shares_Delete, whether it lets the file be
+    // renamed or deleted meanwhile (a file deleted so keeps its name until it is let go);
+    // Shares_Read, whether others may still open it. False when the file is not there or the open
+    // is refused: while the journal's own handle is open, whoever does not share its deletion.
+    bool Hold(const std::u16string& Path, bool Shares_Delete, bool Shares_Read = true);
+    // The holder lets go.
+    void Release(const std::u16string& Path);
+    // A read of the file at Path fails (System_Read_Fault) once it reaches this offset.
+    std::map<std::u16string, size_t> Read_Fails_From;
+    // Paths whose opened file is not the file their name says (a link or a second name).
+    std::vector<std::u16string> Not_Named;
+
     void Put_Folder(const std::u16string& Path);
     void Put_File(const std::u16string& Path, const std::string& Bytes);
     TTree Tree() const;
@@ -72,6 +84,10 @@ class TMemory_File_System : public TFile_System {
     std::vector<TFolder_Entry> List(const std::u16string& Mask) override;
     bool Same_Path(const std::u16string& A, const std::u16string& B) override;
     uint32_t Free_Space(const std::u16string& Folder, uint64_t& Bytes) override;
+    bool Is_Named_File(TFile_Id File, const std::u16string& Path) override;
+    uint32_t Open_Removable(const std::u16string& Path, TOpen_Mode Mode, TFile_Id& File) override;
+    uint32_t Rename_Open(TFile_Id File, const std::u16string& To) override;
+    uint32_t Delete_Open(TFile_Id File) override;
 
   private:
     // A change of a file's contents not flushed yet: Bytes written at Offset, or a cut at Offset.
@@ -86,12 +102,21 @@ class TMemory_File_System : public TFile_System {
         std::string Bytes;
         std::string Flushed_Bytes;                // what a power cut keeps at least
         std::vector<TUnflushed_Change> Unflushed; // in order, since the last flush
+        bool Delete_Pending = false; // deleted, but a handle still holds its name
     };
     struct TOpen {
         std::u16string Key;
         size_t Position = 0;
         bool Writing = false;
+        bool Removable = false; // the journal's own handle (Open_Removable)
+        bool Holder = false;    // another program's (Hold): it outlasts this process
+        bool Shares_Delete = true;
+        bool Shares_Read = true;
     };
+    // The sharing that other programs' holds of Key refuse: System_Sharing_Violation or 0.
+    uint32_t Refused_By_Holders(const std::u16string& Key, bool Reading, bool Removing) const;
+    // A deleted file goes once nothing holds it any more.
+    void Drop_If_Unheld(const std::u16string& Key);
     // 0: go on and make the change; otherwise its code (the change is not made). May end the
     // process before the change.
     uint32_t Before_Change(bool Is_Flush = false);

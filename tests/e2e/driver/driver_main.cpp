@@ -26,6 +26,10 @@
 //   input_cancel CAPTION PROPOSAL    ... and press Cancel
 //   hold PATH | release PATH         keep PATH open without sharing, as another program would
 //   hold_running PATH                keep PATH open as a running program's exe is kept (renaming shared)
+//   hold_reader PATH                 wait until PATH exists and keep it open as a reader would:
+//                                    sharing reading and writing, or, where that is refused,
+//                                    deletion too (release as above)
+//   registered PATH yes|no           the machine's journal registrations hold PATH, or not
 //   hold_mutex NAME | release_mutex NAME  own the named mutex, as another installation would
 //   foreign_mutex NAME owned|free    a mutex that others may only wait on, owned or not
 //   abandon_mutex NAME               a thread owns the named mutex and ends without releasing it
@@ -170,6 +174,8 @@ class Driver {
         if (c == L"hold" && need(1)) return Hold(W[1]);
         if (c == L"hold_running" && need(1)) return Hold(W[1], Running_Program_Sharing);
         if (c == L"release" && need(1)) return Release(W[1]);
+        if (c == L"hold_reader" && need(1)) return Hold_Reader(W[1]);
+        if (c == L"registered" && need(2)) return Check_Registered(W[1], W[2] == L"yes");
         if (c == L"hold_mutex" && need(1)) return Hold_Mutex(W[1]);
         if (c == L"release_mutex" && need(1)) return Release(L"mutex " + W[1]);
         if (c == L"abandon_mutex" && need(1)) return Abandon_Mutex(W[1]);
@@ -443,6 +449,39 @@ class Driver {
                            L"cannot open " + Path + L": " + std::to_wstring(GetLastError())};
         held_files_.insert_or_assign(Path, std::move(file));
         return std::nullopt;
+    }
+
+    std::optional<Failure> Hold_Reader(const std::wstring& Path) {
+        const std::u16string path(Path.begin(), Path.end());
+        auto [seen, failure] = Wait_For<bool>(L"the file to be there", [&] {
+            return GetFileAttributesW(Path.c_str()) != INVALID_FILE_ATTRIBUTES;
+        });
+        (void)seen;
+        if (failure) return failure;
+        for (DWORD sharing : {DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE},
+                              DWORD{FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE}}) {
+            THeld_File file(path, sharing);
+            if (!file.Held()) continue;
+            Write_Out(L"held " + Path + (sharing & FILE_SHARE_DELETE ? L" sharing its deletion\n" : L"\n"));
+            held_files_.insert_or_assign(Path, std::move(file));
+            return std::nullopt;
+        }
+        return Failure{File_Hold_Failed, L"cannot open " + Path + L": " + std::to_wstring(GetLastError())};
+    }
+
+    // The machine's registrations (the 32-bit view), named as the installer names them: the path
+    // upper-cased, "\" as "*".
+    std::optional<Failure> Check_Registered(const std::wstring& Path, bool Expected) {
+        std::wstring name = Path;
+        CharUpperBuffW(name.data(), static_cast<DWORD>(name.size()));
+        for (wchar_t& c : name)
+            if (c == L'\\') c = L'*';
+        HKEY key = nullptr;
+        const bool found = RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"SOFTWARE\\Parvel\\Setup\\Journals\\" + name).c_str(), 0,
+                                         KEY_QUERY_VALUE | KEY_WOW64_32KEY, &key) == ERROR_SUCCESS;
+        if (key) RegCloseKey(key);
+        if (found == Expected) return std::nullopt;
+        return Failure{Text_Mismatch, Path + (found ? L" is registered" : L" is not registered")};
     }
 
     std::optional<Failure> Hold_Mutex(const std::wstring& Name) {
