@@ -1,7 +1,11 @@
 #include "setup/field/record_file.h"
 
 #include "setup/places/exact_file.h"
+#include "setup/places/folder_chain.h"
+#include "setup/places/own_folder.h"
+#include "setup/places/protected_folder.h"
 #include "setup/places/setup_places.h"
+#include "tools/files/file_helpers.h"
 #include "tools/texts/number_text.h"
 #include "tools/texts/utf8_text.h"
 #include "winui/wide_text.h"
@@ -9,16 +13,6 @@
 #include <windows.h>
 
 namespace {
-
-// Makes the folder Path names and every missing level above it.
-void Make_Folder(const std::u16string& Path) {
-    if (Path.empty() || CreateDirectoryW(winui::Wide(Path), nullptr)) return;
-    if (GetLastError() != ERROR_PATH_NOT_FOUND) return;
-    size_t parent = Path.find_last_of(u'\\');
-    if (parent == std::u16string::npos || parent == 0) return;
-    Make_Folder(Path.substr(0, parent));
-    CreateDirectoryW(winui::Wide(Path), nullptr);
-}
 
 // "Record: PATH cannot be written (system error N)" or "Record: PATH is refused: it leads to X (a link)".
 std::string Line_About(std::u16string_view Label, const std::u16string& Path, const std::u16string& Refusal,
@@ -43,8 +37,7 @@ std::u16string Default_Record_Path() {
 
 std::u16string Audit_Trail_Path() {
     // The journal's folder, from the same known folder: never from the caller's environment.
-    const std::u16string folder = Machine_Setup_Folder();
-    return folder.empty() ? folder : folder + u"ParvelSetup.log";
+    return Own_File_Path(Audit_Trail_Name);
 }
 
 std::u16string Local_Time_Text() {
@@ -59,30 +52,47 @@ TRecord_File::TRecord_File(std::u16string Path, std::u16string Fallback, std::u1
     : m_Fallback(std::move(Fallback)) {
     m_Record.Path = std::move(Path);
     m_Audit.Path = std::move(Audit_Trail);
-    m_Audit.In_Own_Folder = true;
+    m_Audit.In_Own_Folder = !m_Audit.Path.empty() && Same_Path(m_Audit.Path, Audit_Trail_Path());
     m_Audit.Failed = m_Audit.Path.empty();
 }
 
 std::string TRecord_File::Open(TTarget& Target, std::u16string_view Label) {
     if (Target.File.Valid()) return {};
-    // The audit trail lies in the installer's own folder below the system's: a link planted in
-    // place of one of its levels (anyone may make one there before the installer's first run)
-    // would take its lines, and the folders made for it, wherever it leads. Checked before the
-    // folders are made and again once the file is open.
-    const bool own_folder = Target.In_Own_Folder;
-    std::u16string refusal = own_folder ? Folder_Chain_Refusal(Machine_Data_Base(), Target.Path) : u"";
-    if (!refusal.empty()) return Line_About(Label, Target.Path, refusal, 0);
-    size_t folder = Target.Path.find_last_of(u'\\');
-    if (folder != std::u16string::npos) Make_Folder(Target.Path.substr(0, folder));
     // Appending writes go to the file's end even while another run appends too. Only the file
     // its path names: a link planted there would take this run's lines wherever it leads.
-    TExact_File opened = Open_Exact_File(Target.Path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    if (opened.File.Valid() && own_folder) refusal = Folder_Chain_Refusal(Machine_Data_Base(), Target.Path);
-    if (opened.File.Valid() && refusal.empty()) {
+    constexpr uint32_t share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    if (Target.In_Own_Folder) {
+        // The installer's own folder, checked and held by an elevated run; compared with the path
+        // it must have by any run.
+        TExact_File opened = Open_Own_File(Audit_Trail_Name, FILE_APPEND_DATA, share);
+        if (!opened.File.Valid()) return Line_About(Label, Target.Path, opened.Refusal, opened.Error);
         Target.File = std::move(opened.File);
         return {};
     }
-    return Line_About(Label, Target.Path, refusal.empty() ? opened.Refusal : refusal, opened.Error);
+    // An elevated run's record goes nowhere a standard user steers: no level of its folder is a
+    // link or a junction or (on a local drive) owned by an untrusted account, none is made through
+    // a link, and an existing local record is owned by a trusted account.
+    static const std::string running_user = Running_Elevated() ? Running_User_Sid() : std::string();
+    const std::string* owners = Running_Elevated() ? &running_user : nullptr;
+    const size_t name = Target.Path.find_last_of(u'\\');
+    const TFolder_Chain folders =
+        Open_Folder_Chain(name == std::u16string::npos ? Target.Path : Target.Path.substr(0, name), true, owners);
+    if (!folders.Refusal.empty() || folders.Error != 0)
+        return Line_About(Label, Target.Path, folders.Refusal, folders.Error);
+    const bool check_owner = owners && folders.Local;
+    TExact_File opened = Open_Exact_File(Target.Path, FILE_APPEND_DATA | (check_owner ? READ_CONTROL : 0), share);
+    if (opened.File.Valid() && check_owner && !opened.Created) {
+        const std::string owner = Owner_Sid_Of(opened.File.Get());
+        if (!Owner_Is_Trusted(owner, running_user)) {
+            opened.File.Reset();
+            opened.Refusal = u"it is owned by " + std::u16string(owner.begin(), owner.end()) + u", not by an administrator";
+        }
+    }
+    if (opened.File.Valid()) {
+        Target.File = std::move(opened.File);
+        return {};
+    }
+    return Line_About(Label, Target.Path, opened.Refusal, opened.Error);
 }
 
 std::string TRecord_File::Put(TTarget& Target, std::u16string_view Label, std::string_view Bytes) {

@@ -13,6 +13,7 @@ std::u16string Default_Record_Path();
 
 // <ProgramData>\Parvel\Setup\ParvelSetup.log (the system's known folder): every run's block,
 // whoever ran it; empty when the folder is not known.
+inline constexpr const char16_t* Audit_Trail_Name = u"ParvelSetup.log";
 std::u16string Audit_Trail_Path();
 
 // The local date and time as "YYYY-MM-DD hh:mm:ss".
@@ -24,7 +25,9 @@ std::u16string Local_Time_Text();
 // block and writes each piece at once. A file that fails once is never tried again: the
 // operator's record moves to Fallback, saying there first why; where that fails too, the audit
 // trail alone keeps the block, with both reasons; the audit trail just stops. Each file is
-// written only through a handle of the file its path names (no link: see exact_file.h).
+// written only through a handle of the file its path names (no link: see exact_file.h); an
+// elevated run's record and fallback only below folders that no standard user steers
+// (folder_chain.h), the audit trail only in the installer's own folder (own_folder.h).
 class TRecord_File {
   public:
     TRecord_File(std::u16string Path, std::u16string Fallback, std::u16string Audit_Trail);
@@ -47,7 +50,7 @@ class TRecord_File {
         std::u16string Path;
         winui::File_Handle File;
         bool Failed = false;
-        bool In_Own_Folder = false; // the audit trail: in the installer's folder below the system's
+        bool In_Own_Folder = false; // the audit trail in the installer's own folder
     };
     // Opens Target when it is not open yet (its folder made): empty, or the record line saying
     // why not (Label names the file in it).

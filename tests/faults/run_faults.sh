@@ -75,10 +75,10 @@ for package in faults server; do
 done
 
 # Every entry under the program folders with its content, and whatever lies in the journal
-# folder but the computer's audit trail, which every run appends to.
+# folder but the computer's audit trail, which every run appends to, and the lock's file.
 state() {
     (cd "$work" && find prg srv -printf '%y %p\n' | sort && find prg srv -type f -exec md5sum {} + | sort -k2)
-    { ls -A "$journal" 2>/dev/null || true; } | { grep -vx 'ParvelSetup.log' || true; } | sed "s/^/journal: /"
+    { ls -A "$journal" 2>/dev/null || true; } | { grep -vx -e 'ParvelSetup.log' -e 'ParvelSetup.lock' || true; } | sed "s/^/journal: /"
 }
 fresh() {
     rm -rf "$work/prg" "$work/srv" "$journal"
