@@ -71,12 +71,12 @@ struct TFolder_Outcome {
     std::u16string Final_Path; // where the folder really is, when it could be opened
 };
 
-// Windows: the installer's own folder (own_folder.h) as the journal's: Folder must be it (Base is
+// Windows (in own_folder_win.cpp): the installer's own folder (own_folder.h) as the journal's: Folder must be it (Base is
 // the system's folder for program data). Ready once it is prepared and held, whatever was reset or
 // set aside (the start's record says so); Not_Itself or Failed when it cannot be used.
 TFolder_Outcome Make_Protected_Folder(const std::u16string& Base, const std::u16string& Folder);
 
-// Windows: the open file Handle is Path itself: its final path is the final path of Path's folder
+// Windows (in own_folder_win.cpp): the open file Handle is Path itself: its final path is the final path of Path's folder
 // plus its name (for a file of the installer's own folder: the path that folder must have), so no
 // link or junction led elsewhere, and it has one link (no hard link gives another name the same
 // contents).
