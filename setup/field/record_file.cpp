@@ -14,6 +14,16 @@
 
 namespace {
 
+// Makes the folder Path names and every missing level above it (an unelevated run's record).
+void Make_Folder(const std::u16string& Path) {
+    if (Path.empty() || CreateDirectoryW(winui::Wide(Path), nullptr)) return;
+    if (GetLastError() != ERROR_PATH_NOT_FOUND) return;
+    size_t parent = Path.find_last_of(u'\\');
+    if (parent == std::u16string::npos || parent == 0) return;
+    Make_Folder(Path.substr(0, parent));
+    CreateDirectoryW(winui::Wide(Path), nullptr);
+}
+
 // "Record: PATH cannot be written (system error N)" or "Record: PATH is refused: it leads to X (a link)".
 std::string Line_About(std::u16string_view Label, const std::u16string& Path, const std::u16string& Refusal,
                        unsigned long Code) {
@@ -71,15 +81,20 @@ std::string TRecord_File::Open(TTarget& Target, std::u16string_view Label) {
     }
     // An elevated run's record goes nowhere a standard user steers: no level of its folder is a
     // link or a junction or (on a local drive) owned by an untrusted account, none is made through
-    // a link, and an existing local record is owned by a trusted account.
-    static const std::string running_user = Running_Elevated() ? Running_User_Sid() : std::string();
-    const std::string* owners = Running_Elevated() ? &running_user : nullptr;
+    // a link, and an existing local record is owned by a trusted account. An unelevated run writes
+    // only where its user may write anyway: its folders are followed and made as they are.
+    static const bool elevated = Running_Elevated();
+    static const std::string running_user = elevated ? Running_User_Sid() : std::string();
     const size_t name = Target.Path.find_last_of(u'\\');
-    const TFolder_Chain folders =
-        Open_Folder_Chain(name == std::u16string::npos ? Target.Path : Target.Path.substr(0, name), true, owners);
+    const std::u16string folder = name == std::u16string::npos ? Target.Path : Target.Path.substr(0, name);
+    TFolder_Chain folders;
+    if (elevated)
+        folders = Open_Folder_Chain(folder, true, &running_user);
+    else
+        Make_Folder(folder);
     if (!folders.Refusal.empty() || folders.Error != 0)
         return Line_About(Label, Target.Path, folders.Refusal, folders.Error);
-    const bool check_owner = owners && folders.Local;
+    const bool check_owner = elevated && folders.Local;
     TExact_File opened = Open_Exact_File(Target.Path, FILE_APPEND_DATA | (check_owner ? READ_CONTROL : 0), share);
     if (opened.File.Valid() && check_owner && !opened.Created) {
         const std::string owner = Owner_Sid_Of(opened.File.Get());
