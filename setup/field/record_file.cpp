@@ -86,12 +86,13 @@ std::string TRecord_File::Open(TTarget& Target, std::u16string_view Label) {
     static const bool elevated = Running_Elevated();
     static const std::string running_user = elevated ? Running_User_Sid() : std::string();
     const size_t name = Target.Path.find_last_of(u'\\');
-    const std::u16string folder = name == std::u16string::npos ? Target.Path : Target.Path.substr(0, name);
+    // With its last "\\": a record in a drive's root (F:\\rec.log) has the root as its folder.
+    const std::u16string folder = name == std::u16string::npos ? Target.Path : Target.Path.substr(0, name + 1);
     TFolder_Chain folders;
     if (elevated)
         folders = Open_Folder_Chain(folder, true, &running_user);
-    else
-        Make_Folder(folder);
+    else if (folder.size() > 1)
+        Make_Folder(folder.substr(0, folder.size() - 1));
     if (!folders.Refusal.empty() || folders.Error != 0)
         return Line_About(Label, Target.Path, folders.Refusal, folders.Error);
     const bool check_owner = elevated && folders.Local;
