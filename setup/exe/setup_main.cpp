@@ -2,8 +2,8 @@
 // nothing yet; (2) no interactive desktop for a run that would show one: 4; (3) a usage error: 4,
 // help: 0, and /AUDIT, which checks the audit trail and ends there; (4) the lock, honouring /WAIT:
 // 6; (5) an interrupted installation; (6) the package; (7) verify, or install in the window or
-// unattended. Nothing on disk changes before (4) but the
-// record's block of a run that ends there.
+// unattended. Nothing on disk changes before (4) but the record's block of a run that ends there
+// (and the installer's own folder that its audit trail needs).
 #include "package/update_package.h"
 #include "setup/exe/crash_filter.h"
 #include "setup/exe/record_start.h"
@@ -21,6 +21,7 @@
 #include "setup/trust/package_file.h"
 #include "setup/transaction/transaction.h"
 #include "setup/installation/verification.h"
+#include "setup/places/own_folder.h"
 #include "setup/unattended/unattended_operator.h"
 #include "setup/unattended/audit_run.h"
 #include "setup/unattended/unattended_run.h"
@@ -102,29 +103,31 @@ std::optional<TExit_Code> Answer_Usage(const TCommand_Line& Line, TInstallation_
     return Line.Error.empty() ? Exit_Installed : Exit_Usage;
 }
 
-void Record_Waiting(const TCommand_Line& Line, TInstallation_Record& Record, TLock_State Cause) {
-    const std::u16string up_to = u"waiting up to " + Decimal_Text(Line.Wait_Seconds) + u" s (/WAIT)";
-    if (Cause == TLock_State::Held_By_Another_Run)
-        Record.Line(u"Lock", u"another installation is running; " + up_to + u" for it to end");
-    else
-        Record.Line(u"Lock", u"the lock cannot be taken yet; " + up_to + u" for it to be free");
+void Record_Waiting(const TCommand_Line& Line, TInstallation_Record& Record) {
+    Record.Line(u"Lock", u"another installation is running; waiting up to " + Decimal_Text(Line.Wait_Seconds) +
+                             u" s (/WAIT) for it to end");
 }
 
-// Step (4): the lock, waiting as /WAIT allows. Only a run that owns it goes on; the record names
+// Step (4), first: an elevated run's own folder, where its lock lies, made or checked; what was
+// set aside or reset stands in the record (and so in the audit trail). A folder that cannot be
+// used refuses the lock, whose line says why.
+void Note_Own_Folder(TInstallation_Record& Record) {
+    if (!Running_Elevated()) return;
+    for (const std::u16string& note : Own_Folder().Notes)
+        Record.Line(u"Installer's folder", note);
+}
+
+// Step (4): the lock, waiting as /WAIT allows. Only a run that holds it goes on; the record names
 // why any other did not. The record is written as it goes once step (5) has put the block of a
 // recovery before it.
 bool Take_Lock(TInstallation_Lock& Lock, const TCommand_Line& Line, TInstallation_Record& Record) {
-    if (!Lock.Held()) {
-        Record.Line(u"Lock", Lock_Refusal_Line(Lock.State(), Lock.Error()));
-        const std::u16string text = Lock.State() == TLock_State::Held_By_Another_Run
-                                        ? Already_Running_Text
-                                        : Lock_Refusal_Message(Lock.State(), Lock.Error());
-        Record.Line(u"Message", text);
-        if (Shows_Window(Line)) Show_Message(text);
-        return false;
-    }
-    if (Lock.Abandoned()) Record.Line(u"Lock", u"taken over from a run that ended without releasing it");
-    return true;
+    if (Lock.Held()) return true;
+    Record.Line(u"Lock", Lock_Refusal_Line(Lock));
+    const std::u16string text =
+        Lock.State() == TLock_State::Held_By_Another_Run ? Already_Running_Text : Lock_Refusal_Message(Lock);
+    Record.Line(u"Message", text);
+    if (Shows_Window(Line)) Show_Message(text);
+    return false;
 }
 
 // Step (5), first: the journal's folder, made so that only administrators write in it, and the
@@ -354,12 +357,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
         const TAudit_Outcome audit = Check_Audit(record);
         return finish(audit.Code, audit.Result);
     }
-    TInstallation_Lock lock(line.Wait_Seconds,
-                            [&](TLock_State Cause) { Record_Waiting(line, record, Cause); }); // (4)
+    Note_Own_Folder(record); // (4)
+    TInstallation_Lock lock(line.Wait_Seconds, [&] { Record_Waiting(line, record); });
     if (!Take_Lock(lock, line, record))
-        return lock.State() == TLock_State::Held_By_Another_Run
-                   ? finish(Exit_Already_Running)
-                   : finish(Exit_Already_Running, u"the lock could not be taken");
+        return lock.State() == TLock_State::Held_By_Another_Run ? finish(Exit_Already_Running)
+                                                                : finish(Exit_Failed, u"the lock could not be taken");
     std::optional<TExit_Code> interrupted; // (5)
     try {
         interrupted = Look_At_Interrupted_Installation(line, record);

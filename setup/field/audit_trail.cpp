@@ -3,6 +3,8 @@
 #include "setup/audit/audit_check.h"
 #include "setup/audit/audit_store.h"
 #include "setup/places/exact_file.h"
+#include "setup/places/folder_chain.h"
+#include "setup/places/own_folder.h"
 #include "setup/places/protected_folder.h"
 #include "setup/places/setup_places.h"
 #include "tools/texts/number_text.h"
@@ -86,16 +88,6 @@ std::u16string Folder_Of(const std::u16string& Path) {
     return slash == std::u16string::npos ? std::u16string() : Path.substr(0, slash + 1);
 }
 
-// Makes the folder Path names and every missing level above it.
-void Make_Trail_Folder(const std::u16string& Path) {
-    if (Path.empty() || CreateDirectoryW(Wide(Path), nullptr)) return;
-    if (GetLastError() != ERROR_PATH_NOT_FOUND) return;
-    const size_t parent = Path.find_last_of(u'\\');
-    if (parent == std::u16string::npos || parent == 0) return;
-    Make_Trail_Folder(Path.substr(0, parent));
-    CreateDirectoryW(Wide(Path), nullptr);
-}
-
 std::string Utf8(const std::u16string& Text) { return Utf16_To_Utf8(Text); }
 
 std::string System_Error(uint32_t Code) {
@@ -175,12 +167,18 @@ uint32_t Read_Audit_File(const std::u16string& Path, std::string& Bytes) {
 
 TAudit_Append Append_Audit_Block(const std::u16string& Path, std::string_view Block, bool Sealed) {
     if (Path.empty()) return {};
-    // A link planted in place of one of the folder's levels would take the block wherever it leads.
-    const std::u16string refusal = Folder_Chain_Refusal(Machine_Data_Base(), Path);
-    if (!refusal.empty()) return {Refused_Line(Path, refusal, 0), 0};
     const std::u16string folder = Folder_Of(Path);
-    Make_Trail_Folder(folder.substr(0, folder.size() - 1));
-    if (!Sealed) return Append_Unsealed(Path, Block, {});
+    if (!Sealed) {
+        // A standard user's run appends to the trail that is there; it never makes the
+        // installer's folder. A link planted in place of one of the folder's levels would take the
+        // block wherever it leads.
+        const TFolder_Chain levels = Open_Folder_Chain(folder, false, nullptr);
+        if (!levels.Refusal.empty()) return {Refused_Line(Path, levels.Refusal, 0), 0};
+        return Append_Unsealed(Path, Block, {});
+    }
+    // An elevated run's folder: made by the installer itself, or checked and held (own_folder.h).
+    const TOwn_Folder& own = Own_Folder();
+    if (!own.Refusal.empty()) return {Refused_Line(Path, own.Refusal, 0), 0};
 
     uint32_t error = 0;
     File_Handle lock = Take_Seal_Lock(folder, error);

@@ -1,10 +1,14 @@
-// One installation at a time on a computer: the named mutex Global\ParvelSetup, held for the
-// whole run. Rollout scripts may wait on the same name. Nothing changes the name: tests that run
-// installers side by side give each a Wine prefix of its own.
+// One installation of a kind at a time on a computer: a file held open without sharing for the
+// whole run. An elevated run's lock is ParvelSetup.lock in the installer's own folder, which only
+// SYSTEM and Administrators may open, so that no standard user can take or hold it (the named
+// mutex of earlier versions could be held by anyone); an unelevated run's lies beside its own
+// journal in the user's local application data. The two kinds do not exclude each other: an
+// unelevated run can only change what its user may change anyway, keeps its journal and its
+// rollback store apart, and an elevated run never acts on the user's journal.
 //
-// The lock fails closed: a run goes on only when it owns the mutex. Anything else that holds the
-// name (another run, a process of a user this run may not look past, an object of another kind
-// that anyone can create) ends the run with 6, and the record says which.
+// The lock fails closed: a run goes on only when it holds the file. Another run of the same kind
+// holding it ends this one with 6; a lock that cannot be taken for any other reason (its folder
+// refused, a link in its place, a system error) with 3, and the record says which.
 #pragma once
 
 #include "winui/unique_handle.h"
@@ -12,48 +16,45 @@
 #include <functional>
 #include <string>
 
-inline constexpr const wchar_t* Installation_Lock_Name = L"Global\\ParvelSetup";
+inline constexpr const char16_t* Installation_Lock_Name = u"ParvelSetup.lock";
 
 // How the attempt to take the lock ended.
 enum class TLock_State {
-    Owned,                // this run owns the mutex
-    Held_By_Another_Run,  // the mutex is owned by someone else after waiting
-    Not_Openable,         // the mutex exists where this user may not even wait on it
-    Name_Of_Another_Kind, // the name is held by an object that is no mutex (an event, a section)
-    System_Error          // any other failure, with the system's code
+    Owned,               // this run holds the file
+    Held_By_Another_Run, // another run of the same kind holds it, also after waiting
+    Refused,             // its folder cannot be used, or the file is not what its path names
+    System_Error         // any other failure, with the system's code
 };
 
 class TInstallation_Lock {
   public:
-    // Takes the mutex Installation_Lock_Name, waiting up to Wait_Seconds for whatever holds the
-    // name to let it go (Waiting hears of it, with the cause, before the wait begins). One left
-    // behind by a run that died is taken (Abandoned says so).
-    explicit TInstallation_Lock(unsigned Wait_Seconds = 0,
-                                const std::function<void(TLock_State)>& Waiting = {});
-    ~TInstallation_Lock();
+    // Takes the lock of this run's kind, waiting up to Wait_Seconds for another run that holds it
+    // to end (Waiting hears of it before the wait begins).
+    explicit TInstallation_Lock(unsigned Wait_Seconds = 0, const std::function<void()>& Waiting = {});
     TInstallation_Lock(const TInstallation_Lock&) = delete;
     TInstallation_Lock& operator=(const TInstallation_Lock&) = delete;
     bool Held() const { return m_State == TLock_State::Owned; }
-    bool Abandoned() const { return m_Abandoned; }
     TLock_State State() const { return m_State; }
     // The system's code of the failure that decided State (0 when owned or held by another run).
     unsigned long Error() const { return m_Error; }
+    // The lock's file, and why it was refused (Refused).
+    const std::u16string& Path() const { return m_Path; }
+    const std::u16string& Refusal() const { return m_Refusal; }
 
   private:
-    // One attempt to open or make the mutex: true with m_Mutex valid, else m_State and m_Error
-    // say why.
-    bool Open();
+    // One attempt: true when the file is held, else m_State and m_Error say why.
+    bool Try();
 
-    winui::Kernel_Handle m_Mutex;
+    winui::File_Handle m_File;
+    std::u16string m_Path;
+    std::u16string m_Refusal;
     TLock_State m_State = TLock_State::System_Error;
     unsigned long m_Error = 0;
-    bool m_Abandoned = false;
 };
 
-// Why the lock is not this run's, for the record ("Lock: ..."): names the cause and, where no
-// run holds it, that a person must look.
-std::u16string Lock_Refusal_Line(TLock_State State, unsigned long Error);
+// Why the lock is not this run's, for the record ("Lock: ..."): names the file and the cause.
+std::u16string Lock_Refusal_Line(const TInstallation_Lock& Lock);
 
-// The message for the operator (English and German) when State is not Held_By_Another_Run,
-// which keeps its own text.
-std::u16string Lock_Refusal_Message(TLock_State State, unsigned long Error);
+// The message for the operator (English and German) when the lock is refused or cannot be taken
+// (another run holding it keeps its own text).
+std::u16string Lock_Refusal_Message(const TInstallation_Lock& Lock);

@@ -3,7 +3,11 @@
 #include "setup/audit/audit_check.h"
 #include "setup/field/audit_trail.h"
 #include "setup/places/exact_file.h"
+#include "setup/places/folder_chain.h"
+#include "setup/places/own_folder.h"
+#include "setup/places/protected_folder.h"
 #include "setup/places/setup_places.h"
+#include "tools/files/file_helpers.h"
 #include "tools/texts/number_text.h"
 #include "tools/texts/utf8_text.h"
 #include "winui/wide_text.h"
@@ -12,7 +16,7 @@
 
 namespace {
 
-// Makes the folder Path names and every missing level above it.
+// Makes the folder Path names and every missing level above it (an unelevated run's record).
 void Make_Folder(const std::u16string& Path) {
     if (Path.empty() || CreateDirectoryW(winui::Wide(Path), nullptr)) return;
     if (GetLastError() != ERROR_PATH_NOT_FOUND) return;
@@ -45,8 +49,7 @@ std::u16string Default_Record_Path() {
 
 std::u16string Audit_Trail_Path() {
     // The journal's folder, from the same known folder: never from the caller's environment.
-    const std::u16string folder = Machine_Setup_Folder();
-    return folder.empty() ? folder : folder + u"ParvelSetup.log";
+    return Own_File_Path(Audit_Trail_Name);
 }
 
 std::u16string Local_Time_Text() {
@@ -66,24 +69,39 @@ TRecord_File::TRecord_File(std::u16string Path, std::u16string Fallback, std::u1
 
 std::string TRecord_File::Open(TTarget& Target, std::u16string_view Label) {
     if (Target.File.Valid()) return {};
-    // The audit trail lies in the installer's own folder below the system's: a link planted in
-    // place of one of its levels (anyone may make one there before the installer's first run)
-    // would take its lines, and the folders made for it, wherever it leads. Checked before the
-    // folders are made and again once the file is open.
-    const bool own_folder = Target.In_Own_Folder;
-    std::u16string refusal = own_folder ? Folder_Chain_Refusal(Machine_Data_Base(), Target.Path) : u"";
-    if (!refusal.empty()) return Line_About(Label, Target.Path, refusal, 0);
-    size_t folder = Target.Path.find_last_of(u'\\');
-    if (folder != std::u16string::npos) Make_Folder(Target.Path.substr(0, folder));
     // Appending writes go to the file's end even while another run appends too. Only the file
     // its path names: a link planted there would take this run's lines wherever it leads.
-    TExact_File opened = Open_Exact_File(Target.Path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE);
-    if (opened.File.Valid() && own_folder) refusal = Folder_Chain_Refusal(Machine_Data_Base(), Target.Path);
-    if (opened.File.Valid() && refusal.empty()) {
+    constexpr uint32_t share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+    // An elevated run's record goes nowhere a standard user steers: no level of its folder is a
+    // link or a junction or (on a local drive) owned by an untrusted account, none is made through
+    // a link, and an existing local record is owned by a trusted account. An unelevated run writes
+    // only where its user may write anyway: its folders are followed and made as they are.
+    static const bool elevated = Running_Elevated();
+    static const std::string running_user = elevated ? Running_User_Sid() : std::string();
+    const size_t name = Target.Path.find_last_of(u'\\');
+    // With its last "\\": a record in a drive's root (F:\\rec.log) has the root as its folder.
+    const std::u16string folder = name == std::u16string::npos ? Target.Path : Target.Path.substr(0, name + 1);
+    TFolder_Chain folders;
+    if (elevated)
+        folders = Open_Folder_Chain(folder, true, &running_user);
+    else if (folder.size() > 1)
+        Make_Folder(folder.substr(0, folder.size() - 1));
+    if (!folders.Refusal.empty() || folders.Error != 0)
+        return Line_About(Label, Target.Path, folders.Refusal, folders.Error);
+    const bool check_owner = elevated && folders.Local;
+    TExact_File opened = Open_Exact_File(Target.Path, FILE_APPEND_DATA | (check_owner ? READ_CONTROL : 0), share);
+    if (opened.File.Valid() && check_owner && !opened.Created) {
+        const std::string owner = Owner_Sid_Of(opened.File.Get());
+        if (!Owner_Is_Trusted(owner, running_user)) {
+            opened.File.Reset();
+            opened.Refusal = u"it is owned by " + std::u16string(owner.begin(), owner.end()) + u", not by an administrator";
+        }
+    }
+    if (opened.File.Valid()) {
         Target.File = std::move(opened.File);
         return {};
     }
-    return Line_About(Label, Target.Path, refusal.empty() ? opened.Refusal : refusal, opened.Error);
+    return Line_About(Label, Target.Path, opened.Refusal, opened.Error);
 }
 
 std::string TRecord_File::Put(TTarget& Target, std::u16string_view Label, std::string_view Bytes) {

@@ -15,6 +15,7 @@ std::u16string Default_Record_Path();
 
 // <ProgramData>\Parvel\Setup\ParvelSetup.log (the system's known folder): every run's block,
 // whoever ran it; empty when the folder is not known.
+inline constexpr const char16_t* Audit_Trail_Name = u"ParvelSetup.log";
 std::u16string Audit_Trail_Path();
 
 // The local date and time as "YYYY-MM-DD hh:mm:ss".
@@ -27,7 +28,9 @@ std::u16string Local_Time_Text();
 // block, with both reasons. The audit trail gets whole blocks only, each in one append
 // (audit_trail.h): an elevated run's begin block when it begins writing and its whole block at the
 // end, both sealed; an unelevated run's whole block at the end, unsealed. Each file is written only
-// through a handle of the file its path names (no link: see exact_file.h).
+// through a handle of the file its path names (no link: see exact_file.h); an elevated run's
+// record and fallback only below folders that no standard user steers (folder_chain.h), the
+// audit trail only in the installer's own folder (own_folder.h).
 class TRecord_File {
   public:
     // Sealed: the audit trail's blocks are sealed (an elevated run, on the computer's own trail).
@@ -55,7 +58,6 @@ class TRecord_File {
         std::u16string Path;
         winui::File_Handle File;
         bool Failed = false;
-        bool In_Own_Folder = false; // in the installer's folder below the system's
     };
     // Opens Target when it is not open yet (its folder made): empty, or the record line saying
     // why not (Label names the file in it).

@@ -2,7 +2,11 @@
 
 #include "tools/files/file_helpers.h"
 #include "tools/texts/number_text.h"
+#include "tools/texts/utf8_text.h"
 #include "winui/wide_text.h"
+
+#include <aclapi.h>
+#include <sddl.h>
 
 #include <vector>
 
@@ -57,14 +61,26 @@ std::u16string Folder_Final_Path(const std::u16string& Path, uint32_t& Error) {
 
 TExact_File Open_Exact_File(const std::u16string& Path, uint32_t Access, uint32_t Share, TExact_Open How,
                             uint32_t Flags) {
+    uint32_t error = 0;
+    const std::u16string expected = Expected_Final_Path(Path, error);
+    if (expected.empty()) {
+        TExact_File result;
+        result.Error = error;
+        return result;
+    }
+    return Open_Checked_File(Path, expected, Access, Share, How, Flags);
+}
+
+TExact_File Open_Checked_File(const std::u16string& Path, const std::u16string& Expected, uint32_t Access,
+                              uint32_t Share, TExact_Open How, uint32_t Flags, void* Security) {
     TExact_File result;
-    const std::u16string expected = Expected_Final_Path(Path, result.Error);
-    if (expected.empty()) return result;
+    SECURITY_ATTRIBUTES attributes{sizeof attributes, Security, FALSE};
+    SECURITY_ATTRIBUTES* made_with = Security ? &attributes : nullptr;
 
     // A file that goes between the failed CREATE_NEW and the OPEN_EXISTING is tried again.
     for (int attempt = 0; attempt < 3 && !result.File.Valid(); ++attempt) {
         if (How != TExact_Open::Open_Only) {
-            result.File.Reset(CreateFileW(winui::Wide(Path), Access | FILE_READ_ATTRIBUTES, Share, nullptr,
+            result.File.Reset(CreateFileW(winui::Wide(Path), Access | FILE_READ_ATTRIBUTES, Share, made_with,
                                           CREATE_NEW, Flags, nullptr));
             result.Created = result.File.Valid();
             result.Error = result.Created ? 0 : GetLastError();
@@ -79,7 +95,7 @@ TExact_File Open_Exact_File(const std::u16string& Path, uint32_t Access, uint32_
     }
     if (!result.File.Valid()) return result;
 
-    result.Refusal = Exact_File_Refusal(result.File.Get(), expected, result.Error);
+    result.Refusal = Exact_File_Refusal(result.File.Get(), Expected, result.Error);
     if (!result.Refusal.empty() || result.Error != 0) result.File.Reset();
     return result;
 }
@@ -113,23 +129,18 @@ std::u16string Exact_File_Refusal(HANDLE File, const std::u16string& Expected, u
     return {};
 }
 
-std::u16string Folder_Chain_Refusal(const std::u16string& Base, const std::u16string& Path) {
-    if (Base.empty() || Path.size() <= Base.size() || !Same_Path(Path.substr(0, Base.size()), Base)) return {};
-    uint32_t error = 0;
-    std::u16string expected = Folder_Final_Path(Base, error);
-    if (expected.empty()) return {};
-    if (expected.back() == u'\\') expected.pop_back();
-    for (size_t start = Base.size(), end; (end = Path.find(u'\\', start)) != std::u16string::npos; start = end + 1) {
-        const std::u16string level = Path.substr(0, end);
-        expected += u"\\" + Path.substr(start, end - start);
-        if (GetFileAttributesW(winui::Wide(level)) == INVALID_FILE_ATTRIBUTES &&
-            (GetLastError() == ERROR_FILE_NOT_FOUND || GetLastError() == ERROR_PATH_NOT_FOUND))
-            return {};
-        const std::u16string final_path = Folder_Final_Path(level, error);
-        if (final_path.empty())
-            return u"its folder " + level + u" cannot be opened (system error " +
-                   Decimal_Text(static_cast<int64_t>(error)) + u")";
-        if (!Same_Path(final_path, expected)) return u"its folder " + level + u" leads to " + final_path + u" (a link)";
+std::string Owner_Sid_Of(HANDLE Handle) {
+    PSID owner = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(Handle, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
+                        &descriptor) != ERROR_SUCCESS)
+        return {};
+    wchar_t* text = nullptr;
+    std::string sid;
+    if (owner && ConvertSidToStringSidW(owner, &text)) {
+        sid = Utf16_To_Utf8(reinterpret_cast<const char16_t*>(text));
+        LocalFree(text);
     }
-    return {};
+    LocalFree(descriptor);
+    return sid;
 }

@@ -30,14 +30,6 @@ std::u16string Expected_Final_Path(const std::u16string& Path, uint32_t& Error);
 // cannot tell (then the refusal is empty too and the file is not to be taken).
 std::u16string Exact_File_Refusal(HANDLE File, const std::u16string& Expected, uint32_t& Error);
 
-// Why the folders below Base (a system's folder, ending with "\\") down to the folder of Path are
-// not themselves: "its folder X leads to Y (a link)" for the first level whose final path is not
-// Base's final path plus the levels' names, "its folder X cannot be opened (system error N)";
-// empty when every level that exists is itself (those not made yet lead nowhere) and for a Path
-// outside Base. Open_Exact_File compares a file with its own folder, wherever that leads: a file
-// that must lie in the installer's own folder is checked here as well.
-std::u16string Folder_Chain_Refusal(const std::u16string& Base, const std::u16string& Path);
-
 enum class TExact_Open {
     Create_Or_Open, // CREATE_NEW, else OPEN_EXISTING: never OPEN_ALWAYS, which makes the target
                     // of a dangling link before anything can be checked
@@ -60,3 +52,13 @@ struct TExact_File {
 TExact_File Open_Exact_File(const std::u16string& Path, uint32_t Access, uint32_t Share,
                             TExact_Open How = TExact_Open::Create_Or_Open,
                             uint32_t Flags = FILE_ATTRIBUTE_NORMAL);
+
+// The same with the final path given: the file is kept only when its final path is Expected.
+// Security: the rights of a file made by this call (a SECURITY_DESCRIPTOR; nullptr: inherited).
+TExact_File Open_Checked_File(const std::u16string& Path, const std::u16string& Expected, uint32_t Access,
+                              uint32_t Share, TExact_Open How, uint32_t Flags = FILE_ATTRIBUTE_NORMAL,
+                              void* Security = nullptr);
+
+// The SID string of the owner of the open Handle (opened with READ_CONTROL); empty when it
+// cannot be read.
+std::string Owner_Sid_Of(HANDLE Handle);

@@ -13,19 +13,39 @@ constexpr const char* Creator_Owner = "S-1-3-0";
 constexpr uint32_t Dangerous_Rights = 0x00000002u | 0x00000004u | 0x00000040u | 0x00010000u | 0x00040000u |
                                       0x00080000u | 0x10000000u | 0x40000000u;
 
-bool Trusted(const std::string& Sid, const std::string& Running_User) {
+} // namespace
+
+bool Owner_Is_Trusted(const std::string& Sid, const std::string& Running_User) {
     return Sid == System || Sid == Administrators || Sid == Trusted_Installer ||
            (!Running_User.empty() && Sid == Running_User);
 }
 
-} // namespace
+bool Rights_Admit_Only_Trusted(const TFolder_Rights& Rights, const std::string& Running_User) {
+    if (!Owner_Is_Trusted(Rights.Owner, Running_User) || !Rights.Has_Entries) return false;
+    for (const TAccess_Entry& entry : Rights.Entries)
+        if (entry.Allow && entry.Mask != 0 && !Owner_Is_Trusted(entry.Sid, Running_User) &&
+            entry.Sid != Creator_Owner)
+            return false;
+    return true;
+}
+
+TLevel_Decision Decide_Level(const TLevel_Found& Level, const std::string& Running_User) {
+    if (!Level.Exists) return TLevel_Decision::Make;
+    if (Level.Reparse_Point) return TLevel_Decision::Set_Aside;
+    if (!Level.Rights_Read) return TLevel_Decision::Refuse;
+    // Whoever owns it may give its rights back to anyone: it is not the installer's.
+    if (!Owner_Is_Trusted(Level.Rights.Owner, Running_User)) return TLevel_Decision::Set_Aside;
+    // A file of a trusted owner in its place: nothing the installer would set aside on a guess.
+    if (!Level.Folder) return TLevel_Decision::Refuse;
+    return Rights_Admit_Only_Trusted(Level.Rights, Running_User) ? TLevel_Decision::Keep : TLevel_Decision::Reset;
+}
 
 bool Rights_Are_Trusted(const TFolder_Rights& Rights, const std::string& Running_User) {
-    if (!Trusted(Rights.Owner, Running_User) || !Rights.Has_Entries) return false;
+    if (!Owner_Is_Trusted(Rights.Owner, Running_User) || !Rights.Has_Entries) return false;
     for (const TAccess_Entry& entry : Rights.Entries) {
         // A deny entry only takes rights away; inherited or not, an allowing one counts as given.
         if (!entry.Allow || (entry.Mask & Dangerous_Rights) == 0) continue;
-        if (!Trusted(entry.Sid, Running_User) && entry.Sid != Creator_Owner) return false;
+        if (!Owner_Is_Trusted(entry.Sid, Running_User) && entry.Sid != Creator_Owner) return false;
     }
     return true;
 }

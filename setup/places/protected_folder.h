@@ -1,7 +1,7 @@
-// The installer's own folders (the journal's, the audit trail's): only SYSTEM and Administrators
-// may write in them (Users read), nothing inherited from the shared folder above, and reached only
-// by their own names, never through a junction or link planted in their place. A folder found with
-// rights that let anyone else write is taken over and its rights reset.
+// The installer's own folder (the journal's, the lock's, the audit trail's): only SYSTEM and
+// Administrators may open it, nothing inherited from the shared folder above, and reached only by
+// its own names, never through a junction or link planted in their place. What a level of it is
+// found to be decides what a run does with it (Decide_Level); own_folder.h does it on Windows.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,35 @@ struct TFolder_Rights {
 // that user has to count as trusted there; the MAC is what stops a planted journal in any case.
 bool Rights_Are_Trusted(const TFolder_Rights& Rights, const std::string& Running_User);
 
+// Portable: is Sid one that may own the installer's things or the record's folders: SYSTEM,
+// Administrators, TrustedInstaller or Running_User (the elevated run's own user; empty: none)?
+bool Owner_Is_Trusted(const std::string& Sid, const std::string& Running_User);
+
+// Portable: may nobody but the trusted accounts above (and CREATOR OWNER, a template for what
+// they make inside) open the folder at all? The owner is trusted too.
+bool Rights_Admit_Only_Trusted(const TFolder_Rights& Rights, const std::string& Running_User);
+
+// What a level of the installer's own folder (Parvel, Setup) was found to be when opened as itself.
+struct TLevel_Found {
+    bool Exists = false;
+    bool Reparse_Point = false; // a symbolic link, a junction or a mount point
+    bool Folder = true;         // false: a file stands in its place
+    bool Rights_Read = true;    // false: its owner and rights could not be read
+    TFolder_Rights Rights;
+};
+
+enum class TLevel_Decision {
+    Make,      // missing: made with its rights given at creation
+    Keep,      // the installer's: a trusted owner, and nobody else in its rights
+    Reset,     // a trusted owner, but others in its rights: reset through the handle that was checked
+    Set_Aside, // a link, a junction, a file, or owned by an untrusted account: renamed aside, made anew
+    Refuse     // its owner and rights cannot be read: the run ends
+};
+
+// Portable: what a run does with a level found so. Wine shows every owner as the running user,
+// which is why that user stays trusted.
+TLevel_Decision Decide_Level(const TLevel_Found& Level, const std::string& Running_User);
+
 enum class TFolder_State {
     Ready,      // made or found with trusted rights, and its final path is the one asked for
     Taken_Over, // found with rights that let others write: owner and rights were reset
@@ -42,12 +71,13 @@ struct TFolder_Outcome {
     std::u16string Final_Path; // where the folder really is, when it could be opened
 };
 
-// Windows: makes Folder (ending with "\") and every missing level of the installer's own part of
-// it below Base (which ends with "\" and is the system's), each with the protected rights, and
-// checks each level as above.
+// Windows (in own_folder_win.cpp): the installer's own folder (own_folder.h) as the journal's: Folder must be it (Base is
+// the system's folder for program data). Ready once it is prepared and held, whatever was reset or
+// set aside (the start's record says so); Not_Itself or Failed when it cannot be used.
 TFolder_Outcome Make_Protected_Folder(const std::u16string& Base, const std::u16string& Folder);
 
-// Windows: the open file Handle is Path itself: its final path is the final path of Path's folder
-// plus its name, so no link or junction led elsewhere, and it has one link (no hard link gives
-// another name the same contents).
+// Windows (in own_folder_win.cpp): the open file Handle is Path itself: its final path is the final path of Path's folder
+// plus its name (for a file of the installer's own folder: the path that folder must have), so no
+// link or junction led elsewhere, and it has one link (no hard link gives another name the same
+// contents).
 bool Is_Opened_As_Named(void* Handle, const std::u16string& Path);

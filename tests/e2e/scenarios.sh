@@ -8,9 +8,9 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     copy_failed_yes argument_spaces argument_missing argument_checksum held_open_no silent_full silent_german
     silent_server silent_damaged silent_held silent_running two_records unwritable_record bad_switches
     window_record window_running window_dir_proposal silent_safety_error quoted_folders folder_with_dot
-    record_folder_made no_desktop wait_for_lock abandoned_lock verify verify_marked crash_recorded
-    handler_errors foreign_lock lock_name_taken verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
-    keyless planted_dlls record_links rollback_spellings planted_journals planted_journal_folder
+    record_folder_made no_desktop wait_for_lock second_installation verify verify_marked crash_recorded
+    handler_errors old_lock_name verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
+    keyless planted_dlls record_links record_under_link rollback_spellings planted_journals planted_journal_folder
     unelevated_journal journal_held_foreign journal_read_during_run
     package_read_once rollback_after_commit unelevated_rollback rotation_rollback audit_trail)
 
@@ -677,18 +677,27 @@ release \"$P\\prg\\HELP.Txt\"" "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return
         "Result: files in use" "Exit code: 5"
 }
 
-# Another installation holds Global\ParvelSetup: code 6, nothing read or changed.
+# The lock's file in the installer's own folder, held as another installation holds it.
+LOCK_FILE='C:\ProgramData\Parvel\Setup\ParvelSetup.lock'
+lock_file_made() {
+    mkdir -p "$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
+    touch "$WINEPREFIX/drive_c/ProgramData/Parvel/Setup/ParvelSetup.lock"
+}
+
+# Another installation holds the lock: code 6, nothing read or changed.
 scenario_silent_running() {
     local d=$1 P before
     P=$(win "$d")
     silent_package "$d" || return 1
     before=$(ls -A "$work/$d/prg")
-    drive "$d" "hold_mutex \"Global\\ParvelSetup\"
+    lock_file_made
+    drive "$d" "hold \"$LOCK_FILE\"
 exit 6
-release_mutex \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return 1
+release \"$LOCK_FILE\"" "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return 1
     expect_content "$d/prg/DORNE.Exe" "old dorne"
     [ "$(ls -A "$work/$d/prg")" = "$before" ] || check_failed "the program folder changed"
-    expect_record "$d/rec.log" "Result: another installation is running" "Exit code: 6"
+    expect_record "$d/rec.log" "Lock: $LOCK_FILE is held by another installation" \
+        "Result: another installation is running" "Exit code: 6"
     expect_audit "Command line: " "/SILENT /LOG=$P\\rec.log $P\\full.TXE"
 }
 
@@ -785,14 +794,15 @@ exit 0" "/LOG=$P\\rec.log /LANG=D $P\\small.TXE" || return 1
         "Message: Installation erfolgreich abgeschlossen !" "Result: installed" "Exit code: 0"
 }
 
-# The window run while another installation holds Global\ParvelSetup: the message, code 6, no
-# file-open dialog.
+# The window run while another installation holds the lock: the message, code 6, no file-open
+# dialog.
 scenario_window_running() {
     local d=$1
-    drive "$d" "hold_mutex \"Global\\ParvelSetup\"
+    lock_file_made
+    drive "$d" "hold \"$LOCK_FILE\"
 message \"Another installation is running. Please wait until it has ended.{CR}{LF}Eine andere Installation läuft bereits. Bitte warten Sie, bis sie beendet ist.\"
 exit 6
-release_mutex \"Global\\ParvelSetup\""
+release \"$LOCK_FILE\""
 }
 
 # /DIR in the window is the proposal of the directory question; the operator still answers.
@@ -1063,23 +1073,61 @@ scenario_wait_for_lock() {
     local d=$1 P
     P=$(win "$d")
     silent_package "$d" || return 1
+    lock_file_made
     # Long enough for the start on a loaded machine: the run must meet the other one.
-    E2E_BEFORE="hold_mutex \"Global\\ParvelSetup\"" drive "$d" "sleep 8000
-release_mutex \"Global\\ParvelSetup\"
+    E2E_BEFORE="hold \"$LOCK_FILE\"" drive "$d" "sleep 8000
+release \"$LOCK_FILE\"
 exit 0" "/SILENT /WAIT=60 /LOG=$P\\rec.log $P\\full.TXE" || return 1
     expect_content "$d/prg/DORNE.Exe" "new dorne"
     expect_record "$d/rec.log" "Lock: another installation is running; waiting up to 60 s (/WAIT) for it to end" \
         "Exit code: 0"
 }
 
-# A run that was killed left the lock abandoned: it is taken, and the record says so.
-scenario_abandoned_lock() {
-    local d=$1 P
+# A real elevated installation holds the lock while its window is open: a second elevated run
+# ends with 6 and says why; one with /WAIT installs once the first has ended. An unelevated run
+# (its lock beside its own journal) is not kept out meanwhile.
+scenario_second_installation() {
+    local d=$1 P first
     P=$(win "$d")
-    silent_package "$d" || return 1
-    E2E_BEFORE="abandon_mutex \"Global\\ParvelSetup\"" silent "$d" 0 "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return 1
-    expect_content "$d/prg/DORNE.Exe" "new dorne"
-    expect_record "$d/rec.log" "Lock: taken over from a run that ended without releasing it" "Exit code: 0"
+    small_package "$d" || return 1
+    silent_package "$d/second" || return 1
+    put "$d/user/src/u.bin" "user file"
+    make_package "$d/user" user "title = USER
+mode = U
+file = $(win "$d/user")\\U.Txt | u.bin" || return 1
+    mkdir -p "$work/$d/first"
+    drive "$d/first" "main
+contains Memo1 \"$PLAN_END\"
+timeout 120
+stage held $P
+click Button3
+exit 2" "/LOG=$P\\first.log $P\\small.TXE" >"$work/$d/first.out" 2>&1 &
+    first=$!
+    local waited=0
+    until grep -q '^STAGE held' "$work/$d/first/driver.log" 2>/dev/null; do
+        sleep 0.5
+        waited=$((waited + 1))
+        if [ $waited -gt 120 ] || ! kill -0 $first 2>/dev/null; then
+            cat "$work/$d/first.out"
+            check_failed "the first installation did not reach its window"
+            touch "$work/$d/held.go"
+            wait $first
+            return 1
+        fi
+    done
+    silent "$d" 6 "/SILENT /LOG=$P\\second.log $(win "$d/second")\\full.TXE" || check_failed "the second run was not refused with 6"
+    expect_record "$d/second.log" "Lock: $LOCK_FILE is held by another installation" "Exit code: 6"
+    expect_content "$d/second/prg/DORNE.Exe" "old dorne"
+    E2E_START=start_unelevated silent "$d" 0 "/SILENT /LOG=$P\\user.log $(win "$d/user")\\user.TXE" ||
+        check_failed "the unelevated run was kept out by the elevated one"
+    expect_content "$d/user/U.Txt" "user file"
+    # Long enough for the start on a loaded machine: the run must meet the first one.
+    (sleep 8; touch "$work/$d/held.go") &
+    silent "$d" 0 "/SILENT /WAIT=60 /LOG=$P\\waited.log $(win "$d/second")\\full.TXE" || check_failed "the waiting run did not install"
+    wait $first || check_failed "the first installation did not end as its script says"
+    expect_record "$d/waited.log" "Lock: another installation is running; waiting up to 60 s (/WAIT) for it to end" "Exit code: 0"
+    expect_content "$d/second/prg/DORNE.Exe" "new dorne"
+    expect_content "$d/app/A.Exe" "old a"
 }
 
 sha() { printf '%s' "$1" | sha256sum | cut -c1-64; }
@@ -1277,46 +1325,19 @@ exit 1" "/LOG=$P\\read.log $P\\small.TXE" || return 1
     expect_content "$d/app/A.Exe" "old a"
 }
 
-# The lock made by another user's process (it may only be waited on here): free, the run installs;
-# owned, it ends with 6.
-scenario_foreign_lock() {
-    local d=$1 P
+# The named mutex of earlier versions is no lock any more: whatever holds that name (a mutex
+# owned, one that others may only wait on, one abandoned, an event: anyone may make them), an
+# installation goes on and ends with 0.
+scenario_old_lock_name() {
+    local d=$1 P holder n=0
     P=$(win "$d")
-    silent_package "$d" || return 1
-    E2E_BEFORE="foreign_mutex \"Global\\ParvelSetup\" owned" drive "$d" "exit 6
-release_mutex \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\owned.log $P\\full.TXE" || return 1
-    expect_content "$d/prg/DORNE.Exe" "old dorne"
-    expect_record "$d/owned.log" "Exit code: 6"
-    E2E_BEFORE="foreign_mutex \"Global\\ParvelSetup\" free" drive "$d" "exit 0
-release_mutex \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\free.log $P\\full.TXE" || return 1
-    expect_content "$d/prg/DORNE.Exe" "new dorne"
-}
-
-# An event holds the lock's name (anyone can make one): no run goes on without the lock. Silent:
-# 6 with the cause named; with /WAIT the run waits until the name is free and installs; the
-# window says so.
-scenario_lock_name_taken() {
-    local d=$1 P taken
-    P=$(win "$d")
-    taken='Lock: the name Global\ParvelSetup is taken by an object of another kind (system error 6), not by an installation: a person must look'
-    silent_package "$d" || return 1
-    E2E_BEFORE="hold_event \"Global\\ParvelSetup\"" drive "$d" "exit 6
-release_event \"Global\\ParvelSetup\"" "/SILENT /LOG=$P\\taken.log $P\\full.TXE" || return 1
-    expect_content "$d/prg/DORNE.Exe" "old dorne"
-    expect_record "$d/taken.log" "$taken" "Result: the lock could not be taken" "Exit code: 6" \
-        "Build: development build; it trusts the test key $(cut -d' ' -f2 "$test_key.pub"), whose private half is public"
-    E2E_BEFORE="hold_event \"Global\\ParvelSetup\"" drive "$d" "message_contains \"The installation cannot begin: the name of its lock Global\\ParvelSetup is taken by an object that is no lock.\"
-exit 6
-release_event \"Global\\ParvelSetup\"" "/LOG=$P\\window.log $P\\full.TXE" || return 1
-    expect_content "$d/prg/DORNE.Exe" "old dorne"
-    expect_record "$d/window.log" "$taken" "Exit code: 6"
-    # Long enough for the start on a loaded machine: the run must meet the event.
-    E2E_BEFORE="hold_event \"Global\\ParvelSetup\"" drive "$d" "sleep 8000
-release_event \"Global\\ParvelSetup\"
-exit 0" "/SILENT /WAIT=60 /LOG=$P\\waited.log $P\\full.TXE" || return 1
-    expect_content "$d/prg/DORNE.Exe" "new dorne"
-    expect_record "$d/waited.log" "Lock: the lock cannot be taken yet; waiting up to 60 s (/WAIT) for it to be free" \
-        "Exit code: 0"
+    for holder in "hold_mutex \"Global\\ParvelSetup\"" "foreign_mutex \"Global\\ParvelSetup\" owned" \
+        "abandon_mutex \"Global\\ParvelSetup\"" "hold_event \"Global\\ParvelSetup\""; do
+        n=$((n + 1))
+        silent_package "$d" || return 1
+        E2E_BEFORE="$holder" silent "$d" 0 "/SILENT /LOG=$P\\rec$n.log $P\\full.TXE" || check_failed "$holder: not installed"
+        expect_content "$d/prg/DORNE.Exe" "new dorne"
+    done
 }
 
 # --- signed packages ----------------------------------------------------------------------
@@ -1582,6 +1603,23 @@ EOT
     expect_audit "Record: $temp_path is refused: it leads to $P\\victim.txt (a link)"
 }
 
+# /LOG into a folder below a link planted in its place (anyone may make one where a rollout's
+# /LOG points): nothing is made or written where the link leads; the record goes to %TEMP%,
+# saying first why.
+scenario_record_under_link() {
+    local d=$1 P temp
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    mkdir -p "$work/$d/elsewhere"
+    ln -s "$work/$d/elsewhere" "$work/$d/logs"
+    silent "$d" 0 "/SILENT /LOG=$P\\logs\\new\\rec.log $P\\full.TXE" || return 1
+    [ -z "$(ls -A "$work/$d/elsewhere")" ] || check_failed "something was made where the link leads: $(ls -A "$work/$d/elsewhere")"
+    temp=$(temp_record) || { check_failed "no record in %TEMP%"; return; }
+    tr -d '\r' <"$temp" | grep -F -A1 "Record: $P\\logs\\new\\rec.log is refused: its folder $P\\logs leads to " |
+        grep -q '^==== Parvel Setup 2.1, ' || check_failed "%TEMP%'s record does not say first why"
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+}
+
 # The rollback guard knows the folder, however it is spelt: after sequence 500 into a folder,
 # sequence 400 of the same key is refused through ".\", "..\", a trailing dot, another case and a
 # second drive letter for it (made before the first installation: Wine names the deepest letter).
@@ -1726,10 +1764,11 @@ scenario_unelevated_rollback() {
 }
 
 # A link planted in place of the installer's own folder or of its Setup level (anyone may make one
-# in ProgramData before the installer first runs), leading elsewhere or nowhere: the run refuses to
-# keep its journal there (3, the old files whole), the record says where the link led, and nothing
-# is made or written where it leads, the audit trail neither. (Wine opens no link as itself, so a
-# link cannot be renamed aside here without moving what it leads to.)
+# in ProgramData before the installer first runs), leading elsewhere or nowhere: the run takes no
+# lock there and ends with 3 (the old files whole), the record says where the link led, and nothing
+# is made or written where it leads, the audit trail neither. Wine opens no link as itself (the
+# handle reaches what it leads to, and a rename would move that), so the run cannot set the link
+# aside here as it does on Windows: that is a row of the host table (protected_folder_test.cpp).
 scenario_planted_journal_folder() {
     local d=$1 P data="$WINEPREFIX/drive_c/ProgramData" level target windows_level log
     P=$(win "$d")
@@ -1748,10 +1787,9 @@ scenario_planted_journal_folder() {
             expect_content "$d/prg/DORNE.Exe" "old dorne"
             windows_level="C:\\ProgramData\\${level//\//\\}"
             if [ "$target" = elsewhere ]; then
-                tr -d '\r' <"$log" | grep "^Journal folder: C:\\\\ProgramData\\\\Parvel\\\\Setup\\\\ leads to .*elsewhere; nothing there is read or written$" >/dev/null ||
-                    check_failed "$level to $target: the record does not say where the journal's folder leads"
-                tr -d '\r' <"$log" | grep -F "Audit trail: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log is refused: its folder $windows_level leads to " >/dev/null ||
-                    check_failed "$level to $target: the record does not say why the audit trail was not written"
+                tr -d '\r' <"$log" | grep -F "Lock: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.lock is refused: its folder $windows_level leads to " |
+                    grep "elsewhere; it cannot be set aside" >/dev/null ||
+                    check_failed "$level to $target: the record does not say where the lock's folder leads"
             fi
             [ "$(readlink "$data/$level")" = "$work/$d/$target" ] || check_failed "$level to $target: the link was changed"
             [ -z "$(ls -A "$work/$d/elsewhere")" ] || check_failed "$level to $target: something was made where the link led"

@@ -1,6 +1,6 @@
 // Which rights make the installer's own folder untrustworthy: anyone but SYSTEM, Administrators,
 // TrustedInstaller and the elevated run's own user owning it or able to write, append, delete,
-// change its rights or take it over.
+// change its rights or take it over; and what a run does with a level of that folder as found.
 #include "setup/places/protected_folder.h"
 
 #include <gtest/gtest.h>
@@ -74,6 +74,77 @@ TEST(Protected_Folder, RightsThatLetOthersWriteAreNotTrusted) {
     // An unelevated run trusts nobody but the system's own: a folder of its user is not protected.
     EXPECT_FALSE(Rights_Are_Trusted(wine, ""));
     EXPECT_FALSE(Rights_Are_Trusted(With({true, Running_User, Full}), ""));
+}
+
+// What an elevated run does with a level of its own folder (Parvel, Setup) as it finds it. Wine
+// keeps no rights and shows every level owned by the running user with Everyone reading (the
+// "as Wine shows it" row: reset on every run there, which changes nothing); a link cannot be
+// opened as itself under Wine (it opens what the link leads to), so there a planted link is
+// refused with 3 (the end-to-end row planted_journal_folder) and setting it aside is shown only
+// here. Only real Windows shows the rest: owners, entries and the rename through the link's own
+// handle.
+TEST(Protected_Folder, WhatARunDoesWithALevelOfItsOwnFolder) {
+    struct Case {
+        const char* What;
+        TLevel_Found Level;
+        TLevel_Decision Decision;
+    };
+    auto level = [](TFolder_Rights Rights) {
+        TLevel_Found found;
+        found.Exists = true;
+        found.Rights = std::move(Rights);
+        return found;
+    };
+    const TFolder_Rights own{Administrators, true, {{true, System, Full}, {true, Administrators, Full}}};
+    TLevel_Found missing;
+    TLevel_Found link = level(own);
+    link.Reparse_Point = true;
+    TLevel_Found users_link = level(With({true, Users, Full}, Other_User));
+    users_link.Reparse_Point = true;
+    TLevel_Found unreadable = level({});
+    unreadable.Rights_Read = false;
+    TLevel_Found users_file = level(With({true, Users, Full}, Other_User));
+    users_file.Folder = false;
+    TLevel_Found own_file = level(own);
+    own_file.Folder = false;
+    TFolder_Rights no_list = own;
+    no_list.Has_Entries = false;
+    for (const Case& c : {
+             Case{"missing", missing, TLevel_Decision::Make},
+             Case{"as the installer makes it", level(own), TLevel_Decision::Keep},
+             Case{"made by SYSTEM", level({System, true, {{true, System, Full}, {true, Administrators, Full}}}),
+                  TLevel_Decision::Keep},
+             Case{"CREATOR OWNER for what administrators make inside",
+                  level({Administrators, true, {{true, System, Full}, {true, "S-1-3-0", Full, true}}}),
+                  TLevel_Decision::Keep},
+             Case{"an earlier version's folder: Users read", level(Protected()), TLevel_Decision::Reset},
+             Case{"made by an administrator with New-Item: Users may add files",
+                  level(With({true, Users, 0x6, true})), TLevel_Decision::Reset},
+             Case{"Everyone may list", level(With({true, Everyone, 0x1})), TLevel_Decision::Reset},
+             Case{"as Wine shows it",
+                  level({Running_User,
+                         true,
+                         {{true, Running_User, Full}, {true, System, Full}, {true, Everyone, Read_Access}}}),
+                  TLevel_Decision::Reset},
+             Case{"no list of rights at all", level(no_list), TLevel_Decision::Reset},
+             Case{"a deny entry for Users only",
+                  level({Administrators, true, {{true, System, Full}, {true, Administrators, Full}, {false, Users, Full}}}),
+                  TLevel_Decision::Keep},
+             Case{"a link or junction planted by a user", users_link, TLevel_Decision::Set_Aside},
+             Case{"a link, even of a trusted owner", link, TLevel_Decision::Set_Aside},
+             Case{"a folder a user made before the first installation",
+                  level({Other_User, true, {{true, Other_User, Full}}}), TLevel_Decision::Set_Aside},
+             Case{"a folder owned by Users", level(With({true, Users, Read_Access}, Users)),
+                  TLevel_Decision::Set_Aside},
+             Case{"a file a user put in its place", users_file, TLevel_Decision::Set_Aside},
+             Case{"a file of an administrator in its place", own_file, TLevel_Decision::Refuse},
+             Case{"rights that cannot be read", unreadable, TLevel_Decision::Refuse},
+         }) {
+        EXPECT_EQ(static_cast<int>(Decide_Level(c.Level, Running_User)), static_cast<int>(c.Decision)) << c.What;
+    }
+    // The running user is trusted only as an elevated run's own: otherwise its folder is foreign.
+    EXPECT_EQ(Decide_Level(level({Running_User, true, {{true, Running_User, Full}}}), ""),
+              TLevel_Decision::Set_Aside);
 }
 
 } // namespace

@@ -1,0 +1,43 @@
+// The installer's own folder, <ProgramData>\Parvel\Setup\ of the system's known folder: an
+// elevated run's journal and lock, and the computer's audit trail. An elevated run makes it so that
+// only SYSTEM and Administrators may open it, and holds each of its levels open for the whole run
+// (listing and traversing, never sharing delete), so that nobody renames a level or puts a link
+// in its place while the run works. What stands there already is decided by Decide_Level
+// (protected_folder.h): kept, its rights reset through the handle that was checked, or set aside
+// as NAME.foreign-YYYYMMDDhhmmss (UTC) and made anew; never adopted by reopening a path.
+//
+// Every file of the folder is opened through Open_Own_File, which compares it with the path it
+// must have: the final path of the system's folder for program data plus Parvel\Setup\NAME.
+#pragma once
+
+#include "setup/places/exact_file.h"
+
+#include <string>
+#include <vector>
+
+struct TOwn_Folder {
+    std::u16string Path;     // <ProgramData>\Parvel\Setup\ as the system names it
+    std::u16string Expected; // the final path it must have, without a last "\"
+    // What was found and done, one record line each: a level set aside, rights reset.
+    std::vector<std::u16string> Notes;
+    // Why it cannot be used (the run ends): empty when it is ready and held.
+    std::u16string Refusal;
+};
+
+// Windows: an elevated run's folder, prepared at the first call and held until the process ends;
+// an unelevated run's only named (it may neither make nor list it). Elevation as Running_Elevated.
+const TOwn_Folder& Own_Folder();
+
+// <ProgramData>\Parvel\Setup\NAME as the system names it; empty when the folder is not known.
+std::u16string Own_File_Path(const std::u16string& Name);
+
+// Opens (or makes) the file Name in the installer's own folder, kept only when it is the file its
+// path must name (final path, one name; see exact_file.h). An elevated run gets the folder's
+// refusal (Refusal) when the folder cannot be used; an unelevated run only opens what exists
+// (How is Open_Only for it). Security: the rights of a file made here (nullptr: the folder's).
+TExact_File Open_Own_File(const std::u16string& Name, uint32_t Access, uint32_t Share,
+                          TExact_Open How = TExact_Open::Create_Or_Open, void* Security = nullptr);
+
+// Windows: renames the open file or folder Handle (opened with DELETE) to New_Path, never
+// replacing anything; the system's code, 0 on success.
+uint32_t Rename_By_Handle(void* Handle, const std::u16string& New_Path);

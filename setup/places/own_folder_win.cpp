@@ -1,0 +1,394 @@
+#include "setup/places/own_folder.h"
+
+#include "setup/places/protected_folder.h"
+#include "setup/places/setup_places.h"
+#include "tools/files/file_helpers.h"
+#include "tools/texts/number_text.h"
+#include "tools/texts/utf8_text.h"
+#include "winui/wide_text.h"
+
+#include <windows.h>
+
+#include <aclapi.h>
+#include <sddl.h>
+
+#include <cstring>
+
+namespace {
+
+using winui::File_Handle;
+using winui::Wide;
+
+// Owner Administrators; SYSTEM and Administrators everything; nobody else; nothing inherited.
+constexpr const wchar_t* Own_Rights = L"O:BAD:PAI(A;OICI;FA;;;SY)(A;OICI;FA;;;BA)";
+
+// What a level is held with for the whole run: data access (listing, traversing) without sharing
+// delete stops a rename or removal (a handle with attribute access only would not), and two runs
+// holding it so do not stop each other.
+constexpr DWORD Held_Access = FILE_LIST_DIRECTORY | FILE_TRAVERSE | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr DWORD Held_Sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// What it is looked at and reset with: no data access, so that it meets no run's held handle.
+constexpr DWORD Looking_Access = READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr DWORD All_Sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+struct TDescriptor {
+    PSECURITY_DESCRIPTOR Descriptor = nullptr;
+    TDescriptor() {
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Own_Rights, SDDL_REVISION_1, &Descriptor,
+                                                                  nullptr))
+            Descriptor = nullptr;
+    }
+    ~TDescriptor() {
+        if (Descriptor) LocalFree(Descriptor);
+    }
+    TDescriptor(const TDescriptor&) = delete;
+    TDescriptor& operator=(const TDescriptor&) = delete;
+};
+
+std::string Sid_Text(PSID Sid) {
+    wchar_t* text = nullptr;
+    if (!Sid || !ConvertSidToStringSidW(Sid, &text)) return {};
+    std::u16string sid(reinterpret_cast<const char16_t*>(text));
+    LocalFree(text);
+    return Utf16_To_Utf8(sid);
+}
+
+std::u16string Code_Text(uint32_t Code) {
+    return u"system error " + Decimal_Text(static_cast<int64_t>(Code));
+}
+
+// A folder's final path as the checks compare it: without a last "\" but a drive's own.
+std::u16string Final_Path_Of(HANDLE Handle) {
+    std::u16string path = Final_Path(Handle);
+    while (path.size() > 3 && path.back() == u'\\')
+        path.pop_back();
+    return path;
+}
+
+bool Read_Rights(HANDLE Folder, TFolder_Rights& Rights) {
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (GetSecurityInfo(Folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                        &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
+        return false;
+    Rights.Owner = Sid_Text(owner);
+    Rights.Has_Entries = dacl != nullptr;
+    for (DWORD i = 0; dacl && i < dacl->AceCount; ++i) {
+        void* ace = nullptr;
+        if (!GetAce(dacl, i, &ace)) continue;
+        const auto* header = static_cast<const ACE_HEADER*>(ace);
+        TAccess_Entry entry;
+        entry.Inherited = (header->AceFlags & INHERITED_ACE) != 0;
+        if (header->AceType == ACCESS_ALLOWED_ACE_TYPE || header->AceType == ACCESS_DENIED_ACE_TYPE) {
+            const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
+            entry.Allow = header->AceType == ACCESS_ALLOWED_ACE_TYPE;
+            entry.Mask = allowed->Mask;
+            entry.Sid = Sid_Text(const_cast<DWORD*>(&allowed->SidStart));
+        } else {
+            // Entries of other kinds (objects, callbacks) are not ours to read: they count as given.
+            entry.Sid = "unknown";
+            entry.Mask = 0xFFFFFFFFu;
+        }
+        Rights.Entries.push_back(std::move(entry));
+    }
+    LocalFree(descriptor);
+    return true;
+}
+
+// An administrator's rights over what others made, switched on while the folder is prepared and
+// back off afterwards: taking ownership, and opening past a folder's rights (with
+// FILE_FLAG_BACKUP_SEMANTICS) to read, reset or set aside what a user made so that administrators
+// may not even look.
+class TAdministrators_Rights {
+  public:
+    TAdministrators_Rights() {
+        HANDLE opened = nullptr;
+        if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &opened)) return;
+        m_Token.Reset(opened);
+        struct {
+            DWORD Count;
+            LUID_AND_ATTRIBUTES Privileges[3];
+        } wanted{};
+        for (const wchar_t* name : {L"SeTakeOwnershipPrivilege", L"SeBackupPrivilege", L"SeRestorePrivilege"})
+            if (LookupPrivilegeValueW(nullptr, name, &wanted.Privileges[wanted.Count].Luid))
+                wanted.Privileges[wanted.Count++].Attributes = SE_PRIVILEGE_ENABLED;
+        DWORD length = sizeof m_Previous;
+        m_Adjusted = AdjustTokenPrivileges(m_Token.Get(), FALSE, reinterpret_cast<TOKEN_PRIVILEGES*>(&wanted),
+                                           sizeof m_Previous, reinterpret_cast<TOKEN_PRIVILEGES*>(&m_Previous),
+                                           &length) != FALSE;
+    }
+    ~TAdministrators_Rights() {
+        if (m_Adjusted)
+            AdjustTokenPrivileges(m_Token.Get(), FALSE, reinterpret_cast<TOKEN_PRIVILEGES*>(&m_Previous), 0,
+                                  nullptr, nullptr);
+    }
+    TAdministrators_Rights(const TAdministrators_Rights&) = delete;
+    TAdministrators_Rights& operator=(const TAdministrators_Rights&) = delete;
+
+  private:
+    winui::Kernel_Handle m_Token;
+    struct {
+        DWORD Count;
+        LUID_AND_ATTRIBUTES Privileges[3];
+    } m_Previous{};
+    bool m_Adjusted = false;
+};
+
+// The level itself, not what a link in its place leads to (FILE_FLAG_OPEN_REPARSE_POINT; Wine
+// ignores it and follows the link). Error 0 and no handle: the level does not exist.
+File_Handle Open_Level(const std::u16string& Path, DWORD Access, DWORD Sharing, uint32_t& Error) {
+    File_Handle level(CreateFileW(Wide(Path), Access, Sharing, nullptr, OPEN_EXISTING,
+                                  FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    Error = level.Valid() ? 0 : GetLastError();
+    if (Error == ERROR_FILE_NOT_FOUND || Error == ERROR_PATH_NOT_FOUND) Error = 0;
+    return level;
+}
+
+// Path opened again as Access, kept only when it is the very object that Checked is (same volume,
+// same file id): what was checked is what is held or moved, whatever happened to the name.
+File_Handle Same_Level(const std::u16string& Path, HANDLE Checked, DWORD Access, DWORD Sharing, uint32_t& Error) {
+    File_Handle again = Open_Level(Path, Access, Sharing, Error);
+    BY_HANDLE_FILE_INFORMATION one{}, other{};
+    if (!again.Valid()) {
+        if (Error == 0) Error = ERROR_FILE_NOT_FOUND;
+        return again;
+    }
+    if (!GetFileInformationByHandle(Checked, &one) || !GetFileInformationByHandle(again.Get(), &other) ||
+        one.dwVolumeSerialNumber != other.dwVolumeSerialNumber || one.nFileIndexHigh != other.nFileIndexHigh ||
+        one.nFileIndexLow != other.nFileIndexLow) {
+        Error = ERROR_INVALID_NAME;
+        again.Reset();
+    }
+    return again;
+}
+
+std::u16string Utc_Stamp() {
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    return Int_To_Fixed(now.wYear, 4) + Int_To_Fixed(now.wMonth, 2) + Int_To_Fixed(now.wDay, 2) +
+           Int_To_Fixed(now.wHour, 2) + Int_To_Fixed(now.wMinute, 2) + Int_To_Fixed(now.wSecond, 2);
+}
+
+// Owner and rights reset through the handle that was checked.
+uint32_t Reset_Rights(HANDLE Level, const TDescriptor& Wanted) {
+    if (!Wanted.Descriptor) return ERROR_INVALID_SECURITY_DESCR;
+    PSID owner = nullptr;
+    PACL dacl = nullptr;
+    BOOL defaulted = FALSE, present = FALSE;
+    GetSecurityDescriptorOwner(Wanted.Descriptor, &owner, &defaulted);
+    GetSecurityDescriptorDacl(Wanted.Descriptor, &present, &dacl, &defaulted);
+    DWORD code = SetSecurityInfo(Level, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr);
+    if (code != ERROR_SUCCESS) return code;
+    return SetSecurityInfo(Level, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                           nullptr, nullptr, dacl, nullptr);
+}
+
+// Why a level found so is set aside, for the record.
+std::u16string Foreign_Cause(const TLevel_Found& Found) {
+    if (Found.Reparse_Point) return u"a link or a junction";
+    std::u16string owner(Found.Rights.Owner.begin(), Found.Rights.Owner.end());
+    return (Found.Folder ? u"a folder owned by " : u"a file owned by ") + owner;
+}
+
+// Held for the whole run: the process's end lets them go.
+std::vector<File_Handle>& Held_Levels() {
+    static std::vector<File_Handle> levels;
+    return levels;
+}
+
+TOwn_Folder Prepare() {
+    TOwn_Folder folder;
+    const std::u16string base = Machine_Data_Base();
+    folder.Path = Machine_Setup_Folder();
+    if (base.empty()) {
+        folder.Refusal = u"the system's folder for program data is not known";
+        return folder;
+    }
+    uint32_t error = 0;
+    folder.Expected = Folder_Final_Path(base, error);
+    while (folder.Expected.size() > 3 && folder.Expected.back() == u'\\')
+        folder.Expected.pop_back();
+    if (folder.Expected.empty()) {
+        folder.Refusal = base + u" cannot be opened (" + Code_Text(error) + u")";
+        return folder;
+    }
+    if (!Running_Elevated()) {
+        folder.Expected += u"\\Parvel\\Setup";
+        return folder;
+    }
+    const TAdministrators_Rights switched_on;
+    const std::string running_user = Running_User_Sid();
+    TDescriptor rights;
+    SECURITY_ATTRIBUTES made_with{sizeof made_with, rights.Descriptor, FALSE};
+    std::u16string level = base;
+    for (const char16_t* name : {u"Parvel", u"Setup"}) {
+        if (level.back() != u'\\') level += u'\\';
+        level += name;
+        folder.Expected += u"\\" + std::u16string(name);
+        File_Handle handle = Open_Level(level, Looking_Access, All_Sharing, error);
+        if (error != 0) {
+            folder.Refusal = level + u" cannot be opened (" + Code_Text(error) + u")";
+            return folder;
+        }
+        TLevel_Found found;
+        found.Exists = handle.Valid();
+        std::u16string final_path;
+        if (found.Exists) {
+            BY_HANDLE_FILE_INFORMATION information{};
+            if (!GetFileInformationByHandle(handle.Get(), &information)) {
+                folder.Refusal = level + u" cannot be read (" + Code_Text(GetLastError()) + u")";
+                return folder;
+            }
+            found.Reparse_Point = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+            found.Folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+            found.Rights_Read = Read_Rights(handle.Get(), found.Rights);
+            final_path = Final_Path_Of(handle.Get());
+        }
+        TLevel_Decision decision = Decide_Level(found, running_user);
+        // Whatever it is, a level that leads elsewhere is not the installer's.
+        const bool itself = !found.Exists || Same_Path(final_path, folder.Expected);
+        if (!itself && decision != TLevel_Decision::Refuse) decision = TLevel_Decision::Set_Aside;
+        switch (decision) {
+        case TLevel_Decision::Refuse:
+            folder.Refusal = found.Rights_Read ? level + u" is a file, not a folder; a person must look"
+                                               : level + u": its owner and rights cannot be read; a person must look";
+            return folder;
+        case TLevel_Decision::Set_Aside: {
+            // Only the link itself may be moved: a handle that reached what it leads to would move that.
+            if (!itself) {
+                folder.Refusal = level + u" leads to " + final_path +
+                                 u"; it cannot be set aside (it cannot be opened as itself here): a person must look";
+                return folder;
+            }
+            std::u16string aside;
+            File_Handle moving = Same_Level(level, handle.Get(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                                            All_Sharing, error);
+            uint32_t code = moving.Valid() ? 0 : error;
+            const std::u16string stem = level + u".foreign-" + Utc_Stamp();
+            for (unsigned attempt = 1; moving.Valid() && attempt <= 9; ++attempt) {
+                aside = attempt == 1 ? stem : stem + u"-" + Decimal_Text(attempt);
+                code = Rename_By_Handle(moving.Get(), aside);
+                if (code != ERROR_ALREADY_EXISTS && code != ERROR_FILE_EXISTS) break;
+            }
+            if (code != 0) {
+                folder.Refusal = level + u" is " + Foreign_Cause(found) + u"; it cannot be set aside (" +
+                                 Code_Text(code) + u")";
+                return folder;
+            }
+            folder.Notes.push_back(level + u" was " + Foreign_Cause(found) + u"; set aside as " + aside);
+            handle.Reset();
+            [[fallthrough]];
+        }
+        case TLevel_Decision::Make: {
+            // Made here with its rights, or not at all: one that appears meanwhile is not adopted.
+            if (!CreateDirectoryW(Wide(level), rights.Descriptor ? &made_with : nullptr)) {
+                folder.Refusal = level + u" cannot be made (" + Code_Text(GetLastError()) + u")";
+                return folder;
+            }
+            handle = Open_Level(level, Looking_Access, All_Sharing, error);
+            BY_HANDLE_FILE_INFORMATION information{};
+            if (!handle.Valid() || !GetFileInformationByHandle(handle.Get(), &information) ||
+                (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) ||
+                !Same_Path(Final_Path_Of(handle.Get()), folder.Expected)) {
+                folder.Refusal = level + u" was made but cannot be opened as itself";
+                return folder;
+            }
+            break;
+        }
+        case TLevel_Decision::Reset: {
+            if (const uint32_t code = Reset_Rights(handle.Get(), rights)) {
+                folder.Refusal = level + u": others may open it, and its rights cannot be reset (" +
+                                 Code_Text(code) + u")";
+                return folder;
+            }
+            folder.Notes.push_back(level + u": others could open it; its owner and rights were reset");
+            break;
+        }
+        case TLevel_Decision::Keep:
+            break;
+        }
+        File_Handle held = Same_Level(level, handle.Get(), Held_Access, Held_Sharing, error);
+        if (!held.Valid()) {
+            folder.Refusal = level + u" cannot be held (" + Code_Text(error) + u")";
+            return folder;
+        }
+        handle = std::move(held);
+        Held_Levels().push_back(std::move(handle));
+    }
+    return folder;
+}
+
+} // namespace
+
+const TOwn_Folder& Own_Folder() {
+    static const TOwn_Folder folder = Prepare();
+    return folder;
+}
+
+std::u16string Own_File_Path(const std::u16string& Name) {
+    const std::u16string folder = Machine_Setup_Folder();
+    return folder.empty() ? folder : folder + Name;
+}
+
+TExact_File Open_Own_File(const std::u16string& Name, uint32_t Access, uint32_t Share, TExact_Open How,
+                          void* Security) {
+    const TOwn_Folder& folder = Own_Folder();
+    if (!folder.Refusal.empty()) {
+        TExact_File refused;
+        refused.Refusal = u"its folder " + folder.Refusal;
+        return refused;
+    }
+    const std::u16string path = folder.Path + Name;
+    const bool elevated = Running_Elevated();
+    return Open_Checked_File(path, folder.Expected + u"\\" + Name, Access, Share,
+                             elevated ? How : TExact_Open::Open_Only, FILE_ATTRIBUTE_NORMAL,
+                             elevated ? Security : nullptr);
+}
+
+uint32_t Rename_By_Handle(void* Handle, const std::u16string& New_Path) {
+    // The system's own form of the path: a plain one would be taken relative to the handle's folder.
+    const std::u16string name = u"\\??\\" + New_Path;
+    std::vector<unsigned char> buffer(sizeof(FILE_RENAME_INFO) + (name.size() + 1) * sizeof(wchar_t), 0);
+    auto* rename = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    rename->ReplaceIfExists = FALSE;
+    rename->RootDirectory = nullptr;
+    rename->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+    std::memcpy(rename->FileName, name.data(), name.size() * sizeof(wchar_t));
+    return SetFileInformationByHandle(Handle, FileRenameInfo, rename, static_cast<DWORD>(buffer.size()))
+               ? 0
+               : GetLastError();
+}
+
+// protected_folder.h's Windows part: the journal's folder is the installer's own.
+TFolder_Outcome Make_Protected_Folder(const std::u16string&, const std::u16string& Folder) {
+    TFolder_Outcome outcome;
+    const TOwn_Folder& own = Own_Folder();
+    outcome.Final_Path = own.Expected;
+    if (own.Path.empty() || !Same_Path(Folder, own.Path)) {
+        outcome.System_Code = ERROR_BAD_PATHNAME;
+        return outcome;
+    }
+    if (!own.Refusal.empty()) {
+        outcome.State = TFolder_State::Not_Itself;
+        return outcome;
+    }
+    outcome.State = TFolder_State::Ready;
+    return outcome;
+}
+
+bool Is_Opened_As_Named(void* Handle, const std::u16string& Path) {
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(Handle, &information) ||
+        (information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)))
+        return false;
+    uint32_t error = 0;
+    // A file of the installer's own folder is compared with the path that folder must have, not
+    // with wherever its folder leads now.
+    const size_t name = Path.find_last_of(u'\\') + 1;
+    const std::u16string own = Own_File_Path(u"");
+    const std::u16string expected = !own.empty() && Same_Path(Path.substr(0, name), own)
+                                        ? Own_Folder().Expected + u"\\" + Path.substr(name)
+                                        : Expected_Final_Path(Path, error);
+    return !expected.empty() && Exact_File_Refusal(Handle, expected, error).empty() && error == 0;
+}
