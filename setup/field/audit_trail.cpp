@@ -26,29 +26,6 @@ using winui::Wide;
 // never write in place, change or delete.
 constexpr const wchar_t* Trail_Rights = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x12008d;;;BU)";
 
-std::string Owner_Of(HANDLE File) {
-    PSID owner = nullptr;
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(File, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, &owner, nullptr, nullptr, nullptr,
-                        &descriptor) != ERROR_SUCCESS)
-        return {};
-    wchar_t* text = nullptr;
-    std::string sid;
-    if (ConvertSidToStringSidW(owner, &text)) {
-        sid = Utf16_To_Utf8(reinterpret_cast<const char16_t*>(text));
-        LocalFree(text);
-    }
-    LocalFree(descriptor);
-    return sid;
-}
-
-std::u16string Utc_Stamp() {
-    SYSTEMTIME now;
-    GetSystemTime(&now);
-    return Int_To_Fixed(now.wYear, 4) + Int_To_Fixed(now.wMonth, 2) + Int_To_Fixed(now.wDay, 2) +
-           Int_To_Fixed(now.wHour, 2) + Int_To_Fixed(now.wMinute, 2) + Int_To_Fixed(now.wSecond, 2);
-}
-
 } // namespace
 
 TAudit_Trail_Check Prepare_Audit_Trail(const std::u16string& Path) {
@@ -68,7 +45,7 @@ TAudit_Trail_Check Prepare_Audit_Trail(const std::u16string& Path) {
                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!found.Valid()) return check;
     TFolder_Rights owner_only;
-    owner_only.Owner = Owner_Of(found.Get());
+    owner_only.Owner = Owner_Sid_Of(found.Get());
     if (owner_only.Owner.empty() || Rights_Are_Trusted(owner_only, Running_User_Sid())) return check;
     found.Reset();
     check.Foreign = true;

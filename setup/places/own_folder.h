@@ -38,6 +38,9 @@ std::u16string Own_File_Path(const std::u16string& Name);
 TExact_File Open_Own_File(const std::u16string& Name, uint32_t Access, uint32_t Share,
                           TExact_Open How = TExact_Open::Create_Or_Open, void* Security = nullptr);
 
+// The UTC time as YYYYMMDDhhmmss: the stamp in the name of something set aside.
+std::u16string Utc_Stamp();
+
 // Windows: renames the open file or folder Handle (opened with DELETE) to New_Path, never
 // replacing anything; the system's code, 0 on success.
 uint32_t Rename_By_Handle(void* Handle, const std::u16string& New_Path);

@@ -163,13 +163,6 @@ File_Handle Same_Level(const std::u16string& Path, HANDLE Checked, DWORD Access,
     return again;
 }
 
-std::u16string Utc_Stamp() {
-    SYSTEMTIME now;
-    GetSystemTime(&now);
-    return Int_To_Fixed(now.wYear, 4) + Int_To_Fixed(now.wMonth, 2) + Int_To_Fixed(now.wDay, 2) +
-           Int_To_Fixed(now.wHour, 2) + Int_To_Fixed(now.wMinute, 2) + Int_To_Fixed(now.wSecond, 2);
-}
-
 // Owner and rights reset through the handle that was checked.
 uint32_t Reset_Rights(HANDLE Level, const TDescriptor& Wanted) {
     if (!Wanted.Descriptor) return ERROR_INVALID_SECURITY_DESCR;
@@ -320,6 +313,13 @@ TOwn_Folder Prepare() {
 }
 
 } // namespace
+
+std::u16string Utc_Stamp() {
+    SYSTEMTIME now;
+    GetSystemTime(&now);
+    return Int_To_Fixed(now.wYear, 4) + Int_To_Fixed(now.wMonth, 2) + Int_To_Fixed(now.wDay, 2) +
+           Int_To_Fixed(now.wHour, 2) + Int_To_Fixed(now.wMinute, 2) + Int_To_Fixed(now.wSecond, 2);
+}
 
 const TOwn_Folder& Own_Folder() {
     static const TOwn_Folder folder = Prepare();

@@ -12,6 +12,9 @@ TEST(Record_File, KeepsTheBlockUntilTheLockThenWritesEachPieceAtOnce) {
     Temp_Folder folder;
     const std::u16string record = folder / u"made\\on\\demand\\rec.log";
     const std::u16string audit = folder / u"audit\\ParvelSetup.log";
+    // An unsealed block goes only to a trail whose folder is there: a standard user's run never
+    // makes the installer's folder.
+    CreateDirectoryW(Wide(folder / u"audit"), nullptr);
     TRecord_File file(record, folder / u"fallback.log", audit);
     file.Write("head\r\n");
     file.Write("command\r\n");
