@@ -41,6 +41,12 @@ if parvel_i386_through_qemu; then
     win32_not_run=(dialogs_tests winui_tests main_window_tests package_tests txepack_tests txepack_under_wine
                    installation_tests)
 fi
+# The Wine prefix is made beside the builds (no build step runs Wine; a program that does waits
+# on the prefix's lock).
+prefix_started=$SECONDS
+( parvel_prefix_ready >"$PARVEL_LOGS/prefix-ready.log" 2>&1 &&
+    echo "$((SECONDS - prefix_started))" >"$PARVEL_LOGS/prefix-ready.seconds" ) &
+prefix_job=$!
 for preset in host win32 win64; do
     step=$SECONDS
     if [ "$preset" = win32 ]; then
@@ -51,9 +57,8 @@ for preset in host win32 win64; do
     parvel_timed "build $preset" $((SECONDS - step))
 done
 
-step=$SECONDS
-parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
-parvel_timed "wine prefix" $((SECONDS - step))
+wait "$prefix_job" || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
+parvel_timed "wine prefix" "$(cat "$PARVEL_LOGS/prefix-ready.seconds")"
 host_suites=""
 side_builds=""
 stop_host_suites() {

@@ -75,7 +75,14 @@ parvel_prefix_copy() {
     local system=(drive_c/windows/system32 drive_c/windows/syswow64 drive_c/windows/winsxs)
     rm -rf "$dst"
     mkdir -p "$dst"
-    tar -C "$WINEPREFIX" "${system[@]/#/--exclude=./}" -cf - . | tar -C "$dst" -xf - || return 1
+    # Other suites' programs run in the prefix meanwhile, and Wine's server now and then makes and
+    # removes a file of its own in it: tar then says a folder "changed as we read it" and ends
+    # with 1, though every file it copied is whole (the registry's files are replaced by rename,
+    # never written in place). Only its fatal errors (2) count.
+    tar -C "$WINEPREFIX" "${system[@]/#/--exclude=./}" --warning=no-file-changed -cf - . |
+        tar -C "$dst" -xf -
+    local status=("${PIPESTATUS[@]}")
+    [ "${status[0]}" -le 1 ] && [ "${status[1]}" -eq 0 ] || return 1
     for d in "${system[@]}"; do
         # Another file system (a /tmp of its own) takes no hard links: a copy then.
         [ ! -d "$WINEPREFIX/$d" ] || cp -al "$WINEPREFIX/$d" "$dst/$d" 2>/dev/null ||
