@@ -70,9 +70,9 @@ bool Named(const std::vector<std::u16string>& Names, const std::u16string& Path)
 std::u16string Aside_Name(const std::u16string& Folder, std::u16string_view Extension) {
     // Only a start: every name is checked before it is taken.
     static const uint32_t seed = static_cast<uint32_t>(std::time(nullptr)) * 7u;
-    return Choose_Aside_Name(Folder, Extension, seed + ++Name_Counter * 40503u, [](const std::u16string& Name) {
-        return Exists(Name) || Named(Reserved_Names, Name);
-    });
+    return Choose_Aside_Name(
+        Folder, Extension, seed + ++Name_Counter * 40503u,
+        [](const std::u16string& Name) { return Exists(Name) || Named(Reserved_Names, Name); });
 }
 
 // The line of a file's exchange: the new contents' temporary name, and where the old ones go.
@@ -87,7 +87,8 @@ std::optional<TJournal_Entry> Exchange_Line(const std::u16string& Path, bool Rep
 }
 
 // The levels of Directory (which ends with "\") that Is_There says are missing, deepest first.
-template <typename F> std::vector<std::u16string> Missing_Levels(const std::u16string& Directory, F Is_There) {
+template <typename F>
+std::vector<std::u16string> Missing_Levels(const std::u16string& Directory, F Is_There) {
     std::vector<std::u16string> missing;
     std::u16string level = Directory;
     while (!level.empty() && (level.back() == u'\\' || level.back() == u'/'))
@@ -128,7 +129,8 @@ std::vector<char> Lines_Undone() {
     for (const TJournal_Entry& entry : Entries)
         if (entry.Kind == TJournal_Kind::Undone) {
             const int32_t index = Read_Int(entry.A);
-            if (index >= 0 && static_cast<size_t>(index) < undone.size()) undone[static_cast<size_t>(index)] = 1;
+            if (index >= 0 && static_cast<size_t>(index) < undone.size())
+                undone[static_cast<size_t>(index)] = 1;
         }
     return undone;
 }
@@ -140,70 +142,6 @@ void Forget_Ahead() {
     Ahead_Next = 0;
     Ahead_Refused = 0;
     Reserved_Names.clear();
-}
-
-uint32_t Rename(const std::u16string& From, const std::u16string& To, bool Replace = false) {
-    return Files().Rename(From, To, Replace);
-}
-
-struct TJournal_File {
-    bool Found = false;
-    // Not registered: nothing in it is done.
-    bool Foreign = false;
-    TJournal_Contents Contents;
-    std::u16string Damage; // why a registered journal cannot be trusted
-    std::optional<TJournal_Chain> Chain; // after the last whole line
-};
-
-std::u16string With_Code(const std::u16string& Text, uint32_t Code) {
-    return Text + (u" (system error " + Decimal_Text(Code) + u")");
-}
-
-// A registered journal is this installer's own: one that cannot be opened, is not the file its
-// name says or cannot be read to its end is damaged (nothing is done from it, and it waits),
-// never foreign (which would set an interrupted run's journal aside) and never taken as whole
-// (which could undo a committed run).
-TJournal_File Read_Journal_File() {
-    TJournal_File journal;
-    const std::u16string path = Journal_Path();
-    std::optional<TMac_Key> key = Registered_Journal_Key(Journal_Owner(), path);
-    TOpen_File file;
-    if (uint32_t code = Files().Open_For_Reading(path, file.Receiver())) {
-        journal.Found = code != System_File_Not_Found && code != System_Path_Not_Found;
-        // A file that somebody else made unreadable must not stop installations.
-        journal.Foreign = journal.Found && !key;
-        journal.Contents.Damaged = journal.Found;
-        if (journal.Found) journal.Damage = With_Code(u"it cannot be opened", code);
-        return journal;
-    }
-    journal.Found = true;
-    if (!key) {
-        journal.Foreign = true;
-        return journal;
-    }
-    if (!Files().Is_Named_File(file.Id(), path)) {
-        journal.Contents.Damaged = true;
-        journal.Damage = u"it is not the file its name says (a link or a second name)";
-        return journal;
-    }
-    std::string bytes;
-    uint8_t block[4096];
-    for (;;) {
-        size_t read = 0;
-        if (uint32_t code = Files().Read(file.Id(), block, sizeof block, read)) {
-            journal.Contents.Damaged = true;
-            journal.Damage = With_Code(u"reading it failed after " +
-                                           Decimal_Text(static_cast<int64_t>(bytes.size())) + u" bytes",
-                                       code);
-            return journal;
-        }
-        if (read == 0) break;
-        bytes.append(reinterpret_cast<const char*>(block), read);
-    }
-    journal.Chain.emplace(*key, Hmac_Sha256);
-    journal.Contents = Read_Journal(bytes, *journal.Chain);
-    if (journal.Contents.Damaged) journal.Damage = u"a line does not follow its seal";
-    return journal;
 }
 
 // Appends lines to the open journal and flushes them: only then may their changes be made. Ahead,
@@ -348,6 +286,70 @@ template <typename F> uint32_t Change(const TJournal_Entry& Entry, F Make) {
     return Make_Change(Make);
 }
 
+uint32_t Rename(const std::u16string& From, const std::u16string& To, bool Replace = false) {
+    return Files().Rename(From, To, Replace);
+}
+
+struct TJournal_File {
+    bool Found = false;
+    // Not registered: nothing in it is done.
+    bool Foreign = false;
+    TJournal_Contents Contents;
+    std::u16string Damage;               // why a registered journal cannot be trusted
+    std::optional<TJournal_Chain> Chain; // after the last whole line
+};
+
+std::u16string With_Code(const std::u16string& Text, uint32_t Code) {
+    return Text + (u" (system error " + Decimal_Text(Code) + u")");
+}
+
+// A registered journal is this installer's own: one that cannot be opened, is not the file its
+// name says or cannot be read to its end is damaged (nothing is done from it, and it waits),
+// never foreign (which would set an interrupted run's journal aside) and never taken as whole
+// (which could undo a committed run).
+TJournal_File Read_Journal_File() {
+    TJournal_File journal;
+    const std::u16string path = Journal_Path();
+    std::optional<TMac_Key> key = Registered_Journal_Key(Journal_Owner(), path);
+    TOpen_File file;
+    if (uint32_t code = Files().Open_For_Reading(path, file.Receiver())) {
+        journal.Found = code != System_File_Not_Found && code != System_Path_Not_Found;
+        // A file that somebody else made unreadable must not stop installations.
+        journal.Foreign = journal.Found && !key;
+        journal.Contents.Damaged = journal.Found;
+        if (journal.Found) journal.Damage = With_Code(u"it cannot be opened", code);
+        return journal;
+    }
+    journal.Found = true;
+    if (!key) {
+        journal.Foreign = true;
+        return journal;
+    }
+    if (!Files().Is_Named_File(file.Id(), path)) {
+        journal.Contents.Damaged = true;
+        journal.Damage = u"it is not the file its name says (a link or a second name)";
+        return journal;
+    }
+    std::string bytes;
+    uint8_t block[4096];
+    for (;;) {
+        size_t read = 0;
+        if (uint32_t code = Files().Read(file.Id(), block, sizeof block, read)) {
+            journal.Contents.Damaged = true;
+            journal.Damage = With_Code(u"reading it failed after " +
+                                           Decimal_Text(static_cast<int64_t>(bytes.size())) + u" bytes",
+                                       code);
+            return journal;
+        }
+        if (read == 0) break;
+        bytes.append(reinterpret_cast<const char*>(block), read);
+    }
+    journal.Chain.emplace(*key, Hmac_Sha256);
+    journal.Contents = Read_Journal(bytes, *journal.Chain);
+    if (journal.Contents.Damaged) journal.Damage = u"a line does not follow its seal";
+    return journal;
+}
+
 } // namespace
 
 std::u16string Journal_Folder() {
@@ -448,7 +450,8 @@ std::optional<TJournal_Summary> Unfinished_Journal() {
         }
         if (entry.Kind == TJournal_Kind::Commit) summary.Committed = true;
         // A line written ahead of its change may name old contents that were never moved.
-        if ((entry.Kind == TJournal_Kind::Renamed || entry.Kind == TJournal_Kind::Replaced) && Exists(entry.B))
+        if ((entry.Kind == TJournal_Kind::Renamed || entry.Kind == TJournal_Kind::Replaced) &&
+            Exists(entry.B))
             summary.Kept.push_back(entry.A + u"  ->  " + entry.B);
     }
     return summary;
@@ -693,7 +696,8 @@ std::vector<TUndo_Step> Undo_Transaction() {
     std::vector<std::u16string> put_back;
     const std::vector<char> undone = Lines_Undone();
     for (size_t index = 0; index < Entries.size(); ++index)
-        if (!undone[index] && (Entries[index].Kind == TJournal_Kind::Renamed || Entries[index].Kind == TJournal_Kind::Replaced))
+        if (!undone[index] &&
+            (Entries[index].Kind == TJournal_Kind::Renamed || Entries[index].Kind == TJournal_Kind::Replaced))
             put_back.push_back(Entries[index].A);
     auto is_put_back = [&](const std::u16string& Path) {
         for (const std::u16string& path : put_back)
@@ -729,8 +733,8 @@ std::vector<TUndo_Step> Undo_Transaction() {
         const std::u16string& a = entry.A;
         const std::u16string& b = entry.B;
         if (stopped) {
-            const bool aside = (entry.Kind == TJournal_Kind::Renamed || entry.Kind == TJournal_Kind::Replaced) &&
-                               Exists(b);
+            const bool aside =
+                (entry.Kind == TJournal_Kind::Renamed || entry.Kind == TJournal_Kind::Replaced) && Exists(b);
             const bool made = entry.Kind == TJournal_Kind::Created && Exists(a);
             if (aside) steps.push_back({a, b, stopped});
             if (made && !is_put_back(a) && !is_run_file(a)) steps.push_back({a, {}, stopped});

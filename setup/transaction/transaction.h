@@ -27,7 +27,7 @@ struct TJournal_Summary {
     bool Committed = false; // every file had been written; only the clean-up was left
     // Not registered by this installer, or not the file its name says: nothing in it is done.
     bool Foreign = false;
-    bool Readable = true; // false: damaged, nothing can be undone from it
+    bool Readable = true;  // false: damaged, nothing can be undone from it
     std::u16string Damage; // why, for the record
     // Where old contents lie (renamed or kept aside), as far as the journal can be read.
     std::vector<std::u16string> Kept;
@@ -90,8 +90,9 @@ struct TRun_Sequence {
 
 // Opens the run's journal with what the clean-up needs should the run be cut off after its
 // commit; its lines reach the disk with the first flush of the run. The system's code when the
-// journal cannot be written (0 on success): then nothing may change. A journal file that is already there (waiting, or anybody's) or a registration
-// that is already there refuses the run and is left as it is.
+// journal cannot be written (0 on success): then nothing may change. A journal file that is
+// already there (waiting, or anybody's) or a registration that is already there refuses the run
+// and is left as it is.
 uint32_t Begin_Transaction(const std::u16string& Title, const std::u16string& Rename_List,
                            const std::u16string& Copy_List, const TRun_Sequence& Sequence = {});
 // A file that the clean-up deletes after the commit, decided before it: the journal names it, so
@@ -110,7 +111,7 @@ uint32_t Transacted_Copy(const std::u16string& Path, const std::u16string& Copy_
 // Makes every missing level of Directory (which ends with "\").
 uint32_t Transacted_Make_Folder(const std::u16string& Directory);
 
-// Lines written ahead: the run plans a batch of changes in the order it will make them (Planning
+// Lines written ahead: the run plans a batch of changes in the order it will make them (planning
 // follows what the changes planned before will have made of the disk) and Flush_Ahead writes
 // their lines with one flush before the first of them is made. A change takes its line when it
 // is the batch's next one and the disk is still as the line said (a new file's path still free,

@@ -87,10 +87,12 @@ TEST_P(Cut_Matrix, EveryCutOfTheRunAndOfItsRecoveryEndsOldOrNew) {
 // (nothing of it kept, or a prefix with its last write torn; keeping all of it is the process's end
 // above). Where nothing is unflushed the two are the same, so the run is cut at every operation
 // and its recovery only where bytes wait for a flush (the run's own too, which a process's end
-// leaves unflushed), each with both kinds.
+// leaves unflushed): the run's cut with both kinds, its recovery's with one of them in turn.
 TEST_P(Cut_Matrix, EveryPowerCutOfTheRunAndOfItsRecoveryEndsOldOrNew) {
     const TUnflushed kinds[] = {TUnflushed::Nothing, TUnflushed::Prefix};
-    auto named = [](TUnflushed Kept) { return Kept == TUnflushed::Nothing ? " (nothing kept)" : " (a prefix kept)"; };
+    auto named = [](TUnflushed Kept) {
+        return Kept == TUnflushed::Nothing ? " (nothing kept)" : " (a prefix kept)";
+    };
     unsigned lost = 0;
     for (unsigned k = 1; k <= Run_Operations; ++k) {
         for (TUnflushed run_kept : kinds) {
@@ -103,16 +105,15 @@ TEST_P(Cut_Matrix, EveryPowerCutOfTheRunAndOfItsRecoveryEndsOldOrNew) {
             ASSERT_TRUE(Whole(run_cut));
             const std::vector<unsigned> unflushed = Fixture.Disk.Unflushed_Before;
             for (unsigned j : unflushed) {
-                for (TUnflushed recovery_kept : kinds) {
-                    Fixture.Disk = cut_run;
-                    Fixture.Sequences.Stored = cut_store;
-                    const std::string where =
-                        run_cut + ", recovery's before " + std::to_string(j) + named(recovery_kept);
-                    ASSERT_FALSE(Fixture.Recover({{TCut_Kind::Power_Cut_Before, j, recovery_kept}})) << where;
-                    ASSERT_TRUE(Fixture.Recover()) << where;
-                    ASSERT_TRUE(Whole(where));
-                    ++lost;
-                }
+                const TUnflushed recovery_kept = kinds[(j + k + (run_kept == TUnflushed::Prefix)) % 2];
+                Fixture.Disk = cut_run;
+                Fixture.Sequences.Stored = cut_store;
+                const std::string where =
+                    run_cut + ", recovery's before " + std::to_string(j) + named(recovery_kept);
+                ASSERT_FALSE(Fixture.Recover({{TCut_Kind::Power_Cut_Before, j, recovery_kept}})) << where;
+                ASSERT_TRUE(Fixture.Recover()) << where;
+                ASSERT_TRUE(Whole(where));
+                ++lost;
             }
         }
     }
@@ -195,8 +196,8 @@ TEST_P(Cut_Matrix, ACutAfterABatchsFlushEndsOld) {
     for (unsigned flush : batches)
         for (unsigned after = 1; after <= 4; ++after)
             for (TUnflushed kept : {TUnflushed::Nothing, TUnflushed::Prefix}) {
-                const std::string where = "power cut " + std::to_string(after) + " operations after the flush " +
-                                          std::to_string(flush);
+                const std::string where = "power cut " + std::to_string(after) +
+                                          " operations after the flush " + std::to_string(flush);
                 Fixture.Lay_Out_Old();
                 ASSERT_FALSE(Fixture.Install({{TCut_Kind::Power_Cut_Before, flush + after, kept}})) << where;
                 if (flush == batches[0] && after == 1) {

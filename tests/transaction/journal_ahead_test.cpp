@@ -28,15 +28,16 @@ struct TMeddle_Case {
 };
 
 const TMeddle_Case Meddle_Cases[] = {
-    {"a new file's path made by another", One, [](TMemory_File_System& Disk) { Disk.Put_File(One, "theirs"); }},
+    {"a new file's path made by another", One,
+     [](TMemory_File_System& Disk) { Disk.Put_File(One, "theirs"); }},
     {"an old file removed by another", Help, [](TMemory_File_System& Disk) { Disk.Delete(Help); }},
 };
 
 // One run in a new process: the lines of First and TWO.Dll written ahead, the other program's
 // change, both files written, then the commit and its clean-up, or the undo. False when the
 // process was ended; Meddled tells whether the other program got to its change.
-bool Meddled_Run(TInstallation_Fixture& Fixture, const TMeddle_Case& Case, bool Commit, std::vector<TCut> Cuts,
-         bool& Meddled) {
+bool Meddled_Run(TInstallation_Fixture& Fixture, const TMeddle_Case& Case, bool Commit,
+                 std::vector<TCut> Cuts, bool& Meddled) {
     Fixture.Disk.New_Process(std::move(Cuts));
     Meddled = false;
     try {
@@ -54,11 +55,10 @@ bool Meddled_Run(TInstallation_Fixture& Fixture, const TMeddle_Case& Case, bool 
         Meddled = true;
         const std::string first = "first", second = "second";
         uint32_t code = 0;
-        bool written =
-            Transacted_Write(Case.First, reinterpret_cast<const uint8_t*>(first.data()), first.size(), code) ==
-                TReplace_Outcome::Written &&
-            Transacted_Write(Two, reinterpret_cast<const uint8_t*>(second.data()), second.size(), code) ==
-                TReplace_Outcome::Written;
+        bool written = Transacted_Write(Case.First, reinterpret_cast<const uint8_t*>(first.data()),
+                                        first.size(), code) == TReplace_Outcome::Written &&
+                       Transacted_Write(Two, reinterpret_cast<const uint8_t*>(second.data()), second.size(),
+                                        code) == TReplace_Outcome::Written;
         if (written && Commit && Commit_Transaction() == 0)
             Finish_Transaction();
         else
@@ -96,12 +96,14 @@ TEST(Journal_Ahead, AChangeThatFindsTheDiskChangedJournalsItsOwnLineAndEveryCutE
         const unsigned run_operations = fixture.Disk.Operations;
         unsigned marked = 0;
         for (unsigned flush : fixture.Disk.Flushes)
-            if (!marked && fixture.Disk.Flushed.at(flush).find("\r\nundone\t") != std::string::npos) marked = flush;
+            if (!marked && fixture.Disk.Flushed.at(flush).find("\r\nundone\t") != std::string::npos)
+                marked = flush;
         ASSERT_GT(marked, 0u);
 
         for (bool commit : {false, true})
             for (unsigned k = 1; k <= run_operations; ++k)
-                for (TCut cut : {TCut{TCut_Kind::End_Before, k}, TCut{TCut_Kind::Power_Cut_Before, k, TUnflushed::Nothing},
+                for (TCut cut : {TCut{TCut_Kind::End_Before, k},
+                                 TCut{TCut_Kind::Power_Cut_Before, k, TUnflushed::Nothing},
                                  TCut{TCut_Kind::Power_Cut_Before, k, TUnflushed::Prefix}}) {
                     const std::string where = std::string(commit ? "committing" : "undoing") + " run, cut " +
                                               std::to_string(static_cast<int>(cut.Kind)) + "/" +
