@@ -31,17 +31,13 @@ bool Sequence_Stored = false;              // that try stored it in every folder
 std::vector<std::u16string> Folders_Named; // the run's names of the commit's folder keys, in order
 std::optional<TJournal_Left> Left;         // the journal that the last end could not remove
 
-// Lines written ahead (transaction.h): the batch being planned, with what its changes will have
-// made of the disk (the last word on a path counts), and the batch written, whose lines its
-// changes take in order.
+// Lines written ahead (transaction.h): the batch being planned, and the batch written, whose
+// lines its changes take in order.
 std::vector<TJournal_Entry> Planned;
-std::vector<std::pair<std::u16string, TPath_Kind>> Planned_Kinds;
 std::vector<TJournal_Entry> Ahead;
 size_t Ahead_First = 0;     // the index in Entries of Ahead's first line
 size_t Ahead_Next = 0;      // the line the next change takes
 uint32_t Ahead_Refused = 0; // the batch's flush failed: each of its changes fails with this code
-// The temporary and aside names of lines written ahead: taken, though nothing lies there yet.
-std::vector<std::u16string> Reserved_Names;
 
 TFile_System& Files() {
     return File_System();
@@ -61,18 +57,18 @@ std::u16string Folder_Of(const std::u16string& Path) {
     return last == std::u16string::npos ? std::u16string() : Path.substr(0, last + 1);
 }
 
-bool Named(const std::vector<std::u16string>& Names, const std::u16string& Path) {
-    for (const std::u16string& name : Names)
-        if (Files().Same_Path(name, Path)) return true;
+// A temporary or aside name of the batch being planned: taken, though nothing lies there yet.
+bool Planned_Name(const std::u16string& Path) {
+    for (const TJournal_Entry& line : Planned)
+        if (Files().Same_Path(line.B, Path) || Files().Same_Path(line.C, Path)) return true;
     return false;
 }
 
 std::u16string Aside_Name(const std::u16string& Folder, std::u16string_view Extension) {
     // Only a start: every name is checked before it is taken.
     static const uint32_t seed = static_cast<uint32_t>(std::time(nullptr)) * 7u;
-    return Choose_Aside_Name(
-        Folder, Extension, seed + ++Name_Counter * 40503u,
-        [](const std::u16string& Name) { return Exists(Name) || Named(Reserved_Names, Name); });
+    return Choose_Aside_Name(Folder, Extension, seed + ++Name_Counter * 40503u,
+                             [](const std::u16string& Name) { return Exists(Name) || Planned_Name(Name); });
 }
 
 // The line of a file's exchange: the new contents' temporary name, and where the old ones go.
@@ -110,10 +106,17 @@ bool Take_Back_To_Whole_Lines() {
     return false;
 }
 
-// What the planned changes will have made of Path, else what it is now.
+// What the planned changes will have made of Path (the last one that names it), else what it is
+// now. A file renamed or copied is taken to be there.
 TPath_Kind Kind_Ahead(const std::u16string& Path) {
-    for (auto planned = Planned_Kinds.rbegin(); planned != Planned_Kinds.rend(); ++planned)
-        if (Files().Same_Path(planned->first, Path)) return planned->second;
+    for (auto line = Planned.rbegin(); line != Planned.rend(); ++line) {
+        const bool renamed = line->Kind == TJournal_Kind::Renamed;
+        if (Files().Same_Path(line->A, Path))
+            return renamed                               ? TPath_Kind::None
+                   : line->Kind == TJournal_Kind::Folder ? TPath_Kind::Folder
+                                                         : TPath_Kind::File;
+        if (renamed && Files().Same_Path(line->B, Path)) return TPath_Kind::File;
+    }
     return Files().Kind_Of(Path);
 }
 
@@ -137,11 +140,9 @@ std::vector<char> Lines_Undone() {
 
 void Forget_Ahead() {
     Planned.clear();
-    Planned_Kinds.clear();
     Ahead.clear();
     Ahead_Next = 0;
     Ahead_Refused = 0;
-    Reserved_Names.clear();
 }
 
 // Appends lines to the open journal and flushes them: only then may their changes be made. Ahead,
@@ -265,24 +266,31 @@ uint32_t End_Ahead() {
     return code;
 }
 
-// The batch's next line when Fits says it is this change's (Code: 0, or the batch's failure);
-// otherwise none, and the batch ends (Code: that of End_Ahead).
-template <typename F> const TJournal_Entry* Take_Ahead(F Fits, uint32_t& Code) {
-    Code = 0;
-    if (Ahead_Next < Ahead.size() && Fits(Ahead[Ahead_Next])) {
-        Code = Ahead_Refused;
-        return &Ahead[Ahead_Next++];
-    }
-    Code = End_Ahead();
-    return nullptr;
+// The batch's next line, if any.
+const TJournal_Entry* Next_Ahead() {
+    return Ahead_Next < Ahead.size() ? &Ahead[Ahead_Next] : nullptr;
 }
 
-// Journals a change (its line written ahead, or one of its own), then makes it.
+// The next change takes the batch's next line (Fits: it is this change's; the code is the
+// batch's failure), or the batch ends (the code of End_Ahead).
+uint32_t Take_Ahead(bool Fits) {
+    if (!Fits) return End_Ahead();
+    ++Ahead_Next;
+    return Ahead_Refused;
+}
+
+// A change's line on the disk: written ahead, or one of its own.
+uint32_t Journal_Change(const TJournal_Entry& Entry) {
+    const TJournal_Entry* next = Next_Ahead();
+    const bool ahead = next && *next == Entry;
+    uint32_t code = Take_Ahead(ahead);
+    if (code == 0 && !ahead) code = Append(Entry, 1);
+    return code;
+}
+
+// Journals a change, then makes it.
 template <typename F> uint32_t Change(const TJournal_Entry& Entry, F Make) {
-    uint32_t code = 0;
-    if (!Take_Ahead([&](const TJournal_Entry& Line) { return Line == Entry; }, code) && code == 0)
-        code = Append(Entry, 1);
-    if (code != 0) return code;
+    if (uint32_t code = Journal_Change(Entry)) return code;
     return Make_Change(Make);
 }
 
@@ -533,21 +541,15 @@ bool Exists_Ahead(const std::u16string& Path) {
 
 void Make_Folder_Ahead(const std::u16string& Directory) {
     std::vector<std::u16string> missing = Missing_Levels(Directory, Exists_Ahead);
-    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder)
         Planned.push_back({TJournal_Kind::Folder, *folder, {}, {}});
-        Planned_Kinds.push_back({*folder, TPath_Kind::Folder});
-    }
 }
 
 void Rename_Ahead(const std::u16string& Path, const std::u16string& New_Name) {
-    // A file that is not there leaves nothing under the new name either.
-    Planned_Kinds.push_back({New_Name, Exists_Ahead(Path) ? TPath_Kind::File : TPath_Kind::None});
-    Planned_Kinds.push_back({Path, TPath_Kind::None});
     Planned.push_back({TJournal_Kind::Renamed, Path, New_Name, {}});
 }
 
-void Copy_Ahead(const std::u16string& Path, const std::u16string& Copy_Name) {
-    Planned_Kinds.push_back({Copy_Name, Exists_Ahead(Path) ? TPath_Kind::File : TPath_Kind::None});
+void Copy_Ahead(const std::u16string&, const std::u16string& Copy_Name) {
     Planned.push_back({TJournal_Kind::Created, Copy_Name, {}, {}});
 }
 
@@ -556,11 +558,7 @@ bool Write_Ahead(const std::u16string& Path) {
     if (kind == TPath_Kind::Read_Only_File || kind == TPath_Kind::Folder) return false;
     std::optional<TJournal_Entry> line = Exchange_Line(Path, kind != TPath_Kind::None);
     if (!line) return false;
-    // The names of one batch differ from each other, not only from what lies there now.
-    Reserved_Names.push_back(line->C);
-    if (!line->B.empty()) Reserved_Names.push_back(line->B);
     Planned.push_back(*line);
-    Planned_Kinds.push_back({Path, TPath_Kind::File});
     return true;
 }
 
@@ -569,7 +567,6 @@ uint32_t Flush_Ahead() {
     uint32_t code = End_Ahead();
     Ahead = std::move(Planned);
     Planned.clear();
-    Planned_Kinds.clear();
     if (Ahead.empty()) return code;
     unsigned changes = 0;
     for (const TJournal_Entry& line : Ahead)
@@ -595,12 +592,11 @@ TReplace_Outcome Transacted_Write(const std::u16string& Path, const uint8_t* Dat
     // name, and where the old ones go. Each of the three steps can be undone from it. A line
     // written ahead fits while the target is as it said and its names are still free.
     const bool replaces = kind != TPath_Kind::None;
-    const TJournal_Entry* ahead = Take_Ahead(
-        [&](const TJournal_Entry& Line) {
-            return Line.Kind == (replaces ? TJournal_Kind::Replaced : TJournal_Kind::Created) &&
-                   Line.A == Path && !Exists(Line.C) && !(replaces && Exists(Line.B));
-        },
-        Code);
+    const TJournal_Entry* ahead = Next_Ahead();
+    if (ahead && !(ahead->Kind == (replaces ? TJournal_Kind::Replaced : TJournal_Kind::Created) &&
+                   ahead->A == Path && !Exists(ahead->C) && !(replaces && Exists(ahead->B))))
+        ahead = nullptr;
+    Code = Take_Ahead(ahead != nullptr);
     if (Code != 0) return TReplace_Outcome::Open_Failed;
     std::optional<TJournal_Entry> line = ahead ? *ahead : Exchange_Line(Path, replaces);
     // A folder whose every name is taken: a failure, undone like any other.

@@ -176,10 +176,13 @@ for package in faults server; do
 
     for ((k = 1; k <= changes; k++)); do
         # The end after every change; the end before it only where it differs in kind (the first
-        # change, the commit and the first change after it): elsewhere it leaves what the end after
-        # the change before leaves plus a journal line, which the host's matrix cuts at every byte.
+        # change of each batch of lines written ahead, the commit and the first change after it):
+        # elsewhere it leaves what the end after the change before leaves, which the host's
+        # matrix cuts at every byte.
         kinds=end-after
-        if [ "$k" = 1 ] || [ "$k" = "$commit" ] || [ "$k" = $((commit + 1)) ]; then kinds="end-before end-after"; fi
+        if [ "$k" = 1 ] || [ "$k" = "$files" ] || [ "$k" = "$commit" ] || [ "$k" = $((commit + 1)) ]; then
+            kinds="end-before end-after"
+        fi
         for kind in $kinds; do
             fresh
             rc=$(install $package "$kind:$k")
