@@ -368,11 +368,12 @@ if command -v strace >/dev/null; then
             "$PARVEL_WINE" "${keyed_exe[$v]}" /SILENT "/LOG=$W\\bench.log" "$W\\BENCH.TXE" >"$work/wine.out" 2>&1 ||
             parvel_fail "the traced installation by ${keyed_exe[$v]}"
         # The bound: one flush per file the update writes (the new files, the copy list's safety
-        # copies) plus three.
+        # copies) plus three; the computer's audit trail (ParvelSetup.log), flushed at the run's
+        # start and end, is counted apart.
         awk -v v="$v" -v pkg="<$work/BENCH.TXE>" -v bound=$((2 * ${#files[@]} - 1 + 3)) '
-            /(fsync|fdatasync)\(/ { n++; match($0, /<[0-9.]+>$/); t += substr($0, RSTART + 1, RLENGTH - 2) }
+            /(fsync|fdatasync)\(/ { n++; if (/ParvelSetup\.log>/) trail++; match($0, /<[0-9.]+>$/); t += substr($0, RSTART + 1, RLENGTH - 2) }
             index($0, pkg) && / = [0-9]+ </ { if (!first || $1 < first) first = $1; if ($1 > last) last = $1; bytes += $(NF - 1) }
-            END { printf "%s: %d flushes (bound: one per written file plus three, %d) taking %.3f s in all; %d bytes read from the package in %.3f s (traced)\n", v, n, bound, t, bytes, last - first }
+            END { printf "%s: %d flushes, %d of the journal and the files (bound: one per written file plus three, %d) and %d of the audit trail, taking %.3f s in all; %d bytes read from the package in %.3f s (traced)\n", v, n, n - trail, bound, trail, t, bytes, last - first }
         ' "$work/trace".*
     done
 fi

@@ -30,6 +30,10 @@ std::vector<std::u16string> Safety_Copies_Of(const std::u16string& Mask) {
     return names;
 }
 
+bool In_Package_Buffer(int32_t Position, int32_t Length) {
+    return Position >= 1 && Length >= 0 && Length <= Package_Buffer_Size - (Position - 1);
+}
+
 } // namespace
 
 std::u16string Open_Error_Text(const std::u16string& Path) {
@@ -58,7 +62,7 @@ bool Write_Block_File(const std::u16string& Path, int32_t Position, int32_t Leng
         Operator.File_Done(TFile_Action::Written, Path, code);
         return false;
     }
-    if (Position < 1 || Length < 0 || Length > Package_Buffer_Size - (Position - 1)) {
+    if (!In_Package_Buffer(Position, Length)) {
         Report_Write_Error(Path, Operator);
         Operator.File_Done(TFile_Action::Written, Path, System_Invalid_Data);
         return false;
@@ -75,6 +79,18 @@ bool Write_Block_File(const std::u16string& Path, int32_t Position, int32_t Leng
                           Bytes_Digest_Text(std::span<const uint8_t>(Package_Buffer.Data() + (Position - 1),
                                                                      static_cast<size_t>(Length))));
     return outcome == TReplace_Outcome::Written;
+}
+
+void Plan_Block_Files() {
+    const TUpdate_Package& package = Update_Package;
+    int32_t position = 1;
+    for (int k = 1; k <= package.File_Count && k <= Max_Package_Files; ++k) {
+        const std::u16string& path = package.Target_Files[k];
+        if (path.empty()) return;
+        Make_Folder_Ahead(Directory_Part(path));
+        if (!In_Package_Buffer(position, package.Block_Length[k]) || !Write_Ahead(path)) return;
+        position += package.Block_Length[k];
+    }
 }
 
 std::vector<std::u16string> Old_Safety_Copies(const std::u16string& List) {

@@ -13,6 +13,10 @@
 // the file's outcome; true when the file holds the new bytes.
 bool Write_Block_File(const std::u16string& Path, int32_t Position, int32_t Length, TOperator& Operator);
 
+// Plans the journal's lines of Write_Block_File ahead of it for the package's files from the
+// first on, as it will write them, up to the first it would refuse before its line.
+void Plan_Block_Files();
+
 // "Impossible to open the file PATH for writing !!" in the current language.
 std::u16string Open_Error_Text(const std::u16string& Path);
 void Report_Open_Error(const std::u16string& Path, TOperator& Operator);

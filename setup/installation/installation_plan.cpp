@@ -63,6 +63,18 @@ std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool 
     return result;
 }
 
+void Plan_Safety_Copies(const std::u16string& List, bool Rename) {
+    For_Each_List_Item(List, [&](const std::u16string& Path) {
+        Make_Folder_Ahead(Directory_Part(Path));
+        const std::u16string copy_name = Safety_Copy_Name(Path);
+        if (Exists_Ahead(copy_name)) return;
+        if (Rename)
+            Rename_Ahead(Path, copy_name);
+        else
+            Copy_Ahead(Path, copy_name);
+    });
+}
+
 std::u16string Plan_Text() {
     const TUpdate_Package& package = Update_Package;
     std::u16string text;

@@ -16,5 +16,9 @@ extern bool Install_Error;
 std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool Execute,
                                   TOperator* Operator = nullptr);
 
+// Plans the journal's lines of Make_Safety_Copies (executing) ahead of it, as it will take the
+// copies: for each item its folder's missing levels, and its copy unless the name is taken.
+void Plan_Safety_Copies(const std::u16string& List, bool Rename);
+
 // The whole plan of Update_Package in the current language.
 std::u16string Plan_Text();

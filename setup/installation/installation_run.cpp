@@ -94,6 +94,11 @@ bool Run_Installation(TOperator& Operator) {
     const std::u16string& first_target = package.Target_Files[1];
 
     if (package.Package_Mode == u'U') {
+        // Every safety copy's line with one flush; a flush that fails refuses each copy, which
+        // tells it as its own failure.
+        Plan_Safety_Copies(package.Rename_List, true);
+        Plan_Safety_Copies(package.Copy_List, false);
+        Flush_Ahead();
         Progress_Text += Make_Safety_Copies(package.Rename_List, true, true, &Operator);
         Operator.Show_Progress(Progress_Text);
         Progress_Text += Make_Safety_Copies(package.Copy_List, false, true, &Operator);
@@ -114,7 +119,10 @@ bool Run_Installation(TOperator& Operator) {
                      u"\r\n\r\n";
     Operator.Show_Progress(Progress_Text);
 
-    // The first file that fails ends the exchange: what was written is undone anyway.
+    // Every file's line with one flush, as with the safety copies. The first file that fails ends
+    // the exchange: what was written is undone anyway.
+    Plan_Block_Files();
+    Flush_Ahead();
     int32_t position = 1;
     for (int k = 1; k <= package.File_Count && k <= Max_Package_Files && !Install_Error; ++k) {
         bool written = Write_Block_File(package.Target_Files[k], position, package.Block_Length[k], Operator);

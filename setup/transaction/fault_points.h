@@ -13,16 +13,17 @@
 uint32_t Fault_Before_Change();
 // After the change was made. May end the process.
 void Fault_After_Change();
-// After a journal line was written and flushed: true when its flush is to be told failed. The
-// line is that of the change Ahead after those made so far (1 for a line written before its
-// change, 0 for the commit, which is counted before its line).
-bool Fault_Flush_Fails(unsigned Ahead);
+// After journal lines were written and flushed: true when their flush is to be told failed. The
+// lines are those of the Count changes from the change Ahead after those made so far on (1 for
+// lines written before their changes, 0 for the commit, which is counted before its line): a
+// batch of lines written ahead fails for any change in it.
+bool Fault_Flush_Fails(unsigned Ahead, unsigned Count);
 #else
 inline uint32_t Fault_Before_Change() {
     return 0;
 }
 inline void Fault_After_Change() {}
-inline bool Fault_Flush_Fails(unsigned) {
+inline bool Fault_Flush_Fails(unsigned, unsigned) {
     return false;
 }
 #endif

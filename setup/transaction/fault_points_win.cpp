@@ -59,6 +59,7 @@ void Fault_After_Change() {
     if (Changes == Fault().Change && Fault().Kind == TFault_Kind::End_After) End_Now();
 }
 
-bool Fault_Flush_Fails(unsigned Ahead) {
-    return Fault().Kind == TFault_Kind::Flush_Fails && Changes + Ahead == Fault().Change;
+bool Fault_Flush_Fails(unsigned Ahead, unsigned Count) {
+    return Fault().Kind == TFault_Kind::Flush_Fails && Fault().Change >= Changes + Ahead &&
+           Fault().Change < Changes + Ahead + Count;
 }

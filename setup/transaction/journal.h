@@ -1,7 +1,8 @@
 // The journal of a running installation: one line per change, written and flushed before the
-// change is made, so that a run that fails or is cut off can be undone (or, after its commit,
-// finished) from the journal alone. Each line is sealed by the run's chain (journal_chain.h), so
-// that only the installer's own journal is ever acted on. Portable: lines in and out as bytes.
+// change is made (a batch's lines with one flush before the first of its changes), so that a run
+// that fails or is cut off can be undone (or, after its commit, finished) from the journal alone.
+// Each line is sealed by the run's chain (journal_chain.h), so that only the installer's own
+// journal is ever acted on. Portable: lines in and out as bytes.
 #pragma once
 
 #include "setup/transaction/journal_chain.h"
@@ -25,7 +26,7 @@ enum class TJournal_Kind {
                       // the rollback guard keeps of the run (Commit_Entry)
     Versions_Removed, // written by earlier versions only; read and ignored
     Remove,           // the file A goes in the clean-up after the commit (decided before it)
-    Undone            // the change of entry number A (from 0) was undone
+    Undone            // the change of entry number A (from 0) was undone, or, written ahead, never made
 };
 
 struct TJournal_Entry {

@@ -31,6 +31,14 @@ bool Sequence_Stored = false;              // that try stored it in every folder
 std::vector<std::u16string> Folders_Named; // the run's names of the commit's folder keys, in order
 std::optional<TJournal_Left> Left;         // the journal that the last end could not remove
 
+// Lines written ahead (transaction.h): the batch being planned, and the batch written, whose
+// lines its changes take in order.
+std::vector<TJournal_Entry> Planned;
+std::vector<TJournal_Entry> Ahead;
+size_t Ahead_First = 0;     // the index in Entries of Ahead's first line
+size_t Ahead_Next = 0;      // the line the next change takes
+uint32_t Ahead_Refused = 0; // the batch's flush failed: each of its changes fails with this code
+
 TFile_System& Files() {
     return File_System();
 }
@@ -49,11 +57,45 @@ std::u16string Folder_Of(const std::u16string& Path) {
     return last == std::u16string::npos ? std::u16string() : Path.substr(0, last + 1);
 }
 
+// A temporary or aside name of the batch being planned: taken, though nothing lies there yet.
+bool Planned_Name(const std::u16string& Path) {
+    for (const TJournal_Entry& line : Planned)
+        if (Files().Same_Path(line.B, Path) || Files().Same_Path(line.C, Path)) return true;
+    return false;
+}
+
 std::u16string Aside_Name(const std::u16string& Folder, std::u16string_view Extension) {
     // Only a start: every name is checked before it is taken.
     static const uint32_t seed = static_cast<uint32_t>(std::time(nullptr)) * 7u;
     return Choose_Aside_Name(Folder, Extension, seed + ++Name_Counter * 40503u,
-                             [](const std::u16string& Name) { return Exists(Name); });
+                             [](const std::u16string& Name) { return Exists(Name) || Planned_Name(Name); });
+}
+
+// The line of a file's exchange: the new contents' temporary name, and where the old ones go.
+// None when every name is taken.
+std::optional<TJournal_Entry> Exchange_Line(const std::u16string& Path, bool Replaces) {
+    const std::u16string folder = Folder_Of(Path);
+    const std::u16string temporary = Aside_Name(folder, u".new");
+    const std::u16string kept = Replaces ? Aside_Name(folder, u".old") : std::u16string();
+    if (temporary.empty() || (Replaces && kept.empty())) return std::nullopt;
+    return Replaces ? TJournal_Entry{TJournal_Kind::Replaced, Path, kept, temporary}
+                    : TJournal_Entry{TJournal_Kind::Created, Path, {}, temporary};
+}
+
+// The levels of Directory (which ends with "\") that Is_There says are missing, deepest first.
+template <typename F>
+std::vector<std::u16string> Missing_Levels(const std::u16string& Directory, F Is_There) {
+    std::vector<std::u16string> missing;
+    std::u16string level = Directory;
+    while (!level.empty() && (level.back() == u'\\' || level.back() == u'/'))
+        level.pop_back();
+    while (level.size() > 2 && !Is_There(level)) {
+        missing.push_back(level);
+        size_t last = level.find_last_of(u"\\/");
+        if (last == std::u16string::npos) break;
+        level.resize(last);
+    }
+    return missing;
 }
 
 // Takes the journal back to its whole lines after a line that failed: a line left half written
@@ -64,32 +106,85 @@ bool Take_Back_To_Whole_Lines() {
     return false;
 }
 
-// A journal line that no change follows (its start, the removals noted, the steps undone).
-constexpr unsigned Not_A_Change = ~0u >> 1;
+// What the planned changes will have made of Path (the last one that names it), else what it is
+// now. A file renamed or copied is taken to be there.
+TPath_Kind Kind_Ahead(const std::u16string& Path) {
+    for (auto line = Planned.rbegin(); line != Planned.rend(); ++line) {
+        const bool renamed = line->Kind == TJournal_Kind::Renamed;
+        if (Files().Same_Path(line->A, Path))
+            return renamed                               ? TPath_Kind::None
+                   : line->Kind == TJournal_Kind::Folder ? TPath_Kind::Folder
+                                                         : TPath_Kind::File;
+        if (renamed && Files().Same_Path(line->B, Path)) return TPath_Kind::File;
+    }
+    return Files().Kind_Of(Path);
+}
 
-// Appends one line to the open journal and flushes it: only then may its change be made. Ahead:
-// which change the line is for, for the test builds' fault points (see Fault_Flush_Fails).
+// How many changes a line stands for (the test builds' fault points count them).
+unsigned Changes_Of(const TJournal_Entry& Line) {
+    if (Line.Kind == TJournal_Kind::Replaced) return 3;
+    return Line.Kind == TJournal_Kind::Created && !Line.C.empty() ? 2 : 1;
+}
+
+// The open journal's lines whose changes were undone, or never made.
+std::vector<char> Lines_Undone() {
+    std::vector<char> undone(Entries.size());
+    for (const TJournal_Entry& entry : Entries)
+        if (entry.Kind == TJournal_Kind::Undone) {
+            const int32_t index = Read_Int(entry.A);
+            if (index >= 0 && static_cast<size_t>(index) < undone.size())
+                undone[static_cast<size_t>(index)] = 1;
+        }
+    return undone;
+}
+
+void Forget_Ahead() {
+    Planned.clear();
+    Ahead.clear();
+    Ahead_Next = 0;
+    Ahead_Refused = 0;
+}
+
+// Appends lines to the open journal and flushes them: only then may their changes be made. Ahead,
+// Count: which changes the lines are for, for the test builds' fault points (Fault_Flush_Fails).
 // Unflushed: a line that no change follows rides on the next line's flush (lost with it, it
 // leaves a journal without changes to undo).
 enum class TLine_Flush { Now, With_Next };
-uint32_t Append(const TJournal_Entry& Entry, unsigned Ahead = Not_A_Change,
-                TLine_Flush Flush = TLine_Flush::Now) {
+uint32_t Append_Lines(const std::vector<TJournal_Entry>& Lines, unsigned Ahead, unsigned Count,
+                      TLine_Flush Flush = TLine_Flush::Now) {
     if (!Journal.Valid() || !Chain) return System_Invalid_Handle;
-    // A line taken back must not stay in the chain: the next one follows the last whole line.
+    // Lines taken back must not stay in the chain: the next one follows the last whole line.
     const TJournal_Chain before = *Chain;
-    std::string line = Journal_Line(Entry, *Chain);
-    if (line.empty()) return Chain->Status();
-    uint32_t code = Files().Write(Journal.Id(), reinterpret_cast<const uint8_t*>(line.data()), line.size());
+    std::string lines;
+    uint32_t code = 0;
+    for (const TJournal_Entry& entry : Lines) {
+        std::string line = Journal_Line(entry, *Chain);
+        if (line.empty()) {
+            code = Chain->Status();
+            *Chain = before;
+            return code;
+        }
+        lines += line;
+    }
+    code = Files().Write(Journal.Id(), reinterpret_cast<const uint8_t*>(lines.data()), lines.size());
     if (code == 0 && Flush == TLine_Flush::Now) code = Files().Flush(Journal.Id());
-    if (code == 0 && Flush == TLine_Flush::Now && Fault_Flush_Fails(Ahead)) code = System_Write_Fault;
+    if (code == 0 && Flush == TLine_Flush::Now && Fault_Flush_Fails(Ahead, Count)) code = System_Write_Fault;
     if (code != 0) {
         *Chain = before;
         Take_Back_To_Whole_Lines();
         return code;
     }
-    Entries.push_back(Entry);
-    Journal_Length += line.size();
+    Entries.insert(Entries.end(), Lines.begin(), Lines.end());
+    Journal_Length += lines.size();
     return 0;
+}
+
+// A journal line that no change follows (its start, the removals noted, the steps undone).
+constexpr unsigned Not_A_Change = ~0u >> 1;
+
+uint32_t Append(const TJournal_Entry& Entry, unsigned Ahead = Not_A_Change,
+                TLine_Flush Flush = TLine_Flush::Now) {
+    return Append_Lines({Entry}, Ahead, 1, Flush);
 }
 
 // Stores the sequence the open journal's commit carries, in each of its folders. Raising is
@@ -135,6 +230,7 @@ uint32_t End_Journal() {
     Journal.Close();
     Entries.clear();
     Chain.reset();
+    Forget_Ahead();
     if (!renamed && !deleted) {
         Left = TJournal_Left{path, code};
         return code;
@@ -152,9 +248,49 @@ template <typename F> uint32_t Make_Change(F Make) {
     return code;
 }
 
+// Ends the batch written ahead: its lines that no change took are marked as never made, on the
+// disk before any later change (whose own line may name the same path) is made. The code of
+// that mark.
+uint32_t End_Ahead() {
+    uint32_t code = 0;
+    if (Ahead_Refused == 0 && Ahead_Next < Ahead.size()) {
+        std::vector<TJournal_Entry> never_made;
+        for (size_t line = Ahead_Next; line < Ahead.size(); ++line)
+            never_made.push_back(
+                {TJournal_Kind::Undone, Decimal_Text(static_cast<int64_t>(Ahead_First + line)), {}, {}});
+        code = Append_Lines(never_made, Not_A_Change, 1);
+    }
+    Ahead.clear();
+    Ahead_Next = 0;
+    Ahead_Refused = 0;
+    return code;
+}
+
+// The batch's next line, if any.
+const TJournal_Entry* Next_Ahead() {
+    return Ahead_Next < Ahead.size() ? &Ahead[Ahead_Next] : nullptr;
+}
+
+// The next change takes the batch's next line (Fits: it is this change's; the code is the
+// batch's failure), or the batch ends (the code of End_Ahead).
+uint32_t Take_Ahead(bool Fits) {
+    if (!Fits) return End_Ahead();
+    ++Ahead_Next;
+    return Ahead_Refused;
+}
+
+// A change's line on the disk: written ahead, or one of its own.
+uint32_t Journal_Change(const TJournal_Entry& Entry) {
+    const TJournal_Entry* next = Next_Ahead();
+    const bool ahead = next && *next == Entry;
+    uint32_t code = Take_Ahead(ahead);
+    if (code == 0 && !ahead) code = Append(Entry, 1);
+    return code;
+}
+
 // Journals a change, then makes it.
 template <typename F> uint32_t Change(const TJournal_Entry& Entry, F Make) {
-    if (uint32_t code = Append(Entry, 1)) return code;
+    if (uint32_t code = Journal_Change(Entry)) return code;
     return Make_Change(Make);
 }
 
@@ -167,7 +303,7 @@ struct TJournal_File {
     // Not registered: nothing in it is done.
     bool Foreign = false;
     TJournal_Contents Contents;
-    std::u16string Damage; // why a registered journal cannot be trusted
+    std::u16string Damage;               // why a registered journal cannot be trusted
     std::optional<TJournal_Chain> Chain; // after the last whole line
 };
 
@@ -240,6 +376,7 @@ void Abandon_Transaction() {
     Run_Sequence = {};
     Sequence_Stored = false;
     Folders_Named.clear();
+    Forget_Ahead();
 }
 
 std::vector<TSequence_Stored> Sequence_Stores() {
@@ -320,7 +457,9 @@ std::optional<TJournal_Summary> Unfinished_Journal() {
             summary.Started = entry.B;
         }
         if (entry.Kind == TJournal_Kind::Commit) summary.Committed = true;
-        if (entry.Kind == TJournal_Kind::Renamed || entry.Kind == TJournal_Kind::Replaced)
+        // A line written ahead of its change may name old contents that were never moved.
+        if ((entry.Kind == TJournal_Kind::Renamed || entry.Kind == TJournal_Kind::Replaced) &&
+            Exists(entry.B))
             summary.Kept.push_back(entry.A + u"  ->  " + entry.B);
     }
     return summary;
@@ -353,7 +492,7 @@ uint32_t Begin_Transaction(const std::u16string& Title, const std::u16string& Re
         return System_Invalid_Name;
     }
     Chain.emplace(key, Hmac_Sha256);
-    // Two lines of the run's own, flushed with the first change's line.
+    // Two lines of the run's own, flushed with the first changes' lines.
     uint32_t code =
         Append({TJournal_Kind::Begin, Title, Journal_Local_Time(), std::u16string(1, Current_Language)},
                Not_A_Change, TLine_Flush::With_Next);
@@ -366,7 +505,8 @@ uint32_t Begin_Transaction(const std::u16string& Title, const std::u16string& Re
 }
 
 uint32_t Note_Removal(const std::u16string& Path) {
-    return Append({TJournal_Kind::Remove, Path, {}, {}});
+    // Flushed with the commit: lost with it, the run is undone and nothing is removed.
+    return Append({TJournal_Kind::Remove, Path, {}, {}}, Not_A_Change, TLine_Flush::With_Next);
 }
 
 std::vector<std::u16string> Noted_Removals() {
@@ -386,17 +526,7 @@ uint32_t Transacted_Copy(const std::u16string& Path, const std::u16string& Copy_
 }
 
 uint32_t Transacted_Make_Folder(const std::u16string& Directory) {
-    // The missing levels, deepest first.
-    std::vector<std::u16string> missing;
-    std::u16string level = Directory;
-    while (!level.empty() && (level.back() == u'\\' || level.back() == u'/'))
-        level.pop_back();
-    while (level.size() > 2 && !Exists(level)) {
-        missing.push_back(level);
-        size_t last = level.find_last_of(u"\\/");
-        if (last == std::u16string::npos) break;
-        level.resize(last);
-    }
+    std::vector<std::u16string> missing = Missing_Levels(Directory, Exists);
     for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder) {
         uint32_t code =
             Change({TJournal_Kind::Folder, *folder, {}, {}}, [&] { return Files().Make_Folder(*folder); });
@@ -405,30 +535,78 @@ uint32_t Transacted_Make_Folder(const std::u16string& Directory) {
     return 0;
 }
 
+bool Exists_Ahead(const std::u16string& Path) {
+    return Kind_Ahead(Path) != TPath_Kind::None;
+}
+
+void Make_Folder_Ahead(const std::u16string& Directory) {
+    std::vector<std::u16string> missing = Missing_Levels(Directory, Exists_Ahead);
+    for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder)
+        Planned.push_back({TJournal_Kind::Folder, *folder, {}, {}});
+}
+
+void Rename_Ahead(const std::u16string& Path, const std::u16string& New_Name) {
+    Planned.push_back({TJournal_Kind::Renamed, Path, New_Name, {}});
+}
+
+void Copy_Ahead(const std::u16string&, const std::u16string& Copy_Name) {
+    Planned.push_back({TJournal_Kind::Created, Copy_Name, {}, {}});
+}
+
+bool Write_Ahead(const std::u16string& Path) {
+    const TPath_Kind kind = Kind_Ahead(Path);
+    if (kind == TPath_Kind::Read_Only_File || kind == TPath_Kind::Folder) return false;
+    std::optional<TJournal_Entry> line = Exchange_Line(Path, kind != TPath_Kind::None);
+    if (!line) return false;
+    Planned.push_back(*line);
+    return true;
+}
+
+uint32_t Flush_Ahead() {
+    // What is left of the batch before goes first.
+    uint32_t code = End_Ahead();
+    Ahead = std::move(Planned);
+    Planned.clear();
+    if (Ahead.empty()) return code;
+    unsigned changes = 0;
+    for (const TJournal_Entry& line : Ahead)
+        changes += Changes_Of(line);
+    Ahead_First = Entries.size();
+    if (code == 0) code = Append_Lines(Ahead, 1, changes);
+    // Taken back (or never written): none of the batch's changes may be made.
+    Ahead_Refused = code;
+    return code;
+}
+
 TReplace_Outcome Transacted_Write(const std::u16string& Path, const uint8_t* Data, size_t Length,
                                   uint32_t& Code) {
     Code = 0;
     // A read-only target refuses to be replaced, as it refuses to be opened for writing.
     const TPath_Kind kind = Files().Kind_Of(Path);
     if (kind == TPath_Kind::Read_Only_File || kind == TPath_Kind::Folder) {
+        End_Ahead();
         Code = System_Access_Denied;
         return TReplace_Outcome::Open_Failed;
     }
-    const std::u16string folder = Folder_Of(Path);
-    const std::u16string new_name = Aside_Name(folder, u".new");
+    // One journal line (one flush) for the file's whole exchange: the new contents' temporary
+    // name, and where the old ones go. Each of the three steps can be undone from it. A line
+    // written ahead fits while the target is as it said and its names are still free.
     const bool replaces = kind != TPath_Kind::None;
-    const std::u16string kept = replaces ? Aside_Name(folder, u".old") : std::u16string();
+    const TJournal_Entry* ahead = Next_Ahead();
+    if (ahead && !(ahead->Kind == (replaces ? TJournal_Kind::Replaced : TJournal_Kind::Created) &&
+                   ahead->A == Path && !Exists(ahead->C) && !(replaces && Exists(ahead->B))))
+        ahead = nullptr;
+    Code = Take_Ahead(ahead != nullptr);
+    if (Code != 0) return TReplace_Outcome::Open_Failed;
+    std::optional<TJournal_Entry> line = ahead ? *ahead : Exchange_Line(Path, replaces);
     // A folder whose every name is taken: a failure, undone like any other.
-    if (new_name.empty() || (replaces && kept.empty())) {
+    if (!line) {
         Code = System_File_Exists;
         return TReplace_Outcome::Open_Failed;
     }
-    // One journal line (one flush) for the file's whole exchange: the new contents' temporary
-    // name, and where the old ones go. Each of the three steps can be undone from it.
-    Code = Append(replaces ? TJournal_Entry{TJournal_Kind::Replaced, Path, kept, new_name}
-                           : TJournal_Entry{TJournal_Kind::Created, Path, {}, new_name},
-                  1);
+    if (!ahead) Code = Append(*line, 1);
     if (Code != 0) return TReplace_Outcome::Open_Failed;
+    const std::u16string new_name = line->C, kept = line->B;
     bool short_write = false;
     Code = Make_Change([&]() -> uint32_t {
         TOpen_File file;
@@ -507,18 +685,16 @@ uint32_t Transacted_Delete(const std::u16string& Path) {
 std::vector<TUndo_Step> Undo_Transaction() {
     std::vector<TUndo_Step> steps;
     if (Transaction_Committed()) return steps;
+    // Lines written ahead of changes that the run never reached: whatever lies at their paths
+    // by now is not the run's.
+    End_Ahead();
     // A new file whose old one is put back right after is one step, not two.
     std::vector<std::u16string> put_back;
-    std::vector<char> undone(Entries.size());
-    for (const TJournal_Entry& entry : Entries) {
-        if (entry.Kind == TJournal_Kind::Renamed || entry.Kind == TJournal_Kind::Replaced)
-            put_back.push_back(entry.A);
-        if (entry.Kind == TJournal_Kind::Undone) {
-            const int32_t index = Read_Int(entry.A);
-            if (index >= 0 && static_cast<size_t>(index) < undone.size())
-                undone[static_cast<size_t>(index)] = 1;
-        }
-    }
+    const std::vector<char> undone = Lines_Undone();
+    for (size_t index = 0; index < Entries.size(); ++index)
+        if (!undone[index] &&
+            (Entries[index].Kind == TJournal_Kind::Renamed || Entries[index].Kind == TJournal_Kind::Replaced))
+            put_back.push_back(Entries[index].A);
     auto is_put_back = [&](const std::u16string& Path) {
         for (const std::u16string& path : put_back)
             if (Files().Same_Path(path, Path)) return true;
@@ -553,8 +729,8 @@ std::vector<TUndo_Step> Undo_Transaction() {
         const std::u16string& a = entry.A;
         const std::u16string& b = entry.B;
         if (stopped) {
-            const bool aside = (entry.Kind == TJournal_Kind::Renamed || entry.Kind == TJournal_Kind::Replaced) &&
-                               Exists(b);
+            const bool aside =
+                (entry.Kind == TJournal_Kind::Renamed || entry.Kind == TJournal_Kind::Replaced) && Exists(b);
             const bool made = entry.Kind == TJournal_Kind::Created && Exists(a);
             if (aside) steps.push_back({a, b, stopped});
             if (made && !is_put_back(a) && !is_run_file(a)) steps.push_back({a, {}, stopped});
@@ -637,7 +813,11 @@ std::vector<TUndo_Step> Finish_Transaction() {
     // Before the journal can end: a recovery stores what the interrupted run could not.
     if (!Sequence_Stored) Store_Committed_Sequence();
     std::vector<TUndo_Step> failed;
-    for (const TJournal_Entry& entry : Entries) {
+    const std::vector<char> undone = Lines_Undone();
+    for (size_t index = 0; index < Entries.size(); ++index) {
+        // A line written ahead of a change that was never made names nothing of the run's.
+        if (undone[index]) continue;
+        const TJournal_Entry& entry = Entries[index];
         const std::u16string* path = entry.Kind == TJournal_Kind::Replaced ? &entry.B
                                      : entry.Kind == TJournal_Kind::Remove ? &entry.A
                                                                            : nullptr;

@@ -1,8 +1,11 @@
 // All or nothing: every change of an installation run goes through here. Each is written to the
-// journal and flushed before it is made, nothing is deleted before the run commits (a replaced
-// file's old contents are renamed aside), and a run that fails is undone in reverse order. A run
-// that was cut off (a crash, a kill, a power cut) leaves its journal for the next start, which
-// undoes it, or, when it had committed, finishes its clean-up.
+// journal and flushed before it is made (the lines of a batch of changes written ahead of them,
+// with one flush), nothing is deleted before the run commits (a replaced file's old contents are
+// renamed aside), and a run that fails is undone in reverse order. A run that was cut off (a
+// crash, a kill, a power cut) leaves its journal for the next start, which undoes it, or, when it
+// had committed, finishes its clean-up. The undo takes every line as maybe made: it goes by what
+// lies on the disk (an aside name that is not there was never taken, a temporary file that is
+// not there was never written).
 #pragma once
 
 #include "setup/transaction/aside_name.h"
@@ -24,7 +27,7 @@ struct TJournal_Summary {
     bool Committed = false; // every file had been written; only the clean-up was left
     // Not registered by this installer, or not the file its name says: nothing in it is done.
     bool Foreign = false;
-    bool Readable = true; // false: damaged, nothing can be undone from it
+    bool Readable = true;  // false: damaged, nothing can be undone from it
     std::u16string Damage; // why, for the record
     // Where old contents lie (renamed or kept aside), as far as the journal can be read.
     std::vector<std::u16string> Kept;
@@ -86,24 +89,46 @@ struct TRun_Sequence {
 };
 
 // Opens the run's journal with what the clean-up needs should the run be cut off after its
-// commit. The system's code when the journal cannot be written (0 on success): then nothing
-// may change. A journal file that is already there (waiting, or anybody's) or a registration
-// that is already there refuses the run and is left as it is.
+// commit; its lines reach the disk with the first flush of the run. The system's code when the
+// journal cannot be written (0 on success): then nothing may change. A journal file that is
+// already there (waiting, or anybody's) or a registration that is already there refuses the run
+// and is left as it is.
 uint32_t Begin_Transaction(const std::u16string& Title, const std::u16string& Rename_List,
                            const std::u16string& Copy_List, const TRun_Sequence& Sequence = {});
 // A file that the clean-up deletes after the commit, decided before it: the journal names it, so
-// that a recovery deletes exactly it and never decides again. The system's code (0 on success).
+// that a recovery deletes exactly it and never decides again; its line reaches the disk with the
+// commit's. The system's code (0 on success).
 uint32_t Note_Removal(const std::u16string& Path);
 // The files noted for removal.
 std::vector<std::u16string> Noted_Removals();
 
 // The changes of a run. Each returns the system's code, 0 on success; a change that failed was
-// not made (or is undone with the rest).
+// not made (or is undone with the rest). Each takes its line from the batch written ahead when
+// that line is the batch's next one (below), or writes and flushes one of its own.
 uint32_t Transacted_Rename(const std::u16string& Path, const std::u16string& New_Name);
 // A safety copy; a copy that fails half way is removed at once.
 uint32_t Transacted_Copy(const std::u16string& Path, const std::u16string& Copy_Name);
 // Makes every missing level of Directory (which ends with "\").
 uint32_t Transacted_Make_Folder(const std::u16string& Directory);
+
+// Lines written ahead: the run plans a batch of changes in the order it will make them (planning
+// follows what the changes planned before will have made of the disk) and Flush_Ahead writes
+// their lines with one flush before the first of them is made. A change takes its line when it
+// is the batch's next one and the disk is still as the line said (a new file's path still free,
+// an old one still there, the line's temporary and aside names still free). A change that finds
+// another line ends the batch: the lines left are marked as never made, on the disk before it is
+// made, and it and the changes after it journal their own lines. An undo in the run marks the
+// lines of changes it never reached the same way.
+// Make_Safety_Copies skips a copy whose name is there: Exists_Ahead says whether it will be.
+bool Exists_Ahead(const std::u16string& Path);
+void Make_Folder_Ahead(const std::u16string& Directory);
+void Rename_Ahead(const std::u16string& Path, const std::u16string& New_Name);
+void Copy_Ahead(const std::u16string& Path, const std::u16string& Copy_Name);
+// False when Transacted_Write would refuse the file before its line (nothing is planned).
+bool Write_Ahead(const std::u16string& Path);
+// Writes the planned lines (after the marks of what is left of the batch before) and flushes
+// them. The system's code; when it is not 0, each change of the batch fails with it, none made.
+uint32_t Flush_Ahead();
 
 enum class TReplace_Outcome { Written, Open_Failed, Write_Failed };
 // Writes Length bytes from Data as the file Path: into a new file beside it, flushed; the old

@@ -2,7 +2,8 @@
 # Breaks a silent installation at every change it makes: for each k the k-th change fails
 # (fail:k), or the process ends at once just before it or just after it (end-before:k,
 # end-after:k), as a power cut would; flush-fails:k tells the run that the flush of change k's
-# journal line failed though the line is on the disk. Two packages: an application (four files,
+# journal line failed though the line is on the disk (the lines of the safety copies and those of
+# the files are each written ahead in one batch: its flush failing refuses all of its changes). Two packages: an application (four files,
 # a rename list and a copy list) and a server package with a "#" directory (the next RQ_nnnn.Exe,
 # two surplus versions removed, a data file in the copy list). The suite knows where each package
 # commits: a point before the commit must end in exactly the old installation, one after it in
@@ -145,9 +146,9 @@ started=$SECONDS
 points=0
 # The changes of each package's run and the number of its commit: the run journals and makes
 # its folder, safety copies and files (a new file two changes, a replaced one three), then commits,
-# then deletes what its clean-up named.
+# then deletes what its clean-up named. The files' changes begin at change $files.
 for package in faults server; do
-    if [ "$package" = faults ]; then commit=14 changes=16; else commit=7 changes=10; fi
+    if [ "$package" = faults ]; then commit=14 changes=16 files=3; else commit=7 changes=10 files=2; fi
     fresh
     old=$(state)
     rc=$(install $package)
@@ -175,10 +176,13 @@ for package in faults server; do
 
     for ((k = 1; k <= changes; k++)); do
         # The end after every change; the end before it only where it differs in kind (the first
-        # change, the commit and the first change after it): elsewhere it leaves what the end after
-        # the change before leaves plus a journal line, which the host's matrix cuts at every byte.
+        # change of each batch of lines written ahead, the commit and the first change after it):
+        # elsewhere it leaves what the end after the change before leaves, which the host's
+        # matrix cuts at every byte.
         kinds=end-after
-        if [ "$k" = 1 ] || [ "$k" = "$commit" ] || [ "$k" = $((commit + 1)) ]; then kinds="end-before end-after"; fi
+        if [ "$k" = 1 ] || [ "$k" = "$files" ] || [ "$k" = "$commit" ] || [ "$k" = $((commit + 1)) ]; then
+            kinds="end-before end-after"
+        fi
         for kind in $kinds; do
             fresh
             rc=$(install $package "$kind:$k")
@@ -213,11 +217,17 @@ for package in faults server; do
         points=$((points + 1))
     done
 
-    # The commit line written, its flush failed: the journal is taken back and the run undone.
-    for k in 1 "$commit"; do
+    # A batch's lines written, their flush failed (at the safety copies' first change, the files'
+    # first and last): none of its changes is made, and the run is undone. The commit line
+    # written, its flush failed: the journal is taken back and the run undone.
+    for k in 1 "$files" $((commit - 1)) "$commit"; do
         fresh
+        rm -f "$work/rec.log" # the record is appended to
         expect_code "$package flush-fails:$k" "the run" "$(install $package "flush-fails:$k")" 3
         expect_state "$package flush-fails:$k" "after the failure" old
+        if [ "$k" -ge "$files" ] && [ "$k" -lt "$commit" ] && has "$work/rec.log" 'File written: '; then
+            fault_failed "$package flush-fails:$k" "a file of the refused batch was written"
+        fi
     done
 
     # The recovering start cut too (RUN_FAULT RECOVERY_FAULT RESULT), then a plain start.

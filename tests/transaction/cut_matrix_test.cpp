@@ -87,29 +87,34 @@ TEST_P(Cut_Matrix, EveryCutOfTheRunAndOfItsRecoveryEndsOldOrNew) {
 // (nothing of it kept, or a prefix with its last write torn; keeping all of it is the process's end
 // above). Where nothing is unflushed the two are the same, so the run is cut at every operation
 // and its recovery only where bytes wait for a flush (the run's own too, which a process's end
-// leaves unflushed). What the cut keeps goes in turn by the cut's number, not every kind at
-// every cut.
+// leaves unflushed): the run's cut with both kinds, its recovery's with one of them in turn.
 TEST_P(Cut_Matrix, EveryPowerCutOfTheRunAndOfItsRecoveryEndsOldOrNew) {
-    auto kept = [](unsigned Number) { return Number % 2 ? TUnflushed::Nothing : TUnflushed::Prefix; };
+    const TUnflushed kinds[] = {TUnflushed::Nothing, TUnflushed::Prefix};
+    auto named = [](TUnflushed Kept) {
+        return Kept == TUnflushed::Nothing ? " (nothing kept)" : " (a prefix kept)";
+    };
     unsigned lost = 0;
     for (unsigned k = 1; k <= Run_Operations; ++k) {
-        Fixture.Lay_Out_Old();
-        ASSERT_FALSE(Fixture.Install({{TCut_Kind::Power_Cut_Before, k, kept(k)}}))
-            << "run's power cut before operation " << k;
-        const TMemory_File_System cut_run = Fixture.Disk;
-        const auto cut_store = Fixture.Sequences.Stored;
-        ASSERT_TRUE(Fixture.Recover());
-        ASSERT_TRUE(Whole("run's power cut before " + std::to_string(k)));
-        const std::vector<unsigned> unflushed = Fixture.Disk.Unflushed_Before;
-        for (unsigned j : unflushed) {
-            Fixture.Disk = cut_run;
-            Fixture.Sequences.Stored = cut_store;
-            const std::string where =
-                "run's power cut before " + std::to_string(k) + ", recovery's before " + std::to_string(j);
-            ASSERT_FALSE(Fixture.Recover({{TCut_Kind::Power_Cut_Before, j, kept(j + k)}})) << where;
-            ASSERT_TRUE(Fixture.Recover()) << where;
-            ASSERT_TRUE(Whole(where));
-            ++lost;
+        for (TUnflushed run_kept : kinds) {
+            Fixture.Lay_Out_Old();
+            const std::string run_cut = "run's power cut before " + std::to_string(k) + named(run_kept);
+            ASSERT_FALSE(Fixture.Install({{TCut_Kind::Power_Cut_Before, k, run_kept}})) << run_cut;
+            const TMemory_File_System cut_run = Fixture.Disk;
+            const auto cut_store = Fixture.Sequences.Stored;
+            ASSERT_TRUE(Fixture.Recover());
+            ASSERT_TRUE(Whole(run_cut));
+            const std::vector<unsigned> unflushed = Fixture.Disk.Unflushed_Before;
+            for (unsigned j : unflushed) {
+                const TUnflushed recovery_kept = kinds[(j + k + (run_kept == TUnflushed::Prefix)) % 2];
+                Fixture.Disk = cut_run;
+                Fixture.Sequences.Stored = cut_store;
+                const std::string where =
+                    run_cut + ", recovery's before " + std::to_string(j) + named(recovery_kept);
+                ASSERT_FALSE(Fixture.Recover({{TCut_Kind::Power_Cut_Before, j, recovery_kept}})) << where;
+                ASSERT_TRUE(Fixture.Recover()) << where;
+                ASSERT_TRUE(Whole(where));
+                ++lost;
+            }
         }
     }
     // The run writes before it flushes: some cuts must have found bytes to lose.
@@ -139,10 +144,80 @@ TEST_P(Cut_Matrix, EveryFailedOperationAndEveryFlushThatFailsAfterItsWriteEndsOl
     }
 }
 
+// The journal's lines and the flushes of an undisturbed run: the begin's lines and every safety
+// copy's line with one flush, every file's line with one, the removals with the commit.
+std::vector<std::vector<std::string>> Journal_Flushes(const TMemory_File_System& Disk) {
+    std::vector<std::vector<std::string>> flushes;
+    for (unsigned operation : Disk.Flushes) {
+        const std::string& bytes = Disk.Flushed.at(operation);
+        if (bytes.rfind("begin\t", 0) != 0) continue;
+        std::vector<std::string> kinds;
+        for (size_t line = 0; line < bytes.size(); line = bytes.find("\r\n", line) + 2)
+            kinds.push_back(bytes.substr(line, bytes.find('\t', line) - line));
+        flushes.push_back(kinds);
+    }
+    return flushes;
+}
+
+TEST_P(Cut_Matrix, TheRunFlushesOncePerFileItWritesPlusThree) {
+    // And the journal's registration (on the host a file beside it, on Windows a key of the registry).
+    EXPECT_EQ(Fixture.Disk.Flushes.size(), 1 + Fixture.Files_Written() + 3);
+    const std::vector<std::vector<std::string>> journal = Journal_Flushes(Fixture.Disk);
+    ASSERT_EQ(journal.size(), 3u);
+    using TLines = std::vector<std::string>;
+    switch (GetParam()) {
+    case TPackage_Kind::Application:
+        EXPECT_EQ(journal[0], (TLines{"begin", "lists", "renamed", "created"}));
+        EXPECT_EQ(journal[1].size(), journal[0].size() + 5); // DORNE new, two replaced, a folder, a new file
+        break;
+    case TPackage_Kind::Server:
+        EXPECT_EQ(journal[0], (TLines{"begin", "lists", "created"}));
+        EXPECT_EQ(journal[1].size(), journal[0].size() + 2);
+        break;
+    case TPackage_Kind::Repeated:
+        // One folder, the second writes of a path as replacements, no second copy.
+        EXPECT_EQ(journal[0], (TLines{"begin", "lists", "renamed", "created"}));
+        EXPECT_EQ(TLines(journal[1].begin() + 4, journal[1].end()),
+                  (TLines{"replaced", "folder", "created", "replaced", "replaced"}));
+        break;
+    }
+    EXPECT_EQ(journal[2].back(), "commit");
+}
+
+// The rows of the matrix above that show the batches: a cut between a batch's flush and its
+// first change, and cuts after some of its changes; each before the commit, so the old
+// installation, and a journal that names no old contents as kept before any are.
+TEST_P(Cut_Matrix, ACutAfterABatchsFlushEndsOld) {
+    std::vector<unsigned> batches;
+    for (unsigned operation : Fixture.Disk.Flushes)
+        if (Fixture.Disk.Flushed.at(operation).rfind("begin\t", 0) == 0) batches.push_back(operation);
+    ASSERT_EQ(batches.size(), 3u);
+    batches.pop_back(); // the commit
+    for (unsigned flush : batches)
+        for (unsigned after = 1; after <= 4; ++after)
+            for (TUnflushed kept : {TUnflushed::Nothing, TUnflushed::Prefix}) {
+                const std::string where = "power cut " + std::to_string(after) +
+                                          " operations after the flush " + std::to_string(flush);
+                Fixture.Lay_Out_Old();
+                ASSERT_FALSE(Fixture.Install({{TCut_Kind::Power_Cut_Before, flush + after, kept}})) << where;
+                if (flush == batches[0] && after == 1) {
+                    std::optional<TJournal_Summary> journal = Unfinished_Journal();
+                    ASSERT_TRUE(journal) << where;
+                    EXPECT_TRUE(journal->Kept.empty()) << where;
+                }
+                ASSERT_TRUE(Fixture.Recover()) << where;
+                ASSERT_TRUE(Whole(where));
+                EXPECT_EQ(Fixture.Disk.Tree(), Old) << where;
+            }
+}
+
 INSTANTIATE_TEST_SUITE_P(Packages, Cut_Matrix,
-                         ::testing::Values(TPackage_Kind::Application, TPackage_Kind::Server),
+                         ::testing::Values(TPackage_Kind::Application, TPackage_Kind::Server,
+                                           TPackage_Kind::Repeated),
                          [](const auto& Info) {
-                             return Info.param == TPackage_Kind::Application ? "Application" : "Server";
+                             return Info.param == TPackage_Kind::Application ? "Application"
+                                    : Info.param == TPackage_Kind::Server    ? "Server"
+                                                                             : "Repeated";
                          });
 
 } // namespace

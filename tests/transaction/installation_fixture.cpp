@@ -61,7 +61,13 @@ uint32_t TMemory_Sequence_Store::Raise(const std::u16string& Key_Id, const std::
 decltype(TMemory_Sequence_Store::Stored) TInstallation_Fixture::Stored_When_Installed() const {
     if (m_Kind == TPackage_Kind::Application)
         return {{{Key_Id, u"C:\\PRG\\"}, Sequence}, {{Key_Id, u"C:\\PRG\\SUB\\"}, Sequence}};
+    if (m_Kind == TPackage_Kind::Repeated)
+        return {{{Key_Id, u"C:\\APP\\"}, Sequence}, {{Key_Id, u"C:\\APP\\NEW\\"}, Sequence}};
     return {{{Key_Id, u"C:\\SERVER\\"}, Sequence}};
+}
+
+unsigned TInstallation_Fixture::Files_Written() const {
+    return m_Kind == TPackage_Kind::Server ? 2 + 1 : 4 + 1;
 }
 
 TInstallation_Fixture::TInstallation_Fixture(TPackage_Kind Kind) : m_Kind(Kind) {
@@ -91,6 +97,9 @@ void TInstallation_Fixture::Lay_Out_Old() {
         // Copies older than a week: two go in the clean-up, so that a second clean-up could tell.
         for (int month : {1, 2, 3})
             Disk.Put_File(Safety_Copy_Name(u"C:\\PRG\\DATA.Ini", {2020, month, 10}), "copy");
+    } else if (m_Kind == TPackage_Kind::Repeated) {
+        Disk.Put_File(u"C:\\APP\\A.Exe", "old a");
+        Disk.Put_File(u"C:\\APP\\B.Ini", "old b");
     } else {
         for (int number = 5; number <= 9; ++number)
             Disk.Put_File(u"C:\\SERVER\\RQ_000" + std::u16string(1, static_cast<char16_t>(u'0' + number)) +
@@ -111,6 +120,16 @@ void TInstallation_Fixture::Set_Package() {
                     u"C:\\PRG\\DORNE.Exe", u"C:\\PRG\\DATA.Ini");
         // As the installation names them: the new folder does not exist before the run.
         m_Run_Sequence = {Key_Id, Sequence, {u"C:\\PRG\\", u"C:\\PRG\\sub\\"}};
+    } else if (m_Kind == TPackage_Kind::Repeated) {
+        // B.Ini is renamed, then its copy is skipped (its safety copy's name is taken by then);
+        // A.Exe's second copy too.
+        Put_Package(u"REPEATED",
+                    {{u"C:\\APP\\A.Exe", "a 1"},
+                     {u"C:\\APP\\new\\N.Dll", "n 1"},
+                     {u"C:\\APP\\A.Exe", "a 2"},
+                     {u"C:\\APP\\new\\N.Dll", "n 2"}},
+                    u"C:\\APP\\B.Ini", u"C:\\APP\\B.Ini^C:\\APP\\A.Exe^C:\\APP\\A.Exe");
+        m_Run_Sequence = {Key_Id, Sequence, {u"C:\\APP\\", u"C:\\APP\\new\\"}};
     } else {
         Put_Package(u"SERVER",
                     {{u"#C:\\SERVER\\RQ_0001.Exe", "server 10"}, {u"C:\\SERVER\\RQ5.Ini", "new settings"}},

@@ -1,8 +1,10 @@
 // An installation on the in-memory file system: an application package (safety copies by rename
-// and by copy, a replaced file, a new file in a new folder, old safety copies to erase) or a
+// and by copy, a replaced file, a new file in a new folder, old safety copies to erase), a
 // server package whose first target is marked "#" (the next RQ_nnnn.Exe, two surplus versions
-// to remove, a data file in the copy list). Runs the installation and the start's recovery as the
-// installer does, and ends them where a test says.
+// to remove, a data file in the copy list), or a package that names things twice (an old file
+// and a new one in a new folder each written twice, a file copied twice, a file on both lists),
+// whose later lines, written ahead, must follow what the earlier ones will have made. Runs the
+// installation and the start's recovery as the installer does, and ends them where a test says.
 #pragma once
 
 #include "setup/transaction/sequence_store.h"
@@ -13,7 +15,7 @@
 #include <string>
 #include <utility>
 
-enum class TPackage_Kind { Application, Server };
+enum class TPackage_Kind { Application, Server, Repeated };
 
 // The rollback guard's store beside the disk in memory: a folder's key is its path upper-cased
 // while it exists on the disk.
@@ -54,6 +56,8 @@ class TInstallation_Fixture {
     static const std::u16string Key_Id;
     static constexpr uint64_t Sequence = 42;
     decltype(TMemory_Sequence_Store::Stored) Stored_When_Installed() const;
+    // The files an undisturbed run writes: the new files and the safety copies made by copying.
+    unsigned Files_Written() const;
 
   private:
     void Set_Package();
