@@ -35,18 +35,19 @@ void Note_Line(const std::u16string& Path, const std::u16string& Digest, TOperat
     Operator.Note(u"File before", Path + u"  -  " + Digest);
 }
 
-// Takes Path's owed lines off: how many there were.
-size_t Take_Owed(const std::u16string& Path) {
-    size_t count = 0;
+// Takes Path's owed lines off: the target files as the package names them (a list may spell
+// them otherwise).
+std::vector<std::u16string> Take_Owed(const std::u16string& Path) {
+    std::vector<std::u16string> taken;
     for (auto at = Owed.begin(); at != Owed.end();) {
         if (File_System().Same_Path(*at, Path)) {
+            taken.push_back(*at);
             at = Owed.erase(at);
-            ++count;
         } else {
             ++at;
         }
     }
-    return count;
+    return taken;
 }
 
 } // namespace
@@ -103,21 +104,20 @@ TCopy_Reader TCopy_Digest::Reader() {
 }
 
 void TCopy_Digest::Note(uint32_t Copy_Code, TOperator& Operator) {
-    const size_t lines = Take_Owed(m_Path);
-    if (lines == 0) return;
+    const std::vector<std::u16string> targets = Take_Owed(m_Path);
+    if (targets.empty()) return;
     // A copy that failed, or was not made (its name taken already), read not all of the file.
     const std::u16string digest = m_Hash && Copy_Code == 0 ? Finished_Digest_Text(*m_Hash) : File_Digest_Text(m_Path);
-    for (size_t line = 0; line < lines; ++line)
-        Note_Line(m_Path, digest, Operator);
+    for (const std::u16string& target : targets)
+        Note_Line(target, digest, Operator);
     m_Hash.reset();
 }
 
 void Note_Owed_Files_Before(TOperator& Operator) {
     while (!Owed.empty()) {
         const std::u16string path = Owed.front();
-        const size_t lines = Take_Owed(path);
         const std::u16string digest = File_Digest_Text(path);
-        for (size_t line = 0; line < lines; ++line)
-            Note_Line(path, digest, Operator);
+        for (const std::u16string& target : Take_Owed(path))
+            Note_Line(target, digest, Operator);
     }
 }
