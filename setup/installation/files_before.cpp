@@ -19,9 +19,8 @@ std::vector<std::u16string> Owed;
 
 bool On_List(const std::u16string& List, const std::u16string& Path) {
     bool found = false;
-    For_Each_List_Item(List, [&](const std::u16string& Item) {
-        found = found || File_System().Same_Path(Item, Path);
-    });
+    For_Each_List_Item(
+        List, [&](const std::u16string& Item) { found = found || File_System().Same_Path(Item, Path); });
     return found;
 }
 
@@ -79,8 +78,9 @@ void Note_Files_Before(const TUpdate_Package& Package, TOperator& Operator) {
     const bool copies_read = Package.Package_Mode == u'U' && renames_only_targets;
     for (int k = 1; k <= Package.File_Count && k <= Max_Package_Files; ++k) {
         const std::u16string& path = Package.Target_Files[k];
-        if (copies_read && On_List(Package.Copy_List, path) && !On_List(Package.Rename_List, path) &&
-            File_System().Kind_Of(path) == TPath_Kind::File) {
+        const TPath_Kind kind = copies_read ? File_System().Kind_Of(path) : TPath_Kind::None;
+        if ((kind == TPath_Kind::File || kind == TPath_Kind::Read_Only_File) &&
+            On_List(Package.Copy_List, path) && !On_List(Package.Rename_List, path)) {
             Owed.push_back(path);
             continue;
         }
@@ -107,7 +107,8 @@ void TCopy_Digest::Note(uint32_t Copy_Code, TOperator& Operator) {
     const std::vector<std::u16string> targets = Take_Owed(m_Path);
     if (targets.empty()) return;
     // A copy that failed, or was not made (its name taken already), read not all of the file.
-    const std::u16string digest = m_Hash && Copy_Code == 0 ? Finished_Digest_Text(*m_Hash) : File_Digest_Text(m_Path);
+    const std::u16string digest =
+        m_Hash && Copy_Code == 0 ? Finished_Digest_Text(*m_Hash) : File_Digest_Text(m_Path);
     for (const std::u16string& target : targets)
         Note_Line(target, digest, Operator);
     m_Hash.reset();

@@ -49,7 +49,8 @@ std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool 
                 // Repeated on the same day: the first copy of the day is the one to keep.
                 if (!silent) result += Language_Text(u"  -  File already exist~  -  Datei bereits vorhanden");
             } else {
-                uint32_t code = Take_Safety_Copy(Path, copy_name, Rename, Rename ? TCopy_Reader() : digest.Reader());
+                uint32_t code =
+                    Take_Safety_Copy(Path, copy_name, Rename, Rename ? TCopy_Reader() : digest.Reader());
                 copied = code;
                 // The file is not there, so nothing was saved.
                 if (Operator && code != System_File_Not_Found)

@@ -380,7 +380,8 @@ uint32_t Transacted_Rename(const std::u16string& Path, const std::u16string& New
     return Change({TJournal_Kind::Renamed, Path, New_Name, {}}, [&] { return Rename(Path, New_Name); });
 }
 
-uint32_t Transacted_Copy(const std::u16string& Path, const std::u16string& Copy_Name, const TCopy_Reader& Reader) {
+uint32_t Transacted_Copy(const std::u16string& Path, const std::u16string& Copy_Name,
+                         const TCopy_Reader& Reader) {
     return Change({TJournal_Kind::Created, Copy_Name, {}, {}},
                   [&] { return Copy_File_Checked(Path, Copy_Name, Reader); });
 }
@@ -668,7 +669,8 @@ std::vector<TJournal_Entry> Resume_Transaction() {
     return Entries;
 }
 
-uint32_t Copy_File_Checked(const std::u16string& Path, const std::u16string& Copy_Name, const TCopy_Reader& Reader) {
+uint32_t Copy_File_Checked(const std::u16string& Path, const std::u16string& Copy_Name,
+                           const TCopy_Reader& Reader) {
     TOpen_File source;
     if (uint32_t code = Files().Open_For_Reading(Path, source.Receiver())) return code;
     TOpen_File copy;

@@ -72,7 +72,8 @@ class Files_Before : public ::testing::Test {
 };
 
 std::u16string Line_Before(const std::u16string& Name, const std::string& Old) {
-    return u"File before: " + Before_Folder + Name + u"  -  " + (Old.empty() ? u"new file" : Bytes_Digest_Text(Span_Of(Old)));
+    return u"File before: " + Before_Folder + Name + u"  -  " +
+           (Old.empty() ? u"new file" : Bytes_Digest_Text(Span_Of(Old)));
 }
 
 TEST_F(Files_Before, EachOldFileIsHashedOnceAndItsDigestIsTheOldContents) {
@@ -88,8 +89,8 @@ TEST_F(Files_Before, EachOldFileIsHashedOnceAndItsDigestIsTheOldContents) {
         Disk = TMemory_File_System{};
         SetUp();
         Operator = TRecording_Operator{};
-        const std::string renamed = "old renamed program", copied(700 * 1024, 'c'), free = "old file on no list",
-                          kept = "old kept library";
+        const std::string renamed = "old renamed program", copied(700 * 1024, 'c'),
+                          free = "old file on no list", kept = "old kept library";
         Disk.Put_File(Before_Folder + u"RENAMED.Exe", renamed);
         Disk.Put_File(Before_Folder + u"COPIED.Dll", copied);
         Disk.Put_File(Before_Folder + u"FREE.Txt", free);
@@ -98,24 +99,25 @@ TEST_F(Files_Before, EachOldFileIsHashedOnceAndItsDigestIsTheOldContents) {
         // Today's safety copy of KEPT.Dll is there already: no copy reads it.
         Disk.Put_File(Safety_Copy_Name(Before_Folder + u"KEPT.Dll"), "the first copy of the day");
 
-        Install({Before_Folder + u"RENAMED.Exe", Before_Folder + u"COPIED.Dll", Before_Folder + u"FREE.Txt", Before_Folder + u"KEPT.Dll",
-                 Before_Folder + u"NEW.Dll"},
+        Install({Before_Folder + u"RENAMED.Exe", Before_Folder + u"COPIED.Dll", Before_Folder + u"FREE.Txt",
+                 Before_Folder + u"KEPT.Dll", Before_Folder + u"NEW.Dll"},
                 Before_Folder + u"RENAMED.Exe" + (c.Rename_Other ? u"^" + Before_Folder + u"OTHER.Dat" : u""),
                 // Spelled in other case on the list: the same file.
                 Before_Folder + u"copied.dll^" + Before_Folder + u"KEPT.Dll^" + Before_Folder + u"NEW.Dll");
 
         std::vector<std::u16string> lines = Lines_Before();
         std::sort(lines.begin(), lines.end());
-        std::vector<std::u16string> expected = {Line_Before(u"RENAMED.Exe", renamed), Line_Before(u"COPIED.Dll", copied),
-                                                Line_Before(u"FREE.Txt", free), Line_Before(u"KEPT.Dll", kept),
-                                                Line_Before(u"NEW.Dll", "")};
+        std::vector<std::u16string> expected = {
+            Line_Before(u"RENAMED.Exe", renamed), Line_Before(u"COPIED.Dll", copied),
+            Line_Before(u"FREE.Txt", free), Line_Before(u"KEPT.Dll", kept), Line_Before(u"NEW.Dll", "")};
         std::sort(expected.begin(), expected.end());
         EXPECT_EQ(lines, expected);
         EXPECT_EQ(Disk.Bytes_Of(Safety_Copy_Name(Before_Folder + u"COPIED.Dll")), copied);
         EXPECT_EQ(Disk.Bytes_Read(Before_Folder + u"COPIED.Dll"), c.Copied_Reads * copied.size());
         EXPECT_EQ(Disk.Bytes_Read(Before_Folder + u"FREE.Txt"), free.size());
         EXPECT_EQ(Disk.Bytes_Read(Before_Folder + u"KEPT.Dll"), kept.size());
-        EXPECT_EQ(Disk.Bytes_Read(Safety_Copy_Name(Before_Folder + u"RENAMED.Exe")) + Disk.Bytes_Read(Before_Folder + u"RENAMED.Exe"),
+        EXPECT_EQ(Disk.Bytes_Read(Safety_Copy_Name(Before_Folder + u"RENAMED.Exe")) +
+                      Disk.Bytes_Read(Before_Folder + u"RENAMED.Exe"),
                   renamed.size());
         Abandon_Transaction();
     }
@@ -124,9 +126,11 @@ TEST_F(Files_Before, EachOldFileIsHashedOnceAndItsDigestIsTheOldContents) {
 TEST_F(Files_Before, AFileOnTheCopyListTwiceOrTwiceATargetHasItsLinesOnce) {
     const std::string old = "old data";
     Disk.Put_File(Before_Folder + u"DATA.Ini", old);
-    Install({Before_Folder + u"DATA.Ini", Before_Folder + u"DATA.Ini"}, {}, Before_Folder + u"DATA.Ini^" + Before_Folder + u"DATA.Ini");
+    Install({Before_Folder + u"DATA.Ini", Before_Folder + u"DATA.Ini"}, {},
+            Before_Folder + u"DATA.Ini^" + Before_Folder + u"DATA.Ini");
     // One line per target as before, both with the old contents, the file read once.
-    EXPECT_EQ(Lines_Before(), (std::vector<std::u16string>{Line_Before(u"DATA.Ini", old), Line_Before(u"DATA.Ini", old)}));
+    EXPECT_EQ(Lines_Before(),
+              (std::vector<std::u16string>{Line_Before(u"DATA.Ini", old), Line_Before(u"DATA.Ini", old)}));
     EXPECT_EQ(Disk.Bytes_Read(Before_Folder + u"DATA.Ini"), old.size());
 }
 
@@ -140,6 +144,27 @@ TEST_F(Files_Before, ACopyThatFailsHalfWayLeavesTheLineToAReadOfItsOwn) {
     Install({Before_Folder + u"BIG.Dat"}, {}, Before_Folder + u"BIG.Dat");
     EXPECT_EQ(Lines_Before(), (std::vector<std::u16string>{u"File before: " + Before_Folder +
                                                            u"BIG.Dat  -  not readable, system error 30"}));
+}
+
+TEST_F(Files_Before, ARunThatEndsBeforeItsCopiesReadsTheOwedFilesAfter) {
+    const std::string old = "old data", free = "free";
+    Disk.Put_File(Before_Folder + u"DATA.Ini", old);
+    Disk.Put_File(Before_Folder + u"FREE.Txt", free);
+    Update_Package = TUpdate_Package{};
+    Update_Package.Package_Mode = u'U';
+    Update_Package.File_Count = 2;
+    Update_Package.Target_Files[1] = Before_Folder + u"DATA.Ini";
+    Update_Package.Target_Files[2] = Before_Folder + u"FREE.Txt";
+    Update_Package.Copy_List = Before_Folder + u"DATA.Ini";
+    Note_Files_Before(Update_Package, Operator);
+    // Only the file on no list so far; the copy's line is owed until the run ends.
+    EXPECT_EQ(Lines_Before(), std::vector<std::u16string>{Line_Before(u"FREE.Txt", free)});
+    Note_Owed_Files_Before(Operator);
+    EXPECT_EQ(Lines_Before(),
+              (std::vector<std::u16string>{Line_Before(u"FREE.Txt", free), Line_Before(u"DATA.Ini", old)}));
+    // Owed once: a second end notes nothing more.
+    Note_Owed_Files_Before(Operator);
+    EXPECT_EQ(Lines_Before().size(), 2u);
 }
 
 } // namespace
