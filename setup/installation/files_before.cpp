@@ -98,11 +98,6 @@ TCopy_Digest::TCopy_Digest(const std::u16string& Path) : m_Path(Path) {
 
 TCopy_Digest::~TCopy_Digest() = default;
 
-TCopy_Reader TCopy_Digest::Reader() {
-    if (!m_Hash) return {};
-    return [hash = m_Hash.get()](std::span<const uint8_t> Block) { hash->Add(Block); };
-}
-
 void TCopy_Digest::Note(uint32_t Copy_Code, TOperator& Operator) {
     const std::vector<std::u16string> targets = Take_Owed(m_Path);
     if (targets.empty()) return;

@@ -20,14 +20,14 @@ class TSha256;
 // else might move a target file away under another spelling).
 void Note_Files_Before(const TUpdate_Package& Package, TOperator& Operator);
 
-// One safety copy's part (Make_Safety_Copies): Reader() hashes what the copy reads when the line
-// of Path is owed (empty otherwise); Note() gives the owed line after the copy: the copy's digest
-// when the copy read the whole file, else the file read now (nothing of the run changed it yet).
+// One safety copy's part (Make_Safety_Copies): Hash() takes what the copy reads when the line of
+// Path is owed (null otherwise); Note() gives the owed line after the copy: the copy's digest when
+// the copy read the whole file, else the file read now (nothing of the run changed it yet).
 class TCopy_Digest {
   public:
     explicit TCopy_Digest(const std::u16string& Path);
     ~TCopy_Digest();
-    TCopy_Reader Reader();
+    TSha256* Hash() { return m_Hash.get(); }
     void Note(uint32_t Copy_Code, TOperator& Operator);
 
   private:

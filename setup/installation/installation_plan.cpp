@@ -18,8 +18,8 @@ constexpr std::u16string_view Line_Break = u"\r\n";
 // Takes one safety copy as a change of the run's transaction; the operating system's code, 0 on
 // success.
 uint32_t Take_Safety_Copy(const std::u16string& Path, const std::u16string& Copy_Name, bool Rename,
-                          const TCopy_Reader& Reader) {
-    return Rename ? Transacted_Rename(Path, Copy_Name) : Transacted_Copy(Path, Copy_Name, Reader);
+                          TSha256* Hash) {
+    return Rename ? Transacted_Rename(Path, Copy_Name) : Transacted_Copy(Path, Copy_Name, Hash);
 }
 
 } // namespace
@@ -49,8 +49,7 @@ std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool 
                 // Repeated on the same day: the first copy of the day is the one to keep.
                 if (!silent) result += Language_Text(u"  -  File already exist~  -  Datei bereits vorhanden");
             } else {
-                uint32_t code =
-                    Take_Safety_Copy(Path, copy_name, Rename, Rename ? TCopy_Reader() : digest.Reader());
+                uint32_t code = Take_Safety_Copy(Path, copy_name, Rename, Rename ? nullptr : digest.Hash());
                 copied = code;
                 // The file is not there, so nothing was saved.
                 if (Operator && code != System_File_Not_Found)

@@ -12,11 +12,11 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
+
+class TSha256;
 
 // What an unfinished journal says, for the start of the next run and for checks from outside.
 struct TJournal_Summary {
@@ -102,12 +102,10 @@ std::vector<std::u16string> Noted_Removals();
 // The changes of a run. Each returns the system's code, 0 on success; a change that failed was
 // not made (or is undone with the rest).
 uint32_t Transacted_Rename(const std::u16string& Path, const std::u16string& New_Name);
-// What a copy read of its source, block by block in order (the old file's digest on the way).
-using TCopy_Reader = std::function<void(std::span<const uint8_t>)>;
-// A safety copy; a copy that fails half way is removed at once. Reader, if any, is given every
-// block read.
+// A safety copy; a copy that fails half way is removed at once. Hash, if any, is given every byte
+// read (the old file's digest on the way).
 uint32_t Transacted_Copy(const std::u16string& Path, const std::u16string& Copy_Name,
-                         const TCopy_Reader& Reader = {});
+                         TSha256* Hash = nullptr);
 // Makes every missing level of Directory (which ends with "\").
 uint32_t Transacted_Make_Folder(const std::u16string& Directory);
 
@@ -171,4 +169,4 @@ std::vector<TJournal_Entry> Resume_Transaction();
 // Copies Path to Copy_Name and checks every read and write; the operating system's code, 0 on
 // success. A copy that failed half way is removed, so that it cannot pass for a safety copy.
 uint32_t Copy_File_Checked(const std::u16string& Path, const std::u16string& Copy_Name,
-                           const TCopy_Reader& Reader = {});
+                           TSha256* Hash = nullptr);
