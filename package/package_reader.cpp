@@ -12,7 +12,8 @@
 
 namespace {
 
-constexpr size_t Chunk_Size = 64 * 1024;
+// A package of megabytes in few reads: each is a round through Wine or the kernel.
+constexpr size_t Chunk_Size = 256 * 1024;
 const std::u16string Cannot_Convert = u"\r\nDatei kann nicht konvertiert werden !";
 
 // True when one of the eight bytes of Word is an escape byte ("A" or "B"): the bitwise test for a

@@ -369,11 +369,14 @@ if command -v strace >/dev/null; then
             parvel_fail "the traced installation by ${keyed_exe[$v]}"
         # The bound: one flush per file the update writes (the new files, the copy list's safety
         # copies) plus three; the computer's audit trail (ParvelSetup.log), flushed at the run's
-        # start and end, is counted apart.
-        awk -v v="$v" -v pkg="<$work/BENCH.TXE>" -v bound=$((2 * ${#files[@]} - 1 + 3)) '
+        # start and end, is counted apart. The old files: each read once (their digests for the
+        # record and their safety copies in one read), their bytes beside.
+        awk -v v="$v" -v pkg="<$work/BENCH.TXE>" -v old="<$work/target/" -v old_bytes="$(cat "$work/old/"* | wc -c)" \
+            -v bound=$((2 * ${#files[@]} - 1 + 3)) '
             /(fsync|fdatasync)\(/ { n++; if (/ParvelSetup\.log>/) trail++; match($0, /<[0-9.]+>$/); t += substr($0, RSTART + 1, RLENGTH - 2) }
             index($0, pkg) && / = [0-9]+ </ { if (!first || $1 < first) first = $1; if ($1 > last) last = $1; bytes += $(NF - 1) }
-            END { printf "%s: %d flushes, %d of the journal and the files (bound: one per written file plus three, %d) and %d of the audit trail, taking %.3f s in all; %d bytes read from the package in %.3f s (traced)\n", v, n, n - trail, bound, trail, t, bytes, last - first }
+            index($0, old) && / = [0-9]+ </ { old_read += $(NF - 1); if ($(NF - 1) > 0) old_calls++ }
+            END { printf "%s: %d flushes, %d of the journal and the files (bound: one per written file plus three, %d) and %d of the audit trail, taking %.3f s in all; %d bytes read from the package in %.3f s; %d bytes read from the old files in %d reads (the old files hold %d) (traced)\n", v, n, n - trail, bound, trail, t, bytes, last - first, old_read, old_calls, old_bytes }
         ' "$work/trace".*
     done
 fi

@@ -1,7 +1,7 @@
 #include "setup/installation/installation.h"
 
 #include "package/update_package.h"
-#include "setup/trust/file_digests.h"
+#include "setup/installation/files_before.h"
 #include "setup/installation/files_in_use.h"
 #include "setup/installation/installation_plan_names.h"
 #include "setup/installation/installation_run.h"
@@ -64,13 +64,6 @@ bool Not_Older_Than_Installed(const TUpdate_Package& Package, TOperator& Operato
     return false;
 }
 
-// The files as they are before anything changes, for the record.
-void Note_Files_Before(const TUpdate_Package& Package, TOperator& Operator) {
-    for (int k = 1; k <= Package.File_Count && k <= Max_Package_Files; ++k)
-        Operator.Note(u"File before",
-                      Package.Target_Files[k] + u"  -  " + File_Digest_Text(Package.Target_Files[k]));
-}
-
 // What the rollback guard keeps of this run: stored by the transaction with its commit.
 TRun_Sequence Run_Sequence_Of(const TUpdate_Package& Package) {
     TRun_Sequence sequence;
@@ -127,6 +120,8 @@ TInstall_Outcome Install_Package(TOperator& Operator) {
         else if (Transaction_Open())
             Restore_Previous_Version(Operator);
     }
+    // Only a run that ended before its safety copies still owes lines.
+    Note_Owed_Files_Before(Operator);
     Note_Sequence_Stores(Operator);
     if (installed) {
         Operator.Show_Message(

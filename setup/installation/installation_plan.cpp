@@ -1,6 +1,7 @@
 #include "setup/installation/installation_plan.h"
 
 #include "package/update_package.h"
+#include "setup/installation/files_before.h"
 #include "setup/transaction/file_system.h"
 #include "setup/installation/installation_plan_names.h"
 #include "setup/transaction/transaction.h"
@@ -16,8 +17,9 @@ constexpr std::u16string_view Line_Break = u"\r\n";
 
 // Takes one safety copy as a change of the run's transaction; the operating system's code, 0 on
 // success.
-uint32_t Take_Safety_Copy(const std::u16string& Path, const std::u16string& Copy_Name, bool Rename) {
-    return Rename ? Transacted_Rename(Path, Copy_Name) : Transacted_Copy(Path, Copy_Name);
+uint32_t Take_Safety_Copy(const std::u16string& Path, const std::u16string& Copy_Name, bool Rename,
+                          TSha256* Hash) {
+    return Rename ? Transacted_Rename(Path, Copy_Name) : Transacted_Copy(Path, Copy_Name, Hash);
 }
 
 } // namespace
@@ -40,11 +42,15 @@ std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool 
             result += Path + Language_Text(u"\" to \"~\" nach \"") + copy_name + u"\"";
         }
         if (Execute) {
+            // A copy hashes the old file for the record on its way (files_before.h).
+            TCopy_Digest digest(Path);
+            uint32_t copied = System_File_Exists;
             if (Any_Entry(copy_name)) {
                 // Repeated on the same day: the first copy of the day is the one to keep.
                 if (!silent) result += Language_Text(u"  -  File already exist~  -  Datei bereits vorhanden");
             } else {
-                uint32_t code = Take_Safety_Copy(Path, copy_name, Rename);
+                uint32_t code = Take_Safety_Copy(Path, copy_name, Rename, Rename ? nullptr : digest.Hash());
+                copied = code;
                 // The file is not there, so nothing was saved.
                 if (Operator && code != System_File_Not_Found)
                     Operator->File_Done(Rename ? TFile_Action::Saved_By_Rename : TFile_Action::Saved_By_Copy,
@@ -57,6 +63,7 @@ std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool 
                     Install_Error = true;
                 }
             }
+            if (Operator && !Rename) digest.Note(copied, *Operator);
         }
         if (!silent) result += Line_Break;
     });

@@ -5,6 +5,7 @@
 #include "setup/transaction/journal_registration.h"
 #include "setup/transaction/sequence_store.h"
 #include "signature/message_authentication.h"
+#include "signature/signature_crypto.h"
 #include "tools/files/system_codes.h"
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
@@ -520,9 +521,9 @@ uint32_t Transacted_Rename(const std::u16string& Path, const std::u16string& New
     return Change({TJournal_Kind::Renamed, Path, New_Name, {}}, [&] { return Rename(Path, New_Name); });
 }
 
-uint32_t Transacted_Copy(const std::u16string& Path, const std::u16string& Copy_Name) {
+uint32_t Transacted_Copy(const std::u16string& Path, const std::u16string& Copy_Name, TSha256* Hash) {
     return Change({TJournal_Kind::Created, Copy_Name, {}, {}},
-                  [&] { return Copy_File_Checked(Path, Copy_Name); });
+                  [&] { return Copy_File_Checked(Path, Copy_Name, Hash); });
 }
 
 uint32_t Transacted_Make_Folder(const std::u16string& Directory) {
@@ -848,7 +849,7 @@ std::vector<TJournal_Entry> Resume_Transaction() {
     return Entries;
 }
 
-uint32_t Copy_File_Checked(const std::u16string& Path, const std::u16string& Copy_Name) {
+uint32_t Copy_File_Checked(const std::u16string& Path, const std::u16string& Copy_Name, TSha256* Hash) {
     TOpen_File source;
     if (uint32_t code = Files().Open_For_Reading(Path, source.Receiver())) return code;
     TOpen_File copy;
@@ -860,6 +861,7 @@ uint32_t Copy_File_Checked(const std::u16string& Path, const std::u16string& Cop
         size_t read = 0;
         code = Files().Read(source.Id(), block.data(), block.size(), read);
         if (code != 0 || read == 0) break;
+        if (Hash) Hash->Add(std::span<const uint8_t>(block.data(), read));
         code = Files().Write(copy.Id(), block.data(), read);
         if (code != 0) break;
     }

@@ -19,6 +19,8 @@
 #include <string>
 #include <vector>
 
+class TSha256;
+
 // What an unfinished journal says, for the start of the next run and for checks from outside.
 struct TJournal_Summary {
     std::u16string Path;    // the journal file
@@ -106,8 +108,10 @@ std::vector<std::u16string> Noted_Removals();
 // not made (or is undone with the rest). Each takes its line from the batch written ahead when
 // that line is the batch's next one (below), or writes and flushes one of its own.
 uint32_t Transacted_Rename(const std::u16string& Path, const std::u16string& New_Name);
-// A safety copy; a copy that fails half way is removed at once.
-uint32_t Transacted_Copy(const std::u16string& Path, const std::u16string& Copy_Name);
+// A safety copy; a copy that fails half way is removed at once. Hash, if any, is given every byte
+// read (the old file's digest on the way).
+uint32_t Transacted_Copy(const std::u16string& Path, const std::u16string& Copy_Name,
+                         TSha256* Hash = nullptr);
 // Makes every missing level of Directory (which ends with "\").
 uint32_t Transacted_Make_Folder(const std::u16string& Directory);
 
@@ -189,4 +193,5 @@ std::vector<TJournal_Entry> Resume_Transaction();
 
 // Copies Path to Copy_Name and checks every read and write; the operating system's code, 0 on
 // success. A copy that failed half way is removed, so that it cannot pass for a safety copy.
-uint32_t Copy_File_Checked(const std::u16string& Path, const std::u16string& Copy_Name);
+uint32_t Copy_File_Checked(const std::u16string& Path, const std::u16string& Copy_Name,
+                           TSha256* Hash = nullptr);

@@ -9,10 +9,6 @@
 // 64 lower-case hex digits.
 std::u16string Digest_Text(std::span<const uint8_t> Digest);
 
-// "SHA-256 <digest>" of the file at Path, "new file" where there is none, or why it could not be
-// computed.
-std::u16string File_Digest_Text(const std::u16string& Path);
-
 class TSha256;
 // "SHA-256 <digest>" of what Hash was given, or why it could not be computed.
 std::u16string Finished_Digest_Text(TSha256& Hash);

@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr size_t Drain_Block_Size = 64 * 1024;
+constexpr size_t Drain_Block_Size = 256 * 1024;
 // A failure of the system's hash without a status of its own: STATUS_UNSUCCESSFUL.
 constexpr uint32_t Unsuccessful = 0xC0000001;
 

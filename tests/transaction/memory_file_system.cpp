@@ -193,8 +193,14 @@ uint32_t TMemory_File_System::Read(TFile_Id File, uint8_t* Data, size_t Size, si
         Read = std::min(Size, end - open->second.Position);
         std::copy_n(bytes.data() + open->second.Position, Read, Data);
         open->second.Position += Read;
+        m_Bytes_Read[open->second.Key] += Read;
     }
     return 0;
+}
+
+size_t TMemory_File_System::Bytes_Read(const std::u16string& Path) const {
+    auto read = m_Bytes_Read.find(Key_Of(Path));
+    return read == m_Bytes_Read.end() ? 0 : read->second;
 }
 
 uint32_t TMemory_File_System::Write(TFile_Id File, const uint8_t* Data, size_t Length) {

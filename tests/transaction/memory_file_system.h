@@ -56,6 +56,8 @@ class TMemory_File_System : public TFile_System {
     void Release(const std::u16string& Path);
     // A read of the file at Path fails (System_Read_Fault) once it reaches this offset.
     std::map<std::u16string, size_t> Read_Fails_From;
+    // The bytes read from each file so far.
+    size_t Bytes_Read(const std::u16string& Path) const;
     // Paths whose opened file is not the file their name says (a link or a second name).
     std::vector<std::u16string> Not_Named;
 
@@ -123,6 +125,7 @@ class TMemory_File_System : public TFile_System {
     // May end the process after the change.
     void After_Change();
     static std::u16string Key_Of(const std::u16string& Path);
+    std::map<std::u16string, size_t> m_Bytes_Read; // by key
     bool Parent_Is_Folder(const std::u16string& Key) const;
     // Every file's contents as the disk holds them after a power cut now.
     void Cut_Power(TUnflushed Kept);
