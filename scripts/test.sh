@@ -47,7 +47,15 @@ prefix_started=$SECONDS
 ( parvel_prefix_ready >"$PARVEL_LOGS/prefix-ready.log" 2>&1 &&
     echo "$((SECONDS - prefix_started))" >"$PARVEL_LOGS/prefix-ready.seconds" ) &
 prefix_job=$!
-for preset in host win32 win64; do
+# The host preset builds beside the two Windows presets, one after the other: each build's tail
+# (its last unity batches, its links) keeps only one core busy, and the other build fills the
+# second. Its output goes to its log and is shown when it failed.
+( step=$SECONDS
+  parvel_build host >"$PARVEL_LOGS/build-host.out" 2>&1
+  echo "$((SECONDS - step))" >"$PARVEL_LOGS/build-host.seconds" ) &
+host_build=$!
+trap 'pkill -TERM -P "$host_build" 2>/dev/null; kill "$host_build" "$prefix_job" 2>/dev/null || true' EXIT
+for preset in win32 win64; do
     step=$SECONDS
     if [ "$preset" = win32 ]; then
         parvel_build win32 -DPARVEL_SUITES_NOT_RUN="$(IFS=';' && echo "${win32_not_run[*]}")"
@@ -56,6 +64,11 @@ for preset in host win32 win64; do
     fi
     parvel_timed "build $preset" $((SECONDS - step))
 done
+if ! wait "$host_build"; then
+    tail -n 40 "$PARVEL_LOGS/build-host.out"
+    parvel_fail "building preset host" "$PARVEL_LOGS/build-host.log"
+fi
+parvel_timed "build host" "$(cat "$PARVEL_LOGS/build-host.seconds")"
 
 wait "$prefix_job" || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
 parvel_timed "wine prefix" "$(cat "$PARVEL_LOGS/prefix-ready.seconds")"
