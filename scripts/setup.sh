@@ -4,7 +4,7 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
-packages=(cmake ninja-build g++ clang googletest libbenchmark-dev zlib1g-dev
+packages=(cmake ninja-build g++ clang googletest libgtest-dev libbenchmark-dev zlib1g-dev
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev binutils-mingw-w64-i686
           wine wine64 wine32:i386 wine32-preloader:i386 qemu-user-static
           xvfb x11-utils xdotool imagemagick fonts-liberation fonts-dejavu-core

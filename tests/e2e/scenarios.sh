@@ -128,6 +128,7 @@ scenario_exit_before_install() {
     small_package "$d" || return 1
     drive "$d" "open \"$P\\small.TXE\"
 main
+contains Memo1 \"$PLAN_END\"
 plan_layout
 click Button3
 exit 2" || return 1
