@@ -54,6 +54,22 @@ for ((i = 1; i <= jobs; i++)); do
     ln -sfn "$work" "$work/prefix-$i/dosdevices/$drive:"
 done
 echo "prefix copies for $jobs workers: $((SECONDS - copies_started))s"
+# The test keys without their passphrases, made once for the whole run: with its passphrase each
+# signature would derive the key's encryption key anew (600,000 rounds of PBKDF2, most of the CPU
+# the signatures of a run cost). Only this run's folder holds them.
+( umask 077 &&
+    openssl pkey -in "$test_key.key" -passin "file:$test_key.passphrase" -out "$work/test-key.pem" &&
+    openssl pkey -in "$reserve_key.key" -passin "file:$reserve_key.passphrase" -out "$work/reserve-key.pem" ) ||
+    parvel_fail "reading the test keys"
+test_key_id=$(cut -d' ' -f2 "$test_key.pub")
+reserve_key_id=$(cut -d' ' -f2 "$reserve_key.pub")
+# The installer's path as Wine sees it; a scenario that starts another exe (setup_exe of its own)
+# has that one's path worked out at each start.
+main_setup_exe=$setup_exe
+main_setup_winpath=$(parvel_winpath "$setup_exe")
+# Local noon today: a whole number of days before it falls on the day asked for, whatever a
+# change to or from summer time did between.
+today_noon=$(date -d 'today 12:00' +%s)
 
 # --- helpers the scenarios use ------------------------------------------------------------
 
@@ -61,20 +77,18 @@ echo "prefix copies for $jobs workers: $((SECONDS - copies_started))s"
 win() { local p="${1//\//\\}"; printf '%s:\\%s' "$DRIVE" "$p"; }
 
 # DD_MM_YYYY of today minus N days, as the installer writes it into safety copies.
-dated() { date -d "-${1:-0} days" +%d_%m_%Y; }
+dated() { printf '%(%d_%m_%Y)T' $((today_noon - ${1:-0} * 86400)); }
 
 # sign_package FILE [SEQUENCE] [KEY_FILE] [KEY_ID]: FILE.sig for the bytes FILE holds now, made
-# with the openssl command line; by default with the test key (and its passphrase), sequence 1.
-# Another KEY_FILE has no passphrase; KEY_ID defaults to the test key's id.
+# with the openssl command line; by default with the test key, sequence 1. KEY_FILE has no
+# passphrase; KEY_ID defaults to the test key's id.
 sign_package() {
-    local key=${3:-$test_key.key} passphrase=""
-    [ -n "${3:-}" ] || passphrase=$test_key.passphrase
-    parvel_sign_package "$1" "${2:-1}" "$key" "$passphrase" "${4:-$(cut -d' ' -f2 "$test_key.pub")}"
+    parvel_sign_package "$1" "${2:-1}" "${3:-$work/test-key.pem}" "" "${4:-$test_key_id}"
 }
 
 # sign_with_reserve FILE SEQUENCE: FILE.sig made with the reserve test key.
 sign_with_reserve() {
-    parvel_sign_package "$1" "$2" "$reserve_key.key" "$reserve_key.passphrase" "$(cut -d' ' -f2 "$reserve_key.pub")"
+    parvel_sign_package "$1" "$2" "$work/reserve-key.pem" "" "$reserve_key_id"
 }
 
 # make_package DIR NAME MANIFEST_TEXT: the package DIR/NAME.TXE, sources relative to DIR/src,
@@ -106,7 +120,8 @@ make_package() {
 # command line instead, and the lines before it run before the start. E2E_BEFORE: script lines
 # to run before the start; E2E_START=start_hidden starts on a window station nobody sees.
 drive() {
-    local dir="$1" arguments="${3:-}" before="" after="$2"
+    local dir="$1" arguments="${3:-}" before="" after="$2" exe=$main_setup_winpath
+    [ "$setup_exe" = "$main_setup_exe" ] || exe=$(parvel_winpath "$setup_exe")
     if [ "${PARVEL_E2E_PACKAGE_ON_COMMAND_LINE:-}" = 1 ] && [ -z "$arguments" ]; then
         local line seen=0 lines=""
         while IFS= read -r line; do
@@ -124,9 +139,9 @@ drive() {
     {
         printf '%s' "${E2E_BEFORE:+$E2E_BEFORE$'\n'}$before"
         if [ -n "$arguments" ]; then
-            printf '%s "%s" "%s"\n' "${E2E_START:-start}" "$(parvel_winpath "$setup_exe")" "${arguments//\"/\{Q\}}"
+            printf '%s "%s" "%s"\n' "${E2E_START:-start}" "$exe" "${arguments//\"/\{Q\}}"
         else
-            printf '%s "%s"\n' "${E2E_START:-start}" "$(parvel_winpath "$setup_exe")"
+            printf '%s "%s"\n' "${E2E_START:-start}" "$exe"
         fi
         printf '%s\n' "$after"
     } >"$work/$dir/script.txt"
@@ -143,13 +158,20 @@ check_failed() {
     echo "CHECK FAILED: $*"
     fail_count=$((fail_count + 1))
 }
-# expect_content FILE TEXT: FILE under the work folder holds exactly TEXT.
+# The checks read files with the shell's own read: a scenario makes hundreds of checks, and a
+# process for each was a tenth of the run's CPU.
+# expect_content FILE TEXT: FILE under the work folder holds exactly TEXT (line ends at its end
+# aside).
 expect_content() {
+    local have=""
     if [ ! -f "$work/$1" ]; then
         check_failed "$1 is missing"
-    elif [ "$(cat "$work/$1")" != "$2" ]; then
-        check_failed "$1 holds \"$(head -c 80 "$work/$1")\", expected \"$2\""
+        return
     fi
+    # read stops at a NUL byte and then says so: such a file is read whole, as before.
+    if IFS= read -r -d '' have <"$work/$1"; then have=$(cat "$work/$1"); fi
+    while [[ $have == *$'\n' ]]; do have=${have%$'\n'}; done
+    [ "$have" = "$2" ] || check_failed "$1 holds \"${have:0:80}\", expected \"$2\""
 }
 # expect_record FILE LINES...: each line stands in the record FILE (CR LF lines) as given.
 expect_record() {
@@ -159,8 +181,12 @@ expect_record() {
         check_failed "the record ${file#$work/} is missing"
         return
     fi
+    local -A present=()
+    while IFS= read -r line || [ -n "$line" ]; do
+        present["_${line//$'\r'/}"]=1
+    done <"$file"
     for line in "$@"; do
-        tr -d '\r' <"$file" | grep -Fx -- "$line" >/dev/null || check_failed "the record lacks \"$line\""
+        [ -n "${present["_$line"]:-}" ] || check_failed "the record lacks \"$line\""
     done
 }
 # needs_file_dialog: ends a scenario as skipped where packages come on the command line.

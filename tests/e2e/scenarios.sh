@@ -24,7 +24,9 @@ FAILURE='Installation not successful !!!{CR}{LF}Please clear reason of the error
 
 # put DIR/FILE TEXT: a file with exactly TEXT (no line end).
 put() {
-    mkdir -p "$(dirname "$work/$1")"
+    local dir="$work/$1"
+    dir=${dir%/*}
+    [ -d "$dir" ] || mkdir -p "$dir"
     printf '%s' "$2" >"$work/$1"
 }
 
