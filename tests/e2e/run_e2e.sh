@@ -235,6 +235,14 @@ run_scenario() {
     *)
         echo "FAIL $name (${took}s)"
         sed 's/^/    /' "$work/$name.log"
+        # The runs without /LOG keep their record in the worker's prefix: its last block says why
+        # a program ended that the driver saw end.
+        local record
+        for record in "$WINEPREFIX"/drive_c/users/*/Temp/ParvelSetup.log; do
+            [ -f "$record" ] || continue
+            echo "    the last lines of the record in this worker's prefix:"
+            tail -n 30 "$record" | tr -d '\r' | sed 's/^/      /'
+        done
         ;;
     esac
     return $((rc == 77 ? 0 : rc))
