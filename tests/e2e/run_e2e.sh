@@ -14,6 +14,9 @@ source "$here/../../scripts/lib/sign_package.sh"
 # The key pair that the development builds trust, and the reserve that a rotation's exe trusts too.
 test_key="$here/../keys/parvel-TEST-ONLY-key"
 reserve_key="$here/../keys/parvel-TEST-ONLY-reserve-key"
+# Their ids, as the signature files and the records name them.
+test_key_id=$(cut -d' ' -f2 "$test_key.pub")
+reserve_key_id=$(cut -d' ' -f2 "$reserve_key.pub")
 source "$here/scenarios.sh"
 
 if [ $# -lt 4 ]; then
@@ -61,8 +64,6 @@ echo "prefix copies for $jobs workers: $((SECONDS - copies_started))s"
     openssl pkey -in "$test_key.key" -passin "file:$test_key.passphrase" -out "$work/test-key.pem" &&
     openssl pkey -in "$reserve_key.key" -passin "file:$reserve_key.passphrase" -out "$work/reserve-key.pem" ) ||
     parvel_fail "reading the test keys"
-test_key_id=$(cut -d' ' -f2 "$test_key.pub")
-reserve_key_id=$(cut -d' ' -f2 "$reserve_key.pub")
 # The installer's path as Wine sees it; a scenario that starts another exe (setup_exe of its own)
 # has that one's path worked out at each start.
 main_setup_exe=$setup_exe

@@ -1347,11 +1347,8 @@ scenario_old_lock_name() {
 
 NOT_TRUSTED='The package is not trusted: '
 NICHT_VERTRAUENSWUERDIG='Das Paket ist nicht vertrauenswürdig: '
-# The test key's id, as the signature files and the record name it.
-TEST_KEY_ID=$(cut -d' ' -f2 "$test_key.pub")
-
 # Every record of an exe that trusts the test key says so.
-DEVELOPMENT_BUILD="Build: development build; it trusts the test key $TEST_KEY_ID, whose private half is public"
+DEVELOPMENT_BUILD="Build: development build; it trusts the test key $test_key_id, whose private half is public"
 
 # signed_package DIR: one file PROG.Exe over an old one, for the signature scenarios.
 signed_package() {
@@ -1381,7 +1378,7 @@ scenario_signed_good() {
     signed_package "$d" || return 1
     silent "$d" 0 "/SILENT /LOG=$P\\rec.log $P\\signed.TXE" || return 1
     expect_content "$d/app/PROG.Exe" "new prog"
-    expect_record "$d/rec.log" "Signature: verified" "Signing key: $TEST_KEY_ID" "Sequence: 1" "$DEVELOPMENT_BUILD" \
+    expect_record "$d/rec.log" "Signature: verified" "Signing key: $test_key_id" "Sequence: 1" "$DEVELOPMENT_BUILD" \
         "Package SHA-256: $(sha256sum "$work/$d/signed.TXE" | cut -d' ' -f1)" \
         "Package size: $(stat -c %s "$work/$d/signed.TXE") bytes" \
         "File before: $P\\app\\PROG.Exe  -  SHA-256 $(printf 'old prog' | sha256sum | cut -d' ' -f1)" \
@@ -1465,7 +1462,7 @@ scenario_rotation_rollback() {
     signed_package "$d" || return 1
     sign_with_reserve "$work/$d/signed.TXE" 202612191000
     silent "$d" 0 "/SILENT /LOG=$P\\rec1.log $P\\signed.TXE" || return 1
-    expect_record "$d/rec1.log" "Signing key: $(cut -d' ' -f2 "$reserve_key.pub")" \
+    expect_record "$d/rec1.log" "Signing key: $reserve_key_id" \
         "Installed sequence: 202612191000 for $P\\app\\ remembered" "Exit code: 0"
     put "$d/app/PROG.Exe" "old prog"
     sign_package "$work/$d/signed.TXE" 202612190900
@@ -1475,7 +1472,7 @@ scenario_rotation_rollback() {
     sign_package "$work/$d/signed.TXE" 202612191100
     silent "$d" 0 "/SILENT /LOG=$P\\rec2.log $P\\signed.TXE" || return 1
     expect_content "$d/app/PROG.Exe" "new prog"
-    expect_record "$d/rec2.log" "Signing key: $(cut -d' ' -f2 "$test_key.pub")" "Exit code: 0"
+    expect_record "$d/rec2.log" "Signing key: $test_key_id" "Exit code: 0"
 }
 
 # The change-over build asks in the window about a package without a signature file: No refuses,
