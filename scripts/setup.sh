@@ -8,7 +8,7 @@ packages=(cmake ninja-build g++ clang googletest libgtest-dev libbenchmark-dev z
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev binutils-mingw-w64-i686
           wine wine64 wine32:i386 wine32-preloader:i386 qemu-user-static
           xvfb x11-utils xdotool imagemagick fonts-liberation fonts-dejavu-core
-          libssl-dev openssl osslsigncode strace libgnutls30 libgnutls30:i386 xxd)
+          libssl-dev openssl perl osslsigncode strace libgnutls30 libgnutls30:i386 xxd)
 
 SUDO=""
 [ "$(id -u)" -eq 0 ] || SUDO=sudo
