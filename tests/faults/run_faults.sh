@@ -91,7 +91,8 @@ fresh() {
 run() {
     local rc=0 fault=$1
     shift
-    PARVEL_FAULT="$fault" "$PARVEL_WINE" "$setup_exe" "$@" >/dev/null 2>&1 || rc=$?
+    # What Wine itself says (the installer writes nothing there) is kept for a wrong exit code.
+    PARVEL_FAULT="$fault" "$PARVEL_WINE" "$setup_exe" "$@" >"$work/run.out" 2>&1 || rc=$?
     echo "$rc"
 }
 # install PACKAGE [FAULT]: one silent installation of faults or server.
@@ -119,9 +120,20 @@ fault_failed() {
     echo "FAILED $1: $2"
     failures=$((failures + 1))
 }
-# expect_code CASE WHAT GOT WANTED
+# expect_code CASE WHAT GOT WANTED: on a wrong code the end of the records says why.
 expect_code() {
-    [ "$3" = "$4" ] || fault_failed "$1" "$2 ended with $3, expected $4"
+    [ "$3" = "$4" ] && return 0
+    fault_failed "$1" "$2 ended with $3, expected $4"
+    local record
+    if [ -s "$work/run.out" ]; then
+        echo "    Wine's output:"
+        tail -n 15 "$work/run.out" | sed 's/^/      /'
+    fi
+    for record in rec.log start.log verify.log; do
+        [ -f "$work/$record" ] || continue
+        echo "    the end of $record:"
+        tr -d '\r' <"$work/$record" | tail -n 15 | sed 's/^/      /'
+    done
 }
 # expect_state CASE WHAT old|new: the state is exactly that installation.
 expect_state() {
