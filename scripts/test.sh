@@ -81,6 +81,7 @@ stop_host_suites() {
 }
 parvel_traps stop_host_suites
 parvel_take_display virtual || parvel_fail "starting the virtual display" "$PARVEL_LOGS/xvfb.log"
+parvel_anchor_prefix
 
 passed=0
 failed=0

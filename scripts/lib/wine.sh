@@ -152,7 +152,38 @@ parvel_take_display() {
     fi
 }
 
+# parvel_anchor_prefix: an idle program keeps the prefix's server and its system programs
+# (services.exe, explorer.exe and the rest) running until parvel_release_display. Wine starts
+# those from whichever program comes first, and they keep that program's output open until the
+# prefix has been idle: without the anchor, a test runner that happened to come first ended for
+# CTest only with the last suite beside it (win64's dates_tests took 33-51 s for its 0.3 s), and
+# every runner that came after an idle moment started them all again. The anchor waits for a line
+# on a pipe whose only writer is a sleep of its own (a writer that the suites' programs inherited
+# would keep it open): ending the sleep ends the anchor.
+parvel_anchor_prefix() {
+    local fifo
+    fifo=$(mktemp -u)
+    mkfifo "$fifo"
+    "$PARVEL_WINE" cmd /c "set /p anchor=" <"$fifo" >/dev/null 2>&1 &
+    PARVEL_ANCHOR_PID=$!
+    sleep infinity >"$fifo" &
+    PARVEL_ANCHOR_WRITER=$!
+    # Once a second program has run, the anchor has started the system programs.
+    "$PARVEL_WINE" cmd /c exit </dev/null >/dev/null 2>&1 || true
+    rm -f "$fifo"
+}
+
+parvel_release_anchor() {
+    if [ -n "${PARVEL_ANCHOR_WRITER:-}" ]; then
+        kill "$PARVEL_ANCHOR_WRITER" 2>/dev/null || true
+        wait "$PARVEL_ANCHOR_WRITER" "$PARVEL_ANCHOR_PID" 2>/dev/null || true
+        PARVEL_ANCHOR_WRITER=
+        PARVEL_ANCHOR_PID=
+    fi
+}
+
 parvel_release_display() {
+    parvel_release_anchor
     if [ -n "${PARVEL_DISPLAY_LOCK:-}" ]; then
         parvel_stop_wine
     fi
