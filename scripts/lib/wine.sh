@@ -165,7 +165,6 @@ parvel_anchor_prefix() {
     fifo=$(mktemp -u)
     mkfifo "$fifo"
     "$PARVEL_WINE" cmd /c "set /p anchor=" <"$fifo" >/dev/null 2>&1 &
-    PARVEL_ANCHOR_PID=$!
     sleep infinity >"$fifo" &
     PARVEL_ANCHOR_WRITER=$!
     # Once a second program has run, the anchor has started the system programs.
@@ -176,9 +175,10 @@ parvel_anchor_prefix() {
 parvel_release_anchor() {
     if [ -n "${PARVEL_ANCHOR_WRITER:-}" ]; then
         kill "$PARVEL_ANCHOR_WRITER" 2>/dev/null || true
-        wait "$PARVEL_ANCHOR_WRITER" "$PARVEL_ANCHOR_PID" 2>/dev/null || true
+        wait "$PARVEL_ANCHOR_WRITER" 2>/dev/null || true
+        # The anchor ends at the end of its input; one that did not is ended with the prefix's
+        # programs (parvel_stop_wine), never waited for here.
         PARVEL_ANCHOR_WRITER=
-        PARVEL_ANCHOR_PID=
     fi
 }
 
