@@ -16,7 +16,9 @@
 # and, for the record, update / copy and fresh / copy.
 # Beside them, on the same files and in the same rounds, the installers a user could pick instead
 # (generic installer systems, built here): an NSIS installer (zlib, not solid, overwrite on, no
-# uninstaller or registry; "X.exe /S /D=DIR"), an MSI made by wixl (one component per file;
+# uninstaller or registry; "X.exe /S /D=DIR") at both widths, its 64-bit stub (Target
+# amd64-unicode) the one compared with the 64-bit installer timed here and its default 32-bit stub
+# beside it for the record (through qemu where the kernel runs no 32-bit code), an MSI made by wixl (one component per file;
 # "msiexec /i X.msi /qn" with the folder as a property; the update a reinstall of the product the
 # fresh run registered, REINSTALL=ALL REINSTALLMODE=amus; "msiexec /x" untimed after it) and Wine's
 # "cmd /c copy". Every file is compared after every run: a run that did not install fails the
@@ -117,22 +119,28 @@ cp "${files[@]}" "$work/source/"
 for f in "${files[@]}"; do head -c $(($(stat -c %s "$f") - 65536)) "$f" >"$work/old/$(basename "$f")"; done
 bytes=$(cat "${files[@]}" | wc -c)
 echo "benchmark package: ${#files[@]} files, $bytes bytes of content, $(stat -c %s "$work/BENCH.TXE") bytes package"
-# The peers' installers of the same files.
-{
-    echo 'Unicode true'
-    echo 'Name "Benchmark"'
-    echo "OutFile \"$work/nsis_bench.exe\""
-    echo 'SetCompressor zlib'
-    echo 'SilentInstall silent'
-    echo 'RequestExecutionLevel admin'
-    echo 'InstallDir "C:\Benchmark"'
-    echo 'SetOverwrite on'
-    echo 'Section'
-    echo '  SetOutPath $INSTDIR'
-    for f in "${files[@]}"; do echo "  File \"$f\""; done
-    echo 'SectionEnd'
-} >"$work/bench.nsi"
-makensis -V2 "$work/bench.nsi" >"$work/makensis.log" 2>&1 || { cat "$work/makensis.log"; parvel_fail "building the NSIS installer"; }
+# The peers' installers of the same files. NSIS at both widths: nsis_bench64.exe has the stub of
+# the installer's width timed here (the win64 build), nsis_bench32.exe NSIS's default stub.
+# build_nsis TARGET OUT
+build_nsis() {
+    {
+        echo "Target $1"
+        echo 'Name "Benchmark"'
+        echo "OutFile \"$work/$2\""
+        echo 'SetCompressor zlib'
+        echo 'SilentInstall silent'
+        echo 'RequestExecutionLevel admin'
+        echo 'InstallDir "C:\Benchmark"'
+        echo 'SetOverwrite on'
+        echo 'Section'
+        echo '  SetOutPath $INSTDIR'
+        for f in "${files[@]}"; do echo "  File \"$f\""; done
+        echo 'SectionEnd'
+    } >"$work/bench-$1.nsi"
+    makensis -V2 "$work/bench-$1.nsi" >"$work/makensis.log" 2>&1 || { cat "$work/makensis.log"; parvel_fail "building the NSIS installer ($1)"; }
+}
+build_nsis amd64-unicode nsis_bench64.exe
+build_nsis x86-unicode nsis_bench32.exe
 guid() { cat /proc/sys/kernel/random/uuid | tr a-z A-Z; }
 {
     echo '<?xml version="1.0" encoding="utf-8"?>'
@@ -189,13 +197,14 @@ installed() {
         cmp -s "$f" "$work/target/$(basename "$f")" || parvel_fail "$1 did not install $(basename "$f")"
     done
 }
+# nsis_install EXE: one of the NSIS installers.
 nsis_install() {
     local start rc=0
     start=$(now)
     # /D= comes last and takes the rest of the line, unquoted.
-    "$PARVEL_WINE" "$work/nsis_bench.exe" /S "/D=$W\\target" >"$work/wine.out" 2>&1 || rc=$?
+    "$PARVEL_WINE" "$work/$1" /S "/D=$W\\target" >"$work/wine.out" 2>&1 || rc=$?
     since "$start"
-    [ $rc -eq 0 ] || parvel_fail "the NSIS installer ended with $rc"
+    [ $rc -eq 0 ] || parvel_fail "the NSIS installer $1 ended with $rc"
 }
 # msi_install [PROPERTIES...]: msiexec's installation of the MSI into the target.
 msi_install() {
@@ -278,12 +287,14 @@ for ((i = 0; i < repetitions; i++)); do
     record parts_fresh_read "${parts[1]}"; record parts_fresh_write "${parts[2]}"
     record parts_fresh_old "${parts[3]}"; record parts_fresh_hash "${parts[4]}"
     # The peers: fresh, the old files put in place, the update.
-    no_installation
-    record nsis_fresh "$(nsis_install)"
-    installed "the NSIS installer's fresh installation"
-    old_installation
-    record nsis_update "$(nsis_install)"
-    installed "the NSIS installer's update"
+    for width in 64 32; do
+        no_installation
+        record "nsis${width}_fresh" "$(nsis_install "nsis_bench$width.exe")"
+        installed "the $width-bit NSIS installer's fresh installation"
+        old_installation
+        record "nsis${width}_update" "$(nsis_install "nsis_bench$width.exe")"
+        installed "the $width-bit NSIS installer's update"
+    done
     no_installation
     record msi_fresh "$(msi_install)"
     installed "the MSI's fresh installation"
@@ -347,13 +358,13 @@ for c in update fresh; do
 done
 # Beside the peers: this installer as it is and less the hashing it must do.
 less_hashing() { awk -v a="$1" -v h="$2" -v s="${m[start]}" 'BEGIN {print a - (h - s)}'; }
-echo "beside the peers (medians, seconds; ratios to the fastest installer peer, NSIS):"
-printf '| case | Parvel Setup | less its hashing | NSIS | MSI | cmd /c copy | / NSIS | less hashing / NSIS |\n|---|---|---|---|---|---|---|---|\n'
+echo "beside the peers (medians, seconds; Parvel Setup is the 64-bit build; ratios to NSIS's 64-bit stub, the same width):"
+printf '| case | Parvel Setup (64-bit) | less its hashing | NSIS 64-bit | NSIS 32-bit | MSI | cmd /c copy | / NSIS 64-bit | less hashing / NSIS 64-bit |\n|---|---|---|---|---|---|---|---|---|\n'
 for c in update fresh; do
     v=${versions[-1]}
     bare=$(less_hashing "${m[${c}_$v]}" "${m[hash_$c]}")
-    awk -v c="$c" -v p="${m[${c}_$v]}" -v b="$bare" -v n="${m[nsis_$c]}" -v i="${m[msi_$c]}" -v k="${m[copy_$c]}" \
-        'BEGIN {printf "| %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f |\n", c, p, b, n, i, k, p / n, b / n}'
+    awk -v c="$c" -v p="${m[${c}_$v]}" -v b="$bare" -v n="${m[nsis64_$c]}" -v n32="${m[nsis32_$c]}" -v i="${m[msi_$c]}" -v k="${m[copy_$c]}" \
+        'BEGIN {printf "| %s | %.3f | %.3f | %.3f | %.3f | %.3f | %.3f | %.2f | %.2f |\n", c, p, b, n, n32, i, k, p / n, b / n}'
 done
 
 # Where the time between floor and installation goes: one update by each version traced (strace
