@@ -1,10 +1,10 @@
 #!/usr/bin/env bash
-# The guides' references, checked against the tree: every relative link in README.md and docs/*.md
-# resolves (the file, and its #anchor against the target's headings); every repository path in
+# The guides' references, checked against the tree: every relative link in README.md,
+# txepack/README.md and docs/*.md resolves (the file, and its #anchor against the target's headings); every repository path in
 # backticks exists (a span whose first folder is one of the tree's top-level folders; build/ is
 # output and not checked; * and ? match as in the shell); every scripts/NAME.sh exists; every
 # `txepack COMMAND` is one of the tool's commands (the command tables in txepack/*.cpp) and every
-# --option given to txepack appears in its sources; every installer switch (/NAME, upper case)
+# --option given to txepack (after it, in one command) appears in its sources; every installer switch (/NAME, upper case)
 # is one that setup/field/command_line.cpp takes. Windows paths (C:\..., %ProgramData%\...,
 # \\server\...) and URLs are never taken for repository paths; switches in code blocks are checked
 # only in blocks that start ParvelSetup.exe, so other programs' switches are left alone.
@@ -32,7 +32,7 @@ for my $f (glob("$root/txepack/*.cpp")) {
 die "check_docs: no txepack commands found in txepack/*.cpp\n" unless %command;
 opendir(my $d, $root) or die; my %top = map { $_ => 1 } grep { !/^\./ && -d "$root/$_" && $_ ne "build" } readdir($d); closedir $d;
 
-my @docs = ("README.md", map { s/^\Q$root\E\///r } sort glob("$root/docs/*.md"), glob("$root/docs/*/*.md"));
+my @docs = ("README.md", "txepack/README.md", map { s/^\Q$root\E\///r } sort glob("$root/docs/*.md"), glob("$root/docs/*/*.md"));
 my $problems = 0;
 sub problem { my ($file, $what) = @_; print "$file: $what\n"; $problems++; }
 
@@ -67,8 +67,12 @@ sub check_txepack {
     while ($text =~ /\btxepack(?:\.exe)?[ \t]+([a-z][a-z-]*)/g) {
         problem($file, "unknown txepack command \"$1\"") unless $command{$1};
     }
-    if ($text =~ /\btxepack\b/) {
-        while ($text =~ /(?:^|\s)(--[a-z][a-z-]*)/g) {
+    # Options count only where they follow the tool in one command (in cmake --build --target
+    # txepack the options before the name belong to cmake).
+    for my $command (split /&&|\|\||;|\|/, $text) {
+        next unless $command =~ /\btxepack(?:\.exe)?\b(.*)$/s;
+        my $after = $1;
+        while ($after =~ /(?:^|\s)(--[a-z][a-z-]*)/g) {
             problem($file, "unknown txepack option $1") unless $option{$1};
         }
     }

@@ -285,18 +285,19 @@ int Verify(const std::vector<std::string>& Arguments, TTool_Console& Console) {
         Keys.push_back(Key.Key);
     }
 
-    // One taking of the bytes for the reading and the signature alike.
+    // One taking of the bytes for the signature and the reading alike. As in the installer, the
+    // signature comes first and a package it refuses is not read: its one answer is the refusal.
     const fs::path Package_Path = Path_Of(Package_Name);
     std::string Bytes, Error;
     const bool Taken = Read_Package_Bytes(Package_Path, Bytes, Error);
-    TTool_Read Result;
-    if (Taken)
-        Result = Read_For_Tool(std::string_view(Bytes), Console);
-    else
-        Result.Failure_Text = Cannot_Open_Text;
-    const auto& [Package, Header, Buffer, Blocks, Failure_Text, Read] = Result;
-    if (!Read) Console.Err << "txepack: " << Utf16_To_Utf8(Failure_Text) << "\n" << std::flush;
     const bool Trusted = !Taken || Check_Signature(Package_Path, Bytes, Keys, Console);
+    TTool_Read Result;
+    if (!Taken)
+        Result.Failure_Text = Cannot_Open_Text;
+    else if (Trusted)
+        Result = Read_For_Tool(std::string_view(Bytes), Console);
+    const auto& [Package, Header, Buffer, Blocks, Failure_Text, Read] = Result;
+    if (!Read && Trusted) Console.Err << "txepack: " << Utf16_To_Utf8(Failure_Text) << "\n" << std::flush;
     int64_t Total = 0;
     for (const TBlock_Sizes& Block : Blocks)
         Total += Block.Inflated;

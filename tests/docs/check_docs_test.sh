@@ -23,14 +23,14 @@ put docs/guide.md \
     '[the web](https://example.com/a/b), `scripts/demo.sh`, `setup/field/`, `setup/field/command_line.cpp`,' \
     '`build/win32/setup/ParvelSetup.exe`, `C:\ParvelDemo`, `%ProgramData%\Parvel\Setup\ParvelSetup.log`,' \
     '`\\server\updates\RQ5.TXE`, `D:\RQ5\`, `/SILENT`, `/DIR="D:\My Folder\"`, `/?`, `txepack build`,' \
-    '`txepack` and `/offline/parvel-2027.pub`.' '' \
+    '`txepack` and `/offline/parvel-2027.pub`; `cmake --build --preset host --target txepack && txepack extract P.TXE DIR`.' '' \
     '    msiexec /I product.msi /QN' \
     '    txepack build demo.manifest -o DEMO.TXE' \
     '    txepack extract --overwrite DEMO.TXE DIR' '' \
     '## Broken references' '' \
     'A [broken link](missing.md), a [broken anchor](../README.md#nowhere), a missing path' \
     '`setup/field/no_such_file.cpp`, a missing script `scripts/gone.sh`, an unknown switch `/QUIET`,' \
-    'an unknown command `txepack frobnicate`.' '' \
+    'an unknown command `txepack frobnicate`, an unknown option `txepack build --frobnicate`.' '' \
     '    ParvelSetup.exe /SILENT /NOPE C:\DEMO.TXE'
 put README.md '# Parvel' '' 'Read [the guide](docs/guide.md).'
 
@@ -48,8 +48,9 @@ expect 'docs/guide.md: no such script scripts/gone.sh'
 expect 'docs/guide.md: unknown installer switch /QUIET'
 expect 'docs/guide.md: unknown installer switch /NOPE'
 expect 'docs/guide.md: unknown txepack command "frobnicate"'
+expect 'docs/guide.md: unknown txepack option --frobnicate'
 count=$(grep -c . <<<"$output")
-[ "$count" -eq 7 ] || { echo "CHECK FAILED: $count problems named, not 7:"; echo "$output"; failures=$((failures + 1)); }
+[ "$count" -eq 8 ] || { echo "CHECK FAILED: $count problems named, not 8:"; echo "$output"; failures=$((failures + 1)); }
 
 # This checkout.
 if ! bash "$checker"; then

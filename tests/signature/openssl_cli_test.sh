@@ -5,8 +5,9 @@
 # and AES-256-CBC, its public point the one in the .pub file.
 # Usage: openssl_cli_test.sh TXEPACK KEYS_DIR
 set -euo pipefail
-txepack=$1
-keys=$2
+# Both taken as absolute paths: the test works in a folder of its own.
+txepack=$(realpath -- "$1")
+keys=$(realpath -- "$2")
 key=$keys/parvel-TEST-ONLY-key
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT

@@ -338,6 +338,8 @@ TEST_F(Signing, Verify_Names_Each_Refusal) {
          {},
          1,
          "the package changed after signing"},
+        {"a changed package, not signed", Changed_Byte(Package, Package.size() - 8), "", {}, 1,
+         "Checksummenfehler in Zeile "},
     };
     for (const auto& Case : Cases) {
         Write_File(Work / "P.TXE", Case.Package);
@@ -354,6 +356,12 @@ TEST_F(Signing, Verify_Names_Each_Refusal) {
                                                                           << Run.Out << Run.Err;
         EXPECT_TRUE(Run.Out.ends_with(Case.Exit_Code == 0 ? " result=ok\n" : " result=failed\n"))
             << Case.What;
+        // One answer, as the installer gives it: a package whose signature is refused is not read,
+        // so a changed data line never adds the reading's checksum message.
+        if (Case.Exit_Code != 0 && !Case.Signature.empty()) {
+            EXPECT_EQ(Run.Err.find("txepack: "), Run.Err.rfind("txepack: ")) << Case.What << "\n" << Run.Err;
+            EXPECT_EQ(Run.Err.find("Checksummenfehler"), std::string::npos) << Case.What << "\n" << Run.Err;
+        }
         if (!Case.Signature.empty() && Case.Exit_Code == 0) {
             EXPECT_NE(Run.Out.find("  sequence:    202612160520\n  signed:      2026-12-16T05:20:41Z\n"),
                       std::string::npos)
