@@ -73,14 +73,17 @@ class TScan {
             const std::optional<TSeal> seal = Read_Seal_Line(Bytes.substr(at, end - 1 - at));
             if (!seal) continue;
             const bool own = seal->Key_Id == m_Key.Id;
-            if (own && at >= Sealed_End) {
-                // Appended to an old trail after its last sealed block, while others could append.
-                const size_t from = seal->Length <= at - consumed ? at - static_cast<size_t>(seal->Length) : consumed;
-                Unsealed(Source, starts, Bytes, consumed, from);
-                Findings.push_back(Make_Finding(TAudit_State::Users_Text, Source, Line_Of(starts, from), index + 1,
-                                                seal->Number));
-                consumed = end + 1;
-                continue;
+            if (at >= Sealed_End) {
+                // An old trail past its last sealed block: appended while others could append,
+                // whatever it looks like. One finding for all of it.
+                Unsealed(Source, starts, Bytes, consumed, std::min(Sealed_End, at));
+                const size_t from = Bytes.find_first_not_of("\r\n", std::max(consumed, std::min(Sealed_End, at)));
+                const size_t last = Bytes.find_last_not_of("\r\n");
+                if (from != std::string_view::npos && last != std::string_view::npos && last >= from)
+                    Findings.push_back(Make_Finding(TAudit_State::Users_Text, Source, Line_Of(starts, from),
+                                                    Line_Of(starts, last)));
+                consumed = Bytes.size();
+                break;
             }
             const bool framed = seal->Length <= at - consumed &&
                                 (seal->Length == at ||
@@ -293,8 +296,8 @@ std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<
     case TAudit_State::Other_Key:
         return where + ": sealed under another key (" + Finding.Key_Id + "), not this computer's: not checked";
     case TAudit_State::Users_Text:
-        return where + ": text shaped like " + block +
-               ", appended after the old trail's last sealed block while Users could append (not a break)";
+        return where + ": appended after the old trail's last sealed block while Users could append: text, "
+                       "whatever it looks like (not checked, not a break)";
     case TAudit_State::Changed:
         return where + ": " + block + " CHANGED: its seal does not verify";
     case TAudit_State::Inserted:
@@ -422,15 +425,17 @@ bool Ends_With_Name(std::string_view Path, std::string_view Name) {
 
 std::optional<TPrevious_Trail> Previous_Trail_Named(std::string_view Trail, const TAudit_Key& Key,
                                                     const TAudit_Mac_Function& Mac) {
+    size_t taken = 0;
     for (size_t at = Trail.find("\r\nSeal: "); at != std::string_view::npos; at = Trail.find("\r\nSeal: ", at + 2)) {
         const size_t line = at + 2;
         const size_t end = Trail.find("\r\n", line);
         if (end == std::string_view::npos) break;
         const std::optional<TSeal> seal = Read_Seal_Line(Trail.substr(line, end - line));
-        if (!seal || seal->Key_Id != Key.Id || seal->Length > line) continue;
+        // Blocks never overlap: what an earlier candidate claimed is not looked at again.
+        if (!seal || seal->Key_Id != Key.Id || seal->Length > line - taken) continue;
+        taken = end + 2;
         const std::string_view block = Trail.substr(line - seal->Length, seal->Length);
-        if (!block.starts_with(Audit_Begun_Anew_Label) && block.find(std::string("\n") + std::string(Audit_Begun_Anew_Label)) == std::string_view::npos)
-            continue;
+        if (!block.starts_with(Audit_Begun_Anew_Label)) continue;
         const std::optional<std::string_view> name = Line_Value(block, Audit_Previous_Trail_Label);
         const std::optional<std::string_view> tail = Line_Value(block, Audit_Previous_Tail_Label);
         if (!name || !tail) continue;

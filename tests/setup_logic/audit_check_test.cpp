@@ -403,8 +403,7 @@ TEST(Audit_Check, WhatFollowsAnOldTrailsLastSealedBlockIsUsersText) {
     EXPECT_EQ(report.Sealed, 3u);
     EXPECT_EQ(Seen_Findings(report), (std::vector<Audit_Seen>{{S::Whole, 2, 6, 1},
                                                               {S::Whole, 8, 12, 2},
-                                                              {S::Users_Text, 14, 18, 2},
-                                                              {S::Users_Text, 20, 20, 1},
+                                                              {S::Users_Text, 14, 20, 0},
                                                               {S::Whole, 2, 6, 3}}));
     // Without the boundary the same bytes are breaks.
     sources[0].Sealed_End = std::string::npos;
