@@ -478,7 +478,7 @@ TPrevious_Kind Previous_Trail_Kind(std::string_view Trail_Path, std::string_view
 
 std::string Trail_Mark_Text(const TTrail_Mark& Mark) {
     return std::to_string(Mark.Number) + ' ' + Mac_Hex(Mark.Mac) + ' ' + std::to_string(Mark.End) + ' ' +
-           Mark.Identity;
+           Mark.Identity + (Mark.Aside.empty() ? std::string() : ' ' + Mark.Aside);
 }
 
 std::optional<TTrail_Mark> Read_Trail_Mark(std::string_view Text) {
@@ -501,7 +501,10 @@ std::optional<TTrail_Mark> Read_Trail_Mark(std::string_view Text) {
     const std::optional<TMac> mac = Read_Mac_Hex(Text.substr(a + 1, b - a - 1));
     if (!mac) return std::nullopt;
     mark.Mac = *mac;
-    mark.Identity = std::string(Text.substr(c + 1));
-    if (mark.Identity.empty() || mark.Identity.find(' ') != std::string::npos) return std::nullopt;
+    std::string_view rest = Text.substr(c + 1);
+    const size_t d = rest.find(' ');
+    mark.Identity = std::string(rest.substr(0, d));
+    if (d != std::string_view::npos) mark.Aside = std::string(rest.substr(d + 1));
+    if (mark.Identity.empty() || (d != std::string_view::npos && mark.Aside.empty())) return std::nullopt;
     return mark;
 }

@@ -118,12 +118,14 @@ TPrevious_Kind Previous_Trail_Kind(std::string_view Trail_Path, std::string_view
 
 // What the registry keeps beside the tail about the trail itself: the last sealed block in the
 // file (N, MAC), where its seal line ends, and the file's identity (volume and file id). A run
-// reads only past End.
+// reads only past End. Aside: while a trail is set aside, the name it gets (written before the
+// rename), so that a run cut before the new trail's first block leaves the next one that name.
 struct TTrail_Mark {
     uint64_t Number = 0;
     TMac Mac{};
     uint64_t End = 0;
     std::string Identity;
+    std::string Aside;
     bool operator==(const TTrail_Mark&) const = default;
 };
 std::string Trail_Mark_Text(const TTrail_Mark& Mark);

@@ -310,6 +310,14 @@ TAudit_Append Wait_In_Pending(TSealing& Run, std::string_view Block, const std::
     return {note, chain.Number};
 }
 
+// The mark while a trail is set aside: the registry's tail, the file's identity (the old one
+// before the rename, the new one after it) and the name the old one gets.
+void Plan_Aside(TSealing& Run, const std::string& Identity, const std::u16string& Aside) {
+    const TTrail_Mark planning{Run.Tail.Number, Run.Tail.Mac, 0, Identity, Utf8(Aside)};
+    if (const uint32_t error = Write_Audit_Mark(Trail_Mark_Text(planning)); error != 0)
+        Run.Note += "Audit seal: the trail's mark cannot be written (" + System_Error(error) + ")\r\n";
+}
+
 TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
     const std::u16string& path = Run.Path;
     std::string mark_text;
@@ -341,10 +349,20 @@ TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
     }
 
     // Where the trail's last sealed block is: from the mark, walked on past it within a bound.
-    std::u16string aside_kind, why;
+    std::u16string aside_kind, why, aside;
     TAudit_Tail in_trail;
     size_t old_end = std::string::npos;
-    if (decision == TTrail_Decision::Set_Aside_Foreign) {
+    // A set-aside name in the mark: a run set (or was about to set) the trail aside under it and
+    // ended before the new trail's first block.
+    const std::u16string planned = mark && !mark->Aside.empty() ? Utf16_Of(mark->Aside) : std::u16string();
+    const bool planned_done = !planned.empty() && GetFileAttributesW(Wide(planned)) != INVALID_FILE_ATTRIBUTES;
+    if (!planned.empty() && !planned_done && found.Exists && mark->Identity == identity) {
+        aside_kind = planned;
+        why = u"was being set aside by a run that ended before it could";
+    } else if (planned_done && (!found.Exists || found.Empty)) {
+        aside = planned;
+        why = u"was set aside by a run that ended before it began the new trail";
+    } else if (decision == TTrail_Decision::Set_Aside_Foreign) {
         aside_kind = u".foreign-";
         why = u"is owned by " + Utf16_Of(found.Rights.Owner) + u", not by an administrator";
     } else if (decision == TTrail_Decision::Set_Aside_Users) {
@@ -391,13 +409,16 @@ TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
         }
     }
     if (!aside_kind.empty() || !why.empty()) {
-        std::u16string aside;
         if (!aside_kind.empty()) {
-            const std::u16string stem = path + aside_kind + Utc_Stamp();
+            const bool fixed = aside_kind == planned;
+            const std::u16string stem = fixed ? planned : path + aside_kind + Utc_Stamp();
             uint32_t code = ERROR_ALREADY_EXISTS;
-            for (unsigned attempt = 1; attempt <= 9 && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS);
-                 ++attempt) {
+            for (unsigned attempt = 1;
+                 attempt <= (fixed ? 1u : 9u) && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS); ++attempt) {
                 aside = attempt == 1 ? stem : stem + u"-" + Decimal_Text(attempt);
+                // The name is in the registry before the rename: a run cut after it leaves the next
+                // one what to name.
+                Plan_Aside(Run, identity, aside);
                 code = Rename_By_Handle(trail.File.Get(), aside);
             }
             if (code != 0)
@@ -407,6 +428,7 @@ TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
                                     Trail_Rights);
             if (!trail.File.Valid()) return Wait_In_Pending(Run, Block, Refused_Phrase(trail.Refusal, trail.Error));
             identity = File_Identity(trail.File.Get(), size);
+            Plan_Aside(Run, identity, aside);
         }
         // Begun anew from the registry's tail and what waits after it: the chain goes on.
         chain = Run.Tail;
@@ -445,7 +467,7 @@ TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
     TAudit_Append outcome;
     if (const uint32_t tail_error = Write_Audit_Tail(chain); tail_error != 0)
         Run.Note += "Audit seal: the tail cannot be written (" + System_Error(tail_error) + ")\r\n";
-    const TTrail_Mark now{chain.Number, chain.Mac, size + append.size(), identity};
+    const TTrail_Mark now{chain.Number, chain.Mac, size + append.size(), identity, {}};
     if (const uint32_t mark_error = Write_Audit_Mark(Trail_Mark_Text(now)); mark_error != 0)
         Run.Note += "Audit seal: the trail's mark cannot be written (" + System_Error(mark_error) + ")\r\n";
     outcome.Note = Run.Note;

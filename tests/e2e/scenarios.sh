@@ -2039,10 +2039,11 @@ scenario_audit_linked_trail() {
     silent "$d" 0 "/SILENT /LOG=$P\\linked.log $P\\full.TXE" || return 1
     tr -d '\r' <"$work/$d/linked.log" | grep -E "^Audit trail: .*ParvelSetup\.log is refused: .*hard link.*; this run's block waits in .*ParvelSetup\.pending for the next run$" >/dev/null ||
         check_failed "the record does not say that the block waits"
-    # While the second name stands /AUDIT reads no trail (1); once it is gone, the check's own
-    # sealed block brings the waiting one.
+    # While the second name stands /AUDIT reads no trail (1); once it is gone, the next sealing
+    # run brings the waiting block.
     silent "$d" 1 "/AUDIT /LOG=$P\\audit.log" || return 1
     rm -f "$setup/second.log"
+    silent "$d" 0 "/VERIFY /LOG=$P\\after.log $P\\full.TXE" || return 1
     silent "$d" 0 "/AUDIT /LOG=$P\\audit2.log" || return 1
     grep -qF "/LOG=$P\\linked.log" "$setup/ParvelSetup.log" || check_failed "the linked run's block did not reach the trail"
     [ ! -f "$setup/ParvelSetup.pending" ] || check_failed "the pending file stayed"

@@ -413,11 +413,16 @@ TEST(Audit_Check, WhatFollowsAnOldTrailsLastSealedBlockIsUsersText) {
 TEST(Audit_Check, TheTrailsMarkReadsBackAndNothingElseDoes) {
     TMac mac{};
     mac.fill(0x5a);
-    const TTrail_Mark mark{12, mac, 98765, "0011aabb-ff00"};
+    const TTrail_Mark mark{12, mac, 98765, "0011aabb-ff00", ""};
     EXPECT_EQ(Read_Trail_Mark(Trail_Mark_Text(mark)), mark);
+    // A name about to be given to a trail set aside, blanks and all.
+    TTrail_Mark planning = mark;
+    planning.Aside = "C:\\Program Files (x86)\\Parvel Setup\\ParvelSetup.log.users-20261218093000";
+    EXPECT_EQ(Read_Trail_Mark(Trail_Mark_Text(planning)), planning);
     for (const std::string& text : std::initializer_list<std::string>{"", "12", "12 " + Mac_Hex(mark.Mac) + " 98765",
-                                    "12 " + Mac_Hex(mark.Mac) + " 98765 ", "x " + Mac_Hex(mark.Mac) + " 1 id",
-                                    std::string("12 abc 98765 id"), "12 " + Mac_Hex(mark.Mac) + " 98765 id more"})
+                                    "12 " + Mac_Hex(mark.Mac) + " 98765 ", "12 " + Mac_Hex(mark.Mac) + " 98765 id ",
+                                    "x " + Mac_Hex(mark.Mac) + " 1 id",
+                                    std::string("12 abc 98765 id")})
         EXPECT_EQ(Read_Trail_Mark(text), std::nullopt) << text;
 }
 
