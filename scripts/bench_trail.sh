@@ -27,6 +27,7 @@ W=$(parvel_winpath "$work")
 for p in empty long; do parvel_prefix_copy "$work/prefix-$p" || parvel_fail "copying the Wine prefix"; done
 export WINEPREFIX="$work/prefix-empty"
 "$WINESERVER" -p
+WINEPREFIX="$work/prefix-long" "$WINESERVER" -p
 source "$PARVEL_ROOT/scripts/lib/bench_package.sh"
 parvel_bench_package
 echo "benchmark package: ${#files[@]} files, $(stat -c %s "$work/BENCH.TXE") bytes"
@@ -55,7 +56,6 @@ for p in empty long; do
     rm -f "$work/prefix-$p/drive_c/ProgramData/Parvel/Setup/"ParvelSetup.*
     timed_run "$p" /SILENT /NOSUCHSWITCH >/dev/null
 done
-WINEPREFIX="$work/prefix-long" "$WINESERVER" -p
 
 # The long trail: blocks up to 10,000, sealed with the prefix's key after its tail.
 value() { WINEPREFIX="$work/prefix-long" "$PARVEL_WINE" reg query "$audit_key" /v "$1" /reg:32 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n {print $3}'; }
@@ -88,7 +88,10 @@ echo "long trail: $(stat -c %s "$work/prefix-long/drive_c/ProgramData/Parvel/Set
 for p in empty long; do install_fresh "$p" >/dev/null; timed_run "$p" /SILENT /NOSUCHSWITCH >/dev/null; done
 declare -A times=()
 for ((round = 1; round <= repetitions; round++)); do
-    for p in empty long; do
+    # Each side first in every other round: neither gains from going second.
+    order=(empty long)
+    [ $((round % 2)) -eq 0 ] && order=(long empty)
+    for p in "${order[@]}"; do
         read -r ms rc < <(install_fresh "$p")
         [ "$rc" = 0 ] || parvel_fail "the installation with the $p trail ended with $rc"
         times[install-$p]+="$ms "

@@ -2056,6 +2056,8 @@ scenario_audit_linked_trail() {
 # follows it, calling what was stuffed text. Each within two minutes (the driver's deadline).
 scenario_audit_stuffed_trail() {
     local d=$1 P setup="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup" started
+    # The 64-bit run only: through qemu the 32-bit one would spend much of the suite's budget on it.
+    [ "${PARVEL_E2E_TEST_FAULTS:-}" = 1 ] || { echo "the stuffed trail runs in the 64-bit build only"; return 77; }
     P=$(win "$d")
     fresh_trail "$d" || return 1
     "$PARVEL_WINE" reg delete 'HKLM\Software\Parvel\Setup\Audit' /v Trail /f /reg:32 >/dev/null 2>&1 || true
