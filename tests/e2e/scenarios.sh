@@ -2027,6 +2027,14 @@ scenario_audit_previous_line() {
     silent "$d" 0 "/AUDIT /LOG=$P\\audit.log" || return 1
     grep -q 'copy\.log line' "$work/$d/audit.log" && check_failed "/AUDIT read the file that an unsealed line named"
     expect_record "$d/audit.log" "Result: the audit trail is whole"
+    # A standard user's run: its block goes to the file of its own, never to the trail; /AUDIT
+    # lists it as text.
+    E2E_START=start_unelevated silent "$d" 0 "/VERIFY /LOG=$P\\user.log $P\\full.TXE" || return 1
+    grep -qF "/LOG=$P\\user.log" "$setup/ParvelSetup.users.log" || check_failed "the unelevated run's block is not in its file"
+    grep -qF "/LOG=$P\\user.log" "$setup/ParvelSetup.log" && check_failed "the unelevated run's block is in the sealed trail"
+    silent "$d" 0 "/AUDIT /LOG=$P\\audit2.log" || return 1
+    tr -d '\r' <"$work/$d/audit2.log" | grep -E "^Unelevated runs: .*ParvelSetup\.users\.log: [0-9]+ bytes of standard users' runs, outside the seal" >/dev/null ||
+        check_failed "/AUDIT does not list the unelevated runs' blocks"
 }
 
 # A second name for the trail (a hard link, made from the Linux side) during an installation:
