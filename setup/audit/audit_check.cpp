@@ -41,7 +41,8 @@ bool Blank(std::string_view Text) {
 class TScan {
   public:
     TScan(const std::vector<TAudit_Source>& Sources, const TAudit_Key& Key) : m_Key(Key) {
-        for (size_t source = 0; source < Sources.size(); ++source) Scan(source, Sources[source].Bytes);
+        for (size_t source = 0; source < Sources.size(); ++source)
+            Scan(source, Sources[source].Bytes, Sources[source].Sealed_End);
     }
 
     std::vector<TFound_Block> Own;
@@ -59,7 +60,7 @@ class TScan {
         Findings.push_back(Make_Finding(TAudit_State::Unsealed, Source, Line_Of(Starts, first), Line_Of(Starts, last)));
     }
 
-    void Scan(size_t Source, std::string_view Bytes) {
+    void Scan(size_t Source, std::string_view Bytes, size_t Sealed_End) {
         std::vector<size_t> starts{0};
         for (size_t at = 0; at < Bytes.size(); ++at)
             if (Bytes[at] == '\n' && at + 1 < Bytes.size()) starts.push_back(at + 1);
@@ -72,6 +73,18 @@ class TScan {
             const std::optional<TSeal> seal = Read_Seal_Line(Bytes.substr(at, end - 1 - at));
             if (!seal) continue;
             const bool own = seal->Key_Id == m_Key.Id;
+            if (at >= Sealed_End) {
+                // An old trail past its last sealed block: appended while others could append,
+                // whatever it looks like. One finding for all of it.
+                Unsealed(Source, starts, Bytes, consumed, std::min(Sealed_End, at));
+                const size_t from = Bytes.find_first_not_of("\r\n", std::max(consumed, std::min(Sealed_End, at)));
+                const size_t last = Bytes.find_last_not_of("\r\n");
+                if (from != std::string_view::npos && last != std::string_view::npos && last >= from)
+                    Findings.push_back(Make_Finding(TAudit_State::Users_Text, Source, Line_Of(starts, from),
+                                                    Line_Of(starts, last)));
+                consumed = Bytes.size();
+                break;
+            }
             const bool framed = seal->Length <= at - consumed &&
                                 (seal->Length == at ||
                                  (at - seal->Length >= 2 && Bytes.substr(at - seal->Length - 2, 2) == "\r\n"));
@@ -148,6 +161,7 @@ bool Breaks_Trail(TAudit_State State) {
     case TAudit_State::Begun_No_End:
     case TAudit_State::Unsealed:
     case TAudit_State::Other_Key:
+    case TAudit_State::Users_Text:
         return false;
     default:
         return true;
@@ -281,6 +295,9 @@ std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<
                        "that anyone may append)";
     case TAudit_State::Other_Key:
         return where + ": sealed under another key (" + Finding.Key_Id + "), not this computer's: not checked";
+    case TAudit_State::Users_Text:
+        return where + ": appended after the old trail's last sealed block while Users could append: text, "
+                       "whatever it looks like (not checked, not a break)";
     case TAudit_State::Changed:
         return where + ": " + block + " CHANGED: its seal does not verify";
     case TAudit_State::Inserted:
@@ -304,32 +321,190 @@ std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<
     return where;
 }
 
-bool Trail_Holds_Tail(std::string_view Trail, const TAudit_Tail& Tail) {
-    if (Tail.Number == 0) return true;
+std::optional<size_t> Tail_Seal_End(std::string_view Trail, const TAudit_Tail& Tail, bool At_Start) {
+    if (Tail.Number == 0) return std::nullopt;
     const std::string start = "Seal: " + std::to_string(Tail.Number) + ' ';
+    // The MAC ends the line and names one block: found once, its line's start is then checked.
     const std::string end = ' ' + Mac_Hex(Tail.Mac) + "\r\n";
     for (size_t at = Trail.find(end); at != std::string_view::npos; at = Trail.find(end, at + 1)) {
-        const size_t line = Trail.rfind('\n', at);
-        const size_t begin = line == std::string_view::npos ? 0 : line + 1;
-        if (Trail.substr(begin, start.size()) == start) return true;
+        const size_t line = at < Seal_Line_Most ? 0 : at - Seal_Line_Most;
+        const size_t begin = Trail.substr(line, at - line).rfind('\n');
+        const size_t first = begin == std::string_view::npos ? (line == 0 && At_Start ? 0 : std::string_view::npos) : line + begin + 1;
+        if (first != std::string_view::npos && Trail.substr(first, start.size()) == start) return at + end.size();
     }
-    return false;
+    return std::nullopt;
+}
+
+bool Trail_Holds_Tail(std::string_view Trail, const TAudit_Tail& Tail) {
+    return Tail.Number == 0 || Tail_Seal_End(Trail, Tail).has_value();
 }
 
 std::optional<TAudit_Tail> Verified_Block_Past(std::string_view Trail, const TAudit_Key& Key,
-                                               const TAudit_Tail& Tail, const TAudit_Mac_Function& Mac) {
+                                               const TAudit_Tail& Tail, const TAudit_Mac_Function& Mac,
+                                               size_t* End) {
     const std::string start = "\r\nSeal: " + std::to_string(Tail.Number + 1) + ' ';
+    size_t taken = 0; // bytes before this are part of an earlier candidate: never hashed twice
     for (size_t at = Trail.find(start); at != std::string_view::npos; at = Trail.find(start, at + 1)) {
         const size_t line = at + 2;
         const size_t end = Trail.find("\r\n", line);
         if (end == std::string_view::npos) break;
         const std::optional<TSeal> seal = Read_Seal_Line(Trail.substr(line, end - line));
-        if (!seal || seal->Key_Id != Key.Id || seal->Length > line) continue;
+        if (!seal || seal->Key_Id != Key.Id || seal->Length > line - taken) continue;
         TMac mac{};
-        if (Audit_Block_Mac(Key, Mac, seal->Number, Tail.Mac, Trail.substr(line - seal->Length, seal->Length), mac) ==
+        const bool verifies =
+            Audit_Block_Mac(Key, Mac, seal->Number, Tail.Mac, Trail.substr(line - seal->Length, seal->Length), mac) ==
                 0 &&
-            mac == seal->Mac)
-            return TAudit_Tail{seal->Number, mac};
+            mac == seal->Mac;
+        taken = end + 2;
+        if (!verifies) continue;
+        if (End) *End = end + 2;
+        return TAudit_Tail{seal->Number, mac};
     }
     return std::nullopt;
+}
+
+std::string Pending_Blocks_Past(std::string_view Pending, const TAudit_Key& Key, TAudit_Tail& Tail,
+                                const TAudit_Mac_Function& Mac) {
+    std::string taken;
+    size_t from = 0;
+    for (;;) {
+        // Each waiting block begins with CR LF and ends with its seal line; a block at or before
+        // the tail is already in the trail.
+        const size_t seal_at = Pending.find("\r\nSeal: ", from);
+        if (seal_at == std::string_view::npos) break;
+        const size_t line = seal_at + 2;
+        const size_t end = Pending.find("\r\n", line);
+        if (end == std::string_view::npos) break;
+        const std::optional<TSeal> seal = Read_Seal_Line(Pending.substr(line, end - line));
+        if (!seal || seal->Key_Id != Key.Id || seal->Length > line - from) {
+            from = end;
+            continue;
+        }
+        const size_t block = line - static_cast<size_t>(seal->Length);
+        if (seal->Number == Tail.Number + 1) {
+            TMac mac{};
+            if (Audit_Block_Mac(Key, Mac, seal->Number, Tail.Mac, Pending.substr(block, seal->Length), mac) != 0 ||
+                mac != seal->Mac)
+                break;
+            Tail = {seal->Number, mac};
+            taken += "\r\n";
+            taken += Pending.substr(block, end + 2 - block);
+        } else if (seal->Number > Tail.Number + 1) {
+            break;
+        }
+        from = end;
+    }
+    return taken;
+}
+
+namespace {
+
+// The value of the line Label begins in Block, up to its CR.
+std::optional<std::string_view> Line_Value(std::string_view Block, std::string_view Label) {
+    size_t at = Block.find(Label);
+    while (at != std::string_view::npos && at != 0 && Block[at - 1] != '\n') at = Block.find(Label, at + 1);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view rest = Block.substr(at + Label.size());
+    const size_t cr = rest.find("\r\n");
+    if (cr == std::string_view::npos) return std::nullopt;
+    return rest.substr(0, cr);
+}
+
+bool Ends_With_Name(std::string_view Path, std::string_view Name) {
+    if (Path.size() < Name.size()) return false;
+    for (size_t i = 0; i < Name.size(); ++i) {
+        char a = Path[Path.size() - Name.size() + i], b = Name[i];
+        if (a >= 'A' && a <= 'Z') a = static_cast<char>(a - 'A' + 'a');
+        if (b >= 'A' && b <= 'Z') b = static_cast<char>(b - 'A' + 'a');
+        if (a != b) return false;
+    }
+    return true;
+}
+
+} // namespace
+
+std::optional<TPrevious_Trail> Previous_Trail_Named(std::string_view Trail, const TAudit_Key& Key,
+                                                    const TAudit_Mac_Function& Mac) {
+    size_t taken = 0;
+    for (size_t at = Trail.find("\r\nSeal: "); at != std::string_view::npos; at = Trail.find("\r\nSeal: ", at + 2)) {
+        const size_t line = at + 2;
+        const size_t end = Trail.find("\r\n", line);
+        if (end == std::string_view::npos) break;
+        const std::optional<TSeal> seal = Read_Seal_Line(Trail.substr(line, end - line));
+        // Blocks never overlap: what an earlier candidate claimed is not looked at again.
+        if (!seal || seal->Key_Id != Key.Id || seal->Length > line - taken) continue;
+        taken = end + 2;
+        const std::string_view block = Trail.substr(line - seal->Length, seal->Length);
+        if (!block.starts_with(Audit_Begun_Anew_Label)) continue;
+        const std::optional<std::string_view> name = Line_Value(block, Audit_Previous_Trail_Label);
+        const std::optional<std::string_view> tail = Line_Value(block, Audit_Previous_Tail_Label);
+        if (!name || !tail) continue;
+        const size_t blank = tail->find(' ');
+        const std::optional<TMac> previous = blank == std::string_view::npos ? std::nullopt : Read_Mac_Hex(tail->substr(blank + 1));
+        TMac mac{};
+        if (!previous || tail->substr(0, blank) != std::to_string(seal->Number - 1) ||
+            Audit_Block_Mac(Key, Mac, seal->Number, *previous, block, mac) != 0 || mac != seal->Mac)
+            continue;
+        TPrevious_Trail found{std::string(*name), std::string::npos};
+        if (const std::optional<std::string_view> ends = Line_Value(block, Audit_Previous_End_Label)) {
+            size_t value = 0;
+            bool digits = !ends->empty() && ends->size() <= 19;
+            for (char c : *ends) {
+                digits = digits && c >= '0' && c <= '9';
+                value = value * 10 + static_cast<size_t>(c - '0');
+            }
+            if (digits) found.Sealed_End = value;
+        }
+        return found;
+    }
+    return std::nullopt;
+}
+
+TPrevious_Kind Previous_Trail_Kind(std::string_view Trail_Path, std::string_view Name) {
+    // The trail's own folder and name, then ".KIND-" and a stamp of digits and dashes.
+    if (Name.size() <= Trail_Path.size() + 1 || !Ends_With_Name(Name.substr(0, Trail_Path.size()), Trail_Path) ||
+        Name[Trail_Path.size()] != '.')
+        return TPrevious_Kind::None;
+    std::string_view rest = Name.substr(Trail_Path.size() + 1);
+    const size_t dash = rest.find('-');
+    if (dash == std::string_view::npos || dash + 1 == rest.size()) return TPrevious_Kind::None;
+    for (char c : rest.substr(dash + 1))
+        if (!(c >= '0' && c <= '9') && c != '-') return TPrevious_Kind::None;
+    const std::string_view kind = rest.substr(0, dash);
+    if (kind == "cut" || kind == "users" || kind == "moved") return TPrevious_Kind::Own;
+    if (kind == "foreign") return TPrevious_Kind::Foreign;
+    return TPrevious_Kind::None;
+}
+
+std::string Trail_Mark_Text(const TTrail_Mark& Mark) {
+    return std::to_string(Mark.Number) + ' ' + Mac_Hex(Mark.Mac) + ' ' + std::to_string(Mark.End) + ' ' +
+           Mark.Identity + (Mark.Aside.empty() ? std::string() : ' ' + Mark.Aside);
+}
+
+std::optional<TTrail_Mark> Read_Trail_Mark(std::string_view Text) {
+    TTrail_Mark mark;
+    const auto number = [](std::string_view Word, uint64_t& Value) {
+        if (Word.empty() || Word.size() > 19) return false;
+        Value = 0;
+        for (char c : Word) {
+            if (c < '0' || c > '9') return false;
+            Value = Value * 10 + static_cast<uint64_t>(c - '0');
+        }
+        return true;
+    };
+    const size_t a = Text.find(' ');
+    const size_t b = a == std::string_view::npos ? a : Text.find(' ', a + 1);
+    const size_t c = b == std::string_view::npos ? b : Text.find(' ', b + 1);
+    if (c == std::string_view::npos || !number(Text.substr(0, a), mark.Number) ||
+        !number(Text.substr(b + 1, c - b - 1), mark.End))
+        return std::nullopt;
+    const std::optional<TMac> mac = Read_Mac_Hex(Text.substr(a + 1, b - a - 1));
+    if (!mac) return std::nullopt;
+    mark.Mac = *mac;
+    std::string_view rest = Text.substr(c + 1);
+    const size_t d = rest.find(' ');
+    mark.Identity = std::string(rest.substr(0, d));
+    if (d != std::string_view::npos) mark.Aside = std::string(rest.substr(d + 1));
+    if (mark.Identity.empty() || (d != std::string_view::npos && mark.Aside.empty())) return std::nullopt;
+    return mark;
 }

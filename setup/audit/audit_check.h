@@ -15,6 +15,10 @@
 inline constexpr std::string_view Audit_Begun_Line = "Run: begun\r\n";     // a run's begin block
 inline constexpr std::string_view Audit_Begun_In_Label = "Begun in block: "; // its end block: "Begun in block: N"
 inline constexpr std::string_view Audit_Previous_Tail_Label = "Previous tail: "; // a trail begun anew: "N MAC"
+inline constexpr std::string_view Audit_Begun_Anew_Label = "Audit trail: begun anew: ";
+inline constexpr std::string_view Audit_Previous_Trail_Label = "Previous trail: "; // its old file, or "(none)"
+// Where the old file's last sealed block ends: what follows was appended while others could.
+inline constexpr std::string_view Audit_Previous_End_Label = "Previous trail ends at byte: ";
 
 enum class TAudit_State {
     Whole,        // sealed under this computer's key, and whole
@@ -22,6 +26,7 @@ enum class TAudit_State {
     Begun_No_End, // a run's begin block without its end block: a run that was killed (or runs now)
     Unsealed,     // text without a seal: a standard user's run, an earlier version's, or anybody's
     Other_Key,    // sealed under another key: nothing here can tell whether it is whole
+    Users_Text,   // in an old trail past its last sealed block, appended while Users could append
     // Breaks of the chain:
     Changed,  // block N does not verify
     Inserted, // a block claims this key and a number that a whole block holds, or cannot be where it says
@@ -37,6 +42,9 @@ bool Breaks_Trail(TAudit_State State);
 struct TAudit_Source {
     std::string Name; // how the findings name it (a path, UTF-8)
     std::string Bytes;
+    // Past this byte (an old trail's, as the trail begun anew from it says) anything is text that
+    // others could append, even a copy of a sealed block: never a break.
+    size_t Sealed_End = std::string::npos;
 };
 
 struct TAudit_Finding {
@@ -67,7 +75,58 @@ std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<
 // tail of 0).
 bool Trail_Holds_Tail(std::string_view Trail, const TAudit_Tail& Tail);
 
+// Where the seal line of the block that Tail names ends in Trail (past its CR LF); none when it is
+// not there. One pass; a caller that reads in pieces keeps the last Seal_Line_Most bytes of one
+// piece before the next.
+// At_Start: Trail begins at a line's start (false for a later piece).
+std::optional<size_t> Tail_Seal_End(std::string_view Trail, const TAudit_Tail& Tail, bool At_Start = true);
+inline constexpr size_t Seal_Line_Most = 192;
+
 // A block one past Tail in Trail that verifies: sealed by a run that ended before it wrote the
-// tail. Its tail, which the next block follows.
+// tail. Its tail, which the next block follows; End, when given, where its seal line ends. The
+// candidates are taken in order and never overlap: each is hashed once.
 std::optional<TAudit_Tail> Verified_Block_Past(std::string_view Trail, const TAudit_Key& Key,
-                                               const TAudit_Tail& Tail, const TAudit_Mac_Function& Mac);
+                                               const TAudit_Tail& Tail, const TAudit_Mac_Function& Mac,
+                                               size_t* End = nullptr);
+
+// The blocks of a pending file that follow Tail, known by their numbers: those up to Tail are
+// already in the trail; the rest are taken while each verifies after the one before. Tail moves
+// to the last one taken; the bytes to append are returned.
+std::string Pending_Blocks_Past(std::string_view Pending, const TAudit_Key& Key, TAudit_Tail& Tail,
+                                const TAudit_Mac_Function& Mac);
+
+// The old trail that a trail was begun anew from, only as its own sealed block names it (the first
+// block under Key that says it was begun anew and verifies from the tail it names); the line's
+// text, and where the old trail's last sealed block ends (npos when it does not say). Any other
+// line of that shape is text.
+struct TPrevious_Trail {
+    std::string Name;
+    size_t Sealed_End = std::string::npos;
+};
+std::optional<TPrevious_Trail> Previous_Trail_Named(std::string_view Trail, const TAudit_Key& Key,
+                                                    const TAudit_Mac_Function& Mac);
+
+enum class TPrevious_Kind {
+    Own,     // a trail the installer set aside itself (.cut-, .users-, .moved-): read
+    Foreign, // a file it found owned by another (.foreign-): named, never read
+    None     // "(none)", or any other name: never opened
+};
+
+// Portable: what Name is, against the trail at Trail_Path: only a name the installer gives a
+// trail it sets aside in the trail's own folder (TRAIL.KIND-STAMP) is read.
+TPrevious_Kind Previous_Trail_Kind(std::string_view Trail_Path, std::string_view Name);
+
+// What the registry keeps beside the tail about the trail itself: the last sealed block in the
+// file (N, MAC), where its seal line ends, and the file's identity (volume and file id). A run
+// reads only past End. Aside: while a trail is set aside, the name it gets (written before the
+// rename), so that a run cut before the new trail's first block leaves the next one that name.
+struct TTrail_Mark {
+    uint64_t Number = 0;
+    TMac Mac{};
+    uint64_t End = 0;
+    std::string Identity;
+    std::string Aside;
+    bool operator==(const TTrail_Mark&) const = default;
+};
+std::string Trail_Mark_Text(const TTrail_Mark& Mark);
+std::optional<TTrail_Mark> Read_Trail_Mark(std::string_view Text);

@@ -21,3 +21,9 @@ uint32_t Read_Audit_Tail(TAudit_Tail& Tail);
 
 // Written only after the block was flushed; in one value, so it is never half written.
 uint32_t Write_Audit_Tail(const TAudit_Tail& Tail);
+
+// Beside the tail, in a value of its own (older installers read only Tail): the trail's mark
+// (audit_check.h), as its text. Written after Tail, so that a cut between them leaves a mark
+// behind the tail, which the next run walks on from. ERROR_FILE_NOT_FOUND when none was written.
+uint32_t Read_Audit_Mark(std::string& Text);
+uint32_t Write_Audit_Mark(const std::string& Text);

@@ -87,3 +87,26 @@ uint32_t Write_Audit_Tail(const TAudit_Tail& Tail) {
     if (code == ERROR_SUCCESS) code = RegFlushKey(audit.Get());
     return static_cast<uint32_t>(code);
 }
+
+uint32_t Read_Audit_Mark(std::string& Text) {
+    uint32_t error = 0;
+    Registry_Key audit = Open_Audit(KEY_QUERY_VALUE, error);
+    if (!audit.Valid()) return error;
+    char value[512] = {};
+    DWORD type = 0, size = sizeof value;
+    const LONG code = RegQueryValueExW(audit.Get(), L"Trail", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
+    if (type != REG_BINARY) return ERROR_INVALID_DATA;
+    Text.assign(value, size);
+    return 0;
+}
+
+uint32_t Write_Audit_Mark(const std::string& Text) {
+    uint32_t error = 0;
+    Registry_Key audit = Open_Audit(KEY_SET_VALUE, error);
+    if (!audit.Valid()) return error;
+    LONG code = RegSetValueExW(audit.Get(), L"Trail", 0, REG_BINARY, reinterpret_cast<const BYTE*>(Text.data()),
+                               static_cast<DWORD>(Text.size()));
+    if (code == ERROR_SUCCESS) code = RegFlushKey(audit.Get());
+    return static_cast<uint32_t>(code);
+}

@@ -7,6 +7,7 @@
 #include "setup/places/own_folder.h"
 #include "setup/places/protected_folder.h"
 #include "setup/places/setup_places.h"
+#include "tools/files/file_helpers.h"
 #include "tools/texts/number_text.h"
 #include "tools/texts/utf8_text.h"
 #include "winui/unique_handle.h"
@@ -22,22 +23,72 @@ namespace {
 using winui::File_Handle;
 using winui::Wide;
 
-// SYSTEM and Administrators everything; Users read and append (FILE_GENERIC_READ | FILE_APPEND_DATA),
-// never write in place, change or delete.
-constexpr const wchar_t* Trail_Rights = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x12008d;;;BU)";
+// SYSTEM and Administrators only: an inspector reads the trail through /AUDIT, as an administrator.
+constexpr const wchar_t* Trail_Rights = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)";
+// The unelevated runs' file: Users may append (with the attributes that its checked open reads),
+// never read, write in place or delete.
+constexpr const wchar_t* Users_Rights = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x100084;;;BU)";
+
+// What a sealing run reads past the trail's mark at most, beside the pending file: the one block
+// that a run cut before its mark may have left.
+constexpr uint64_t Block_Most = 4u << 20;
+
+class TRights {
+  public:
+    explicit TRights(const wchar_t* Sddl) {
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Sddl, SDDL_REVISION_1, &m_Descriptor, nullptr))
+            m_Descriptor = nullptr;
+    }
+    ~TRights() {
+        if (m_Descriptor) LocalFree(m_Descriptor);
+    }
+    TRights(const TRights&) = delete;
+    TRights& operator=(const TRights&) = delete;
+    PSECURITY_DESCRIPTOR Get() const { return m_Descriptor; }
+
+  private:
+    PSECURITY_DESCRIPTOR m_Descriptor = nullptr;
+};
+
+// A file of the trail's folder opened as itself (exact_file.h); one of the installer's own folder
+// is compared with the path that folder must have, which an unelevated run names without opening
+// the folder (it may only pass through it). Made with Rights when the run may make it.
+TExact_File Open_Trail_File(const std::u16string& Path, uint32_t Access, uint32_t Share, TExact_Open How,
+                            const wchar_t* Rights) {
+    const TRights rights(Rights);
+    const size_t name = Path.find_last_of(u'\\') + 1;
+    const std::u16string own = Own_File_Path(u"");
+    if (!own.empty() && Same_Path(Path.substr(0, name), own))
+        return Open_Own_File(Path.substr(name), Access, Share, How, rights.Get());
+    uint32_t error = 0;
+    const std::u16string expected = Expected_Final_Path(Path, error);
+    if (expected.empty()) {
+        TExact_File missing;
+        missing.Error = error != 0 ? error : static_cast<uint32_t>(ERROR_PATH_NOT_FOUND);
+        return missing;
+    }
+    return Open_Checked_File(Path, expected, Access, Share, How, FILE_ATTRIBUTE_NORMAL, rights.Get());
+}
+
+// The unelevated runs' file, made by an elevated run: Users cannot make files in the folder.
+void Make_Users_File(const std::u16string& Trail) {
+    Open_Trail_File(Users_Trail_Path(Trail), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                    TExact_Open::Create_Or_Open, Users_Rights);
+}
 
 } // namespace
 
 TAudit_Trail_Check Prepare_Audit_Trail(const std::u16string& Path) {
     TAudit_Trail_Check check;
     if (Path.empty() || !Running_Elevated()) return check;
+    Make_Users_File(Path);
     PSECURITY_DESCRIPTOR rights = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Trail_Rights, SDDL_REVISION_1, &rights,
                                                               nullptr))
         return check;
     SECURITY_ATTRIBUTES attributes{sizeof attributes, rights, FALSE};
-    File_Handle made(CreateFileW(Wide(Path), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
-                                 &attributes, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+    File_Handle made(CreateFileW(Wide(Path), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, &attributes,
+                                 CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     LocalFree(rights);
     if (made.Valid() || GetLastError() != ERROR_FILE_EXISTS) return check;
     File_Handle found(CreateFileW(Wide(Path), READ_CONTROL,
@@ -90,20 +141,10 @@ uint32_t Write_Whole(HANDLE File, std::string_view Bytes) {
     return FlushFileBuffers(File) ? 0u : static_cast<uint32_t>(GetLastError());
 }
 
-// Appends Bytes to the file Path (made when missing): the trail keeps the rights it was made with
-// (Prepare_Audit_Trail), the pending file is made for SYSTEM and Administrators only.
-uint32_t Append_File(const std::u16string& Path, std::string_view Bytes, bool Admin_Only, std::u16string& Refusal) {
-    if (Admin_Only) {
-        PSECURITY_DESCRIPTOR rights = nullptr;
-        if (ConvertStringSecurityDescriptorToSecurityDescriptorW(L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)", SDDL_REVISION_1,
-                                                                 &rights, nullptr)) {
-            SECURITY_ATTRIBUTES attributes{sizeof attributes, rights, FALSE};
-            File_Handle made(CreateFileW(Wide(Path), FILE_APPEND_DATA, 0, &attributes, CREATE_NEW,
-                                         FILE_ATTRIBUTE_NORMAL, nullptr));
-            LocalFree(rights);
-        }
-    }
-    TExact_File file = Open_Exact_File(Path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE);
+// Appends Bytes to the file Path, made with Rights when missing and the run may make it.
+uint32_t Append_File(const std::u16string& Path, std::string_view Bytes, const wchar_t* Rights, std::u16string& Refusal) {
+    TExact_File file = Open_Trail_File(Path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                       TExact_Open::Create_Or_Open, Rights);
     if (!file.File.Valid()) {
         Refusal = file.Refusal;
         return file.Error != 0 ? file.Error : static_cast<uint32_t>(ERROR_ACCESS_DENIED);
@@ -111,18 +152,31 @@ uint32_t Append_File(const std::u16string& Path, std::string_view Bytes, bool Ad
     return Write_Whole(file.File.Get(), Bytes);
 }
 
-std::string Refused_Line(const std::u16string& Path, const std::u16string& Refusal, uint32_t Code) {
-    return "Audit trail: " + Utf8(Path) +
-           (Refusal.empty() ? " cannot be written (" + System_Error(Code) + ")" : " is refused: " + Utf8(Refusal)) +
-           "\r\n";
+std::u16string Utf16_Of(std::string_view Text) {
+    std::u16string text;
+    Utf8_To_Utf16(Text, text);
+    return text;
 }
 
+std::string Refused_Phrase(const std::u16string& Refusal, uint32_t Code) {
+    return Refusal.empty() ? "cannot be written (" + System_Error(Code) + ")" : "is refused: " + Utf8(Refusal);
+}
+
+std::string Refused_Line(const std::u16string& Path, const std::u16string& Refusal, uint32_t Code) {
+    return "Audit trail: " + Utf8(Path) + " " + Refused_Phrase(Refusal, Code) + "\r\n";
+}
+
+// An unsealed block: an unelevated run's goes to the file of its own beside the trail, an
+// elevated run's (the key or the lock out of reach) to the trail, as text.
 TAudit_Append Append_Unsealed(const std::u16string& Path, std::string_view Block, std::string Note) {
     std::string text = "\r\n";
     text += Block;
     std::u16string refusal;
-    if (uint32_t code = Append_File(Path, text, false, refusal); code != 0 || !refusal.empty())
-        Note += Refused_Line(Path, refusal, code);
+    const bool elevated = Running_Elevated();
+    const std::u16string target = elevated ? Path : Users_Trail_Path(Path);
+    if (uint32_t code = Append_File(target, text, elevated ? Trail_Rights : Users_Rights, refusal);
+        code != 0 || !refusal.empty())
+        Note += Refused_Line(target, refusal, code);
     return {Note, 0};
 }
 
@@ -142,17 +196,291 @@ uint32_t Read_Audit_File(const std::u16string& Path, std::string& Bytes) {
     }
 }
 
+std::u16string Users_Trail_Path(const std::u16string& Trail) {
+    const size_t slash = Trail.find_last_of(u'\\');
+    const size_t dot = Trail.find_last_of(u'.');
+    if (dot == std::u16string::npos || (slash != std::u16string::npos && dot < slash)) return Trail + u".users";
+    return Trail.substr(0, dot) + u".users" + Trail.substr(dot);
+}
+
+namespace {
+
+// FILE_ID_INFO, which the headers of the oldest Windows that the installer runs on do not know.
+struct TFile_Id_Info {
+    ULONGLONG Volume_Serial;
+    BYTE File_Id[16];
+};
+constexpr int File_Id_Info_Class = 18;
+
+std::string Hex_Of(const void* Bytes, size_t Size) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < Size; ++i) {
+        const uint8_t byte = static_cast<const uint8_t*>(Bytes)[i];
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
+// The file's identity (its volume's serial and its id: FILE_ID_INFO where the system has it,
+// else the file index) and its size; empty when the system cannot tell.
+std::string File_Identity(HANDLE File, uint64_t& Size) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(File, &size)) return {};
+    Size = static_cast<uint64_t>(size.QuadPart);
+    TFile_Id_Info id{};
+    if (GetFileInformationByHandleEx(File, static_cast<FILE_INFO_BY_HANDLE_CLASS>(File_Id_Info_Class), &id, sizeof id))
+        return Hex_Of(&id.Volume_Serial, sizeof id.Volume_Serial) + "-" + Hex_Of(id.File_Id, sizeof id.File_Id);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(File, &information)) return {};
+    const uint64_t serial = information.dwVolumeSerialNumber;
+    const uint64_t index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return Hex_Of(&serial, sizeof serial) + "-" + Hex_Of(&index, sizeof index);
+}
+
+// Up to Count bytes at Offset; the system's code, 0 on success.
+uint32_t Read_At(HANDLE File, uint64_t Offset, uint64_t Count, std::string& Bytes) {
+    Bytes.clear();
+    while (Count > 0) {
+        char buffer[65536];
+        OVERLAPPED at{};
+        at.Offset = static_cast<DWORD>(Offset);
+        at.OffsetHigh = static_cast<DWORD>(Offset >> 32);
+        DWORD read = 0;
+        const DWORD wanted = static_cast<DWORD>(Count < sizeof buffer ? Count : sizeof buffer);
+        if (!ReadFile(File, buffer, wanted, &read, &at)) {
+            const DWORD error = GetLastError();
+            return error == ERROR_HANDLE_EOF ? 0u : static_cast<uint32_t>(error);
+        }
+        if (read == 0) return 0;
+        Bytes.append(buffer, read);
+        Offset += read;
+        Count -= read;
+    }
+    return 0;
+}
+
+// Where the seal line of Tail's block ends in the file past From: one pass in pieces, each byte
+// looked at once.
+std::optional<uint64_t> Find_Tail_End(HANDLE File, uint64_t From, uint64_t Size, const TAudit_Tail& Tail) {
+    std::string window, piece;
+    uint64_t window_at = From;
+    for (uint64_t at = From; at < Size;) {
+        if (Read_At(File, at, 1u << 20, piece) != 0 || piece.empty()) return std::nullopt;
+        at += piece.size();
+        window += piece;
+        if (std::optional<size_t> end = Tail_Seal_End(window, Tail, window_at == 0)) return window_at + *end;
+        if (window.size() > Seal_Line_Most) {
+            window_at += window.size() - Seal_Line_Most;
+            window.erase(0, window.size() - Seal_Line_Most);
+        }
+    }
+    return std::nullopt;
+}
+
+struct TSealing {
+    std::u16string Path;
+    std::u16string Pending_Path;
+    TAudit_Key Key;
+    TAudit_Tail Tail; // the registry's
+    std::string Pending;
+    std::string Note;
+};
+
+// The block goes to the pending file, where only administrators write, after whatever waits
+// there; the next sealing run that reaches the trail appends it first. Why: what the trail is.
+TAudit_Append Wait_In_Pending(TSealing& Run, std::string_view Block, const std::string& Why) {
+    TAudit_Tail chain = Run.Tail;
+    Pending_Blocks_Past(Run.Pending, Run.Key, chain, Hmac_Sha256);
+    uint32_t status = 0;
+    const std::string sealed = Sealed_Append(Run.Key, Hmac_Sha256, chain, Block, status);
+    if (status != 0)
+        return Append_Unsealed(Run.Path, Block, Run.Note + "Audit seal: the block cannot be sealed (" +
+                                                    System_Error(status) + "); this block is unsealed\r\n");
+    std::u16string refusal;
+    const uint32_t error = Append_File(Run.Pending_Path, sealed, Trail_Rights, refusal);
+    const std::string trail = "Audit trail: " + Utf8(Run.Path) + " " + Why;
+    if (error != 0 || !refusal.empty())
+        return {Run.Note + trail + "\r\n" + Refused_Line(Run.Pending_Path, refusal, error), 0};
+    std::string note = Run.Note + trail + "; this run's block waits in " + Utf8(Run.Pending_Path) +
+                       " for the next run\r\n";
+    if (const uint32_t tail_error = Write_Audit_Tail(chain); tail_error != 0)
+        note += "Audit seal: the tail cannot be written (" + System_Error(tail_error) + ")\r\n";
+    return {note, chain.Number};
+}
+
+// The mark while a trail is set aside: the registry's tail, the file's identity (the old one
+// before the rename, the new one after it) and the name the old one gets.
+void Plan_Aside(TSealing& Run, const std::string& Identity, const std::u16string& Aside) {
+    const TTrail_Mark planning{Run.Tail.Number, Run.Tail.Mac, 0, Identity, Utf8(Aside)};
+    if (const uint32_t error = Write_Audit_Mark(Trail_Mark_Text(planning)); error != 0)
+        Run.Note += "Audit seal: the trail's mark cannot be written (" + System_Error(error) + ")\r\n";
+}
+
+TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
+    const std::u16string& path = Run.Path;
+    std::string mark_text;
+    std::optional<TTrail_Mark> mark;
+    if (Read_Audit_Mark(mark_text) == 0) mark = Read_Trail_Mark(mark_text);
+    Make_Users_File(path);
+    constexpr uint32_t access = GENERIC_READ | FILE_APPEND_DATA | READ_CONTROL | WRITE_DAC | WRITE_OWNER | DELETE;
+    TExact_File trail =
+        Open_Trail_File(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, TExact_Open::Create_Or_Open, Trail_Rights);
+    if (!trail.File.Valid()) {
+        const bool held = trail.Error == ERROR_SHARING_VIOLATION || trail.Error == ERROR_LOCK_VIOLATION;
+        return Wait_In_Pending(Run, Block,
+                               held ? "is held by another program" : Refused_Phrase(trail.Refusal, trail.Error));
+    }
+    uint64_t size = 0;
+    std::string identity = File_Identity(trail.File.Get(), size);
+    TTrail_Found found;
+    found.Exists = !trail.Created;
+    found.Rights_Read = Read_Handle_Rights(trail.File.Get(), found.Rights);
+    found.Empty = size == 0;
+    found.Marked = mark.has_value();
+    const TTrail_Decision decision = Decide_Trail(found, Running_User_Sid());
+    if (decision == TTrail_Decision::Refuse || identity.empty())
+        return Wait_In_Pending(Run, Block, "cannot be read as itself (its owner, rights or identity)");
+    if (decision == TTrail_Decision::Reset) {
+        if (const uint32_t code = Reset_Handle_Rights(trail.File.Get()); code != 0)
+            Run.Note += "Audit trail: " + Utf8(path) + " admits others to read it, and its rights cannot be reset (" +
+                        System_Error(code) + ")\r\n";
+    }
+
+    // Where the trail's last sealed block is: from the mark, walked on past it within a bound.
+    std::u16string aside_kind, why, aside;
+    TAudit_Tail in_trail;
+    size_t old_end = std::string::npos;
+    // A set-aside name in the mark: a run set (or was about to set) the trail aside under it and
+    // ended before the new trail's first block.
+    const std::u16string planned = mark && !mark->Aside.empty() ? Utf16_Of(mark->Aside) : std::u16string();
+    const bool planned_done = !planned.empty() && GetFileAttributesW(Wide(planned)) != INVALID_FILE_ATTRIBUTES;
+    if (!planned.empty() && !planned_done && found.Exists && mark->Identity == identity) {
+        aside_kind = planned;
+        why = u"was being set aside by a run that ended before it could";
+    } else if (planned_done && (!found.Exists || found.Empty)) {
+        aside = planned;
+        why = u"was set aside by a run that ended before it began the new trail";
+    } else if (decision == TTrail_Decision::Set_Aside_Foreign) {
+        aside_kind = u".foreign-";
+        why = u"is owned by " + Utf16_Of(found.Rights.Owner) + u", not by an administrator";
+    } else if (decision == TTrail_Decision::Set_Aside_Users) {
+        aside_kind = u".users-";
+        why = u"is of the time when others could append to it";
+        if (std::optional<uint64_t> at = Find_Tail_End(trail.File.Get(), 0, size, Run.Tail))
+            old_end = static_cast<size_t>(*at);
+    } else if (!found.Exists || found.Empty) {
+        if (Run.Tail.Number != 0)
+            why = (found.Exists ? u"is empty; the registry's tail is block " : u"is missing; the registry's tail is block ") +
+                  Utf16_Of(std::to_string(Run.Tail.Number));
+    } else if (mark->Identity != identity) {
+        aside_kind = u".cut-";
+        why = u"is not the file that the registry knows (replaced or restored)";
+    } else if (size < mark->End) {
+        aside_kind = u".cut-";
+        why = u"is shorter than its last sealed block's end";
+    } else {
+        in_trail = {mark->Number, mark->Mac};
+        uint64_t end = mark->End;
+        std::string past;
+        if (const uint32_t code = Read_At(trail.File.Get(), end, Run.Pending.size() + Block_Most, past); code != 0)
+            return Wait_In_Pending(Run, Block, "cannot be read (" + System_Error(code) + ")");
+        size_t from = 0, after = 0;
+        while (std::optional<TAudit_Tail> next =
+                   Verified_Block_Past(std::string_view(past).substr(from), Run.Key, in_trail, Hmac_Sha256, &after)) {
+            in_trail = *next;
+            from += after;
+        }
+        end += from;
+        if (in_trail.Number < Run.Tail.Number && Run.Pending.empty()) {
+            // An earlier version's runs since the mark: the tail's own seal line, in one pass.
+            if (Find_Tail_End(trail.File.Get(), end, size, Run.Tail)) in_trail = Run.Tail;
+        }
+    }
+    TAudit_Tail chain = in_trail;
+    std::string append;
+    if (aside_kind.empty()) {
+        append = Pending_Blocks_Past(Run.Pending, Run.Key, chain, Hmac_Sha256);
+        const bool reaches = chain.Number > Run.Tail.Number || chain == Run.Tail;
+        if (!reaches && why.empty()) {
+            aside_kind = u".cut-";
+            why = u"does not reach the registry's tail (block " + Utf16_Of(std::to_string(Run.Tail.Number)) + u")";
+        }
+    }
+    if (!aside_kind.empty() || !why.empty()) {
+        if (!aside_kind.empty()) {
+            const bool fixed = aside_kind == planned;
+            const std::u16string stem = fixed ? planned : path + aside_kind + Utc_Stamp();
+            uint32_t code = ERROR_ALREADY_EXISTS;
+            for (unsigned attempt = 1;
+                 attempt <= (fixed ? 1u : 9u) && (code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS); ++attempt) {
+                aside = attempt == 1 ? stem : stem + u"-" + Decimal_Text(attempt);
+                // The name is in the registry before the rename: a run cut after it leaves the next
+                // one what to name.
+                Plan_Aside(Run, identity, aside);
+                code = Rename_By_Handle(trail.File.Get(), aside);
+            }
+            if (code != 0)
+                return Wait_In_Pending(Run, Block, Utf8(why) + "; it cannot be set aside (" + System_Error(code) + ")");
+            trail.File.Reset();
+            trail = Open_Trail_File(path, access, FILE_SHARE_READ | FILE_SHARE_WRITE, TExact_Open::Create_Only,
+                                    Trail_Rights);
+            if (!trail.File.Valid()) return Wait_In_Pending(Run, Block, Refused_Phrase(trail.Refusal, trail.Error));
+            identity = File_Identity(trail.File.Get(), size);
+            Plan_Aside(Run, identity, aside);
+        }
+        // Begun anew from the registry's tail and what waits after it: the chain goes on.
+        chain = Run.Tail;
+        append = Pending_Blocks_Past(Run.Pending, Run.Key, chain, Hmac_Sha256);
+        const std::string old = aside.empty() ? std::string("(none)") : Utf8(aside);
+        Run.Note += "Audit trail: " + Utf8(path) + " " + Utf8(why) +
+                    (aside.empty() ? std::string() : "; set aside as " + old) + ", and begun anew\r\n";
+        std::string anew = std::string(Audit_Begun_Anew_Label) + Utf8(path) + " " + Utf8(why) + "\r\n" +
+                           std::string(Audit_Previous_Trail_Label) + old + "\r\n";
+        if (old_end != std::string::npos)
+            anew += std::string(Audit_Previous_End_Label) + std::to_string(old_end) + "\r\n";
+        anew += std::string(Audit_Previous_Tail_Label) + std::to_string(chain.Number) + " " + Mac_Hex(chain.Mac) + "\r\n";
+        uint32_t status = 0;
+        append += Sealed_Append(Run.Key, Hmac_Sha256, chain, anew, status);
+    }
+    uint32_t status = 0;
+    const std::string sealed = Sealed_Append(Run.Key, Hmac_Sha256, chain, Block, status);
+    if (status != 0)
+        return Append_Unsealed(path, Block, Run.Note + "Audit seal: the block cannot be sealed (" +
+                                                System_Error(status) + "); this block is unsealed\r\n");
+    append += sealed;
+    // One write at the end, flushed before the tail names it.
+    OVERLAPPED at_end{};
+    at_end.Offset = static_cast<DWORD>(size);
+    at_end.OffsetHigh = static_cast<DWORD>(size >> 32);
+    DWORD written = 0;
+    uint32_t error = 0;
+    if (!WriteFile(trail.File.Get(), append.data(), static_cast<DWORD>(append.size()), &written, &at_end))
+        error = GetLastError();
+    else if (written != append.size())
+        error = ERROR_WRITE_FAULT;
+    else if (!FlushFileBuffers(trail.File.Get()))
+        error = GetLastError();
+    if (error != 0) return Wait_In_Pending(Run, Block, Refused_Phrase({}, error));
+    if (!Run.Pending.empty()) DeleteFileW(Wide(Run.Pending_Path));
+    TAudit_Append outcome;
+    if (const uint32_t tail_error = Write_Audit_Tail(chain); tail_error != 0)
+        Run.Note += "Audit seal: the tail cannot be written (" + System_Error(tail_error) + ")\r\n";
+    const TTrail_Mark now{chain.Number, chain.Mac, size + append.size(), identity, {}};
+    if (const uint32_t mark_error = Write_Audit_Mark(Trail_Mark_Text(now)); mark_error != 0)
+        Run.Note += "Audit seal: the trail's mark cannot be written (" + System_Error(mark_error) + ")\r\n";
+    outcome.Note = Run.Note;
+    outcome.Number = chain.Number;
+    return outcome;
+}
+
+} // namespace
+
 TAudit_Append Append_Audit_Block(const std::u16string& Path, std::string_view Block, bool Sealed) {
     if (Path.empty()) return {};
     const std::u16string folder = Folder_Of(Path);
-    if (!Sealed) {
-        // A standard user's run appends to the trail that is there; it never makes the
-        // installer's folder. A link planted in place of one of the folder's levels would take the
-        // block wherever it leads.
-        const TFolder_Chain levels = Open_Folder_Chain(folder, false, nullptr);
-        if (!levels.Refusal.empty()) return {Refused_Line(Path, levels.Refusal, 0), 0};
-        return Append_Unsealed(Path, Block, {});
-    }
+    if (!Sealed) return Append_Unsealed(Path, Block, {});
     // An elevated run's folder: made by the installer itself, or checked and held (own_folder.h).
     const TOwn_Folder& own = Own_Folder();
     if (!own.Refusal.empty()) return {Refused_Line(Path, own.Refusal, 0), 0};
@@ -162,78 +490,26 @@ TAudit_Append Append_Audit_Block(const std::u16string& Path, std::string_view Bl
     if (!lock.Valid())
         return Append_Unsealed(Path, Block, "Audit seal: the seal lock " + Utf8(folder + std::u16string(Seal_Lock_Name)) +
                                                 " cannot be taken (" + System_Error(error) + "); this block is unsealed\r\n");
-    TAudit_Key key;
-    if (error = Make_Audit_Key(key.Key); error != 0)
+    TSealing run;
+    run.Path = Path;
+    run.Pending_Path = folder + std::u16string(Pending_Name);
+    if (error = Make_Audit_Key(run.Key.Key); error != 0)
         return Append_Unsealed(Path, Block, "Audit seal: the audit key cannot be made or read (" + System_Error(error) +
                                                 "); this block is unsealed\r\n");
-    key.Id = Audit_Key_Id(key.Key, Hmac_Sha256);
-    TAudit_Tail tail;
-    if (error = Read_Audit_Tail(tail); error != 0 && error != ERROR_FILE_NOT_FOUND)
+    run.Key.Id = Audit_Key_Id(run.Key.Key, Hmac_Sha256);
+    if (error = Read_Audit_Tail(run.Tail); error != 0 && error != ERROR_FILE_NOT_FOUND)
         return Append_Unsealed(Path, Block, "Audit seal: the trail's tail cannot be read (" + System_Error(error) +
                                                 "); this block is unsealed\r\n");
+    Read_Audit_File(run.Pending_Path, run.Pending);
+    return Append_Sealed(run, Block);
+}
 
-    std::string note;
-    std::string trail, pending;
-    const uint32_t trail_read = Read_Audit_File(Path, trail);
-    const std::u16string pending_path = folder + std::u16string(Pending_Name);
-    Read_Audit_File(pending_path, pending);
-    // A pending file already appended by a run that ended before it removed it.
-    if (!pending.empty() && trail.find(pending) != std::string::npos) {
-        DeleteFileW(Wide(pending_path));
-        pending.clear();
-    }
-    std::string written = trail + pending;
-    if (std::optional<TAudit_Tail> past = Verified_Block_Past(written, key, tail, Hmac_Sha256)) tail = *past;
-    std::string append = pending;
-    const bool readable = trail_read == 0 || trail_read == ERROR_FILE_NOT_FOUND;
-    if (readable && !Trail_Holds_Tail(written, tail)) {
-        // Missing, or cut back before the tail: set aside for the inspector, and begun anew with a
-        // block that names it and the tail, so that the chain goes on.
-        std::u16string aside;
-        if (trail_read == 0) {
-            aside = Path + u".cut-" + Utc_Stamp();
-            if (!MoveFileExW(Wide(Path), Wide(aside), MOVEFILE_WRITE_THROUGH)) aside.clear();
-        }
-        const std::string old = aside.empty() ? std::string("(none)") : Utf8(aside);
-        note += "Audit trail: " + Utf8(Path) +
-                (trail_read == 0 ? " does not reach the registry's tail (block " : " is missing; the registry's tail is block ") +
-                std::to_string(tail.Number) + (trail_read == 0 ? "); set aside as " + old : std::string()) +
-                ", and begun anew\r\n";
-        const std::string anew = "Audit trail: begun anew: " + Utf8(Path) +
-                                 (trail_read == 0 ? " did not reach the tail\r\n" : " was missing\r\n") +
-                                 "Previous trail: " + old + "\r\n" + std::string(Audit_Previous_Tail_Label) +
-                                 std::to_string(tail.Number) + " " + Mac_Hex(tail.Mac) + "\r\n";
-        uint32_t status = 0;
-        append += Sealed_Append(key, Hmac_Sha256, tail, anew, status);
-    }
-    TAudit_Append outcome;
-    uint32_t status = 0;
-    const std::string sealed = Sealed_Append(key, Hmac_Sha256, tail, Block, status);
-    if (status != 0)
-        return Append_Unsealed(Path, Block, note + "Audit seal: the block cannot be sealed (" + System_Error(status) +
-                                                "); this block is unsealed\r\n");
-    append += sealed;
-    std::u16string trail_refusal;
-    error = Append_File(Path, append, false, trail_refusal);
-    if (error == 0 && trail_refusal.empty()) {
-        if (!pending.empty()) DeleteFileW(Wide(pending_path));
-    } else if (error == ERROR_SHARING_VIOLATION || error == ERROR_LOCK_VIOLATION) {
-        // Another program holds the trail: the block waits where only administrators write, and
-        // the next sealing run appends it first.
-        std::u16string pending_refusal;
-        const std::string waiting = append.substr(pending.size());
-        const uint32_t pending_error = Append_File(pending_path, waiting, true, pending_refusal);
-        if (pending_error != 0 || !pending_refusal.empty())
-            return {note + Refused_Line(Path, trail_refusal, error) + Refused_Line(pending_path, pending_refusal, pending_error), 0};
-        note += "Audit trail: " + Utf8(Path) + " is held by another program; this run's block waits in " +
-                Utf8(pending_path) + " for the next run\r\n";
-    } else {
-        return {note + Refused_Line(Path, trail_refusal, error), 0};
-    }
-    // Only after the block is on the disk: a tail never names a block that is not there.
-    if (const uint32_t tail_error = Write_Audit_Tail(tail); tail_error != 0)
-        note += "Audit seal: the tail cannot be written (" + System_Error(tail_error) + ")\r\n";
-    outcome.Note = note;
-    outcome.Number = tail.Number;
-    return outcome;
+uint32_t Read_Audit_File_End(const std::u16string& Path, uint64_t Most, std::string& Bytes, uint64_t& Size) {
+    Bytes.clear();
+    Size = 0;
+    TExact_File file = Open_Exact_File(Path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                       TExact_Open::Open_Only);
+    if (!file.File.Valid()) return file.Error != 0 ? file.Error : static_cast<uint32_t>(ERROR_ACCESS_DENIED);
+    if (File_Identity(file.File.Get(), Size).empty()) return GetLastError();
+    return Read_At(file.File.Get(), Size > Most ? Size - Most : 0, Most, Bytes);
 }

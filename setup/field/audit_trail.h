@@ -1,7 +1,9 @@
-// The computer's audit trail (<ProgramData>\Parvel\Setup\ParvelSetup.log): every run appends its
-// block, the unelevated runs of standard users too, but only SYSTEM and Administrators may rewrite
-// or delete it. A file found there that somebody else owns is not the installer's trail: it is
-// renamed aside, like a foreign journal, and a new one begun.
+// The computer's audit trail (ParvelSetup.log in the installer's own folder): every elevated run
+// seals its blocks into it, and only SYSTEM and Administrators may open it, so nobody else's bytes
+// are in it. An unelevated run's block goes to a file of its own beside it (ParvelSetup.users.log,
+// made by an elevated run with Users' right to append), which no elevated run reads: it is outside
+// the seal. A file found in the trail's place that somebody else owns is not the installer's trail:
+// it is renamed aside, like a foreign journal, and a new one begun.
 #pragma once
 
 #include <cstdint>
@@ -32,14 +34,25 @@ struct TAudit_Append {
     uint64_t Number = 0; // N of the block as sealed; 0 when it went unsealed or nowhere
 };
 
+// The unelevated runs' file beside the trail at Trail: NAME.users.EXT.
+std::u16string Users_Trail_Path(const std::u16string& Trail);
+
 // Appends Block whole to the trail at Path: one write, begun with CR LF. Sealed (an elevated run):
-// under the seal lock, the blocks that wait in the pending file first, after the registry's tail
-// (or a block one past it that verifies), flushed before the tail is written; a trail that is
-// missing or does not reach the tail is begun anew with a block that names the old one (set
-// aside) and the tail; while another program holds the trail the sealed block goes to the pending
-// file. Unsealed (an unelevated run, or the key or the lock out of reach): the block as text.
+// under the seal lock, the blocks that wait in the pending file first (those past the trail's last
+// sealed block, by their numbers), flushed before the tail and the trail's mark are written. Only
+// the bytes past the mark are read (and at most the pending file's size and one block of them). A
+// trail that is missing, does not reach the tail, is another file than the mark's, is owned by
+// another account, or is of the time when others could append is set aside whole and begun anew
+// with a sealed block that names the old one and the tail. Whatever keeps the block from the
+// trail (held, a second name, a full drive, refused), it goes to the pending file. Unsealed (an
+// unelevated run, or the key or the lock out of reach): the block as text (an unelevated run's in
+// its own file).
 TAudit_Append Append_Audit_Block(const std::u16string& Path, std::string_view Block, bool Sealed);
 
 // The whole file Path (a trail, a pending file) as it is, read through a handle of the file its
 // path names, sharing everything; the system's code, 0 on success.
 uint32_t Read_Audit_File(const std::u16string& Path, std::string& Bytes);
+
+// The last Most bytes of the file Path (an unelevated runs' file: never more, whatever its size)
+// and its Size; the system's code, 0 on success.
+uint32_t Read_Audit_File_End(const std::u16string& Path, uint64_t Most, std::string& Bytes, uint64_t& Size);

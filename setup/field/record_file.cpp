@@ -14,6 +14,8 @@
 
 #include <windows.h>
 
+#include <stdexcept>
+
 namespace {
 
 // Makes the folder Path names and every missing level above it (an unelevated run's record).
@@ -143,10 +145,41 @@ void TRecord_File::Write(std::string_view Bytes) {
     m_Block += lost;
 }
 
+namespace {
+
+#ifdef PARVEL_FAULT_POINTS
+// PARVEL_FAULT=audit-throws: the trail's append throws, as a failing system or memory may make it.
+void Test_Audit_Fault() {
+    char value[32] = {};
+    const DWORD length = GetEnvironmentVariableA("PARVEL_FAULT", value, sizeof value);
+    if (length > 0 && length < sizeof value && std::string_view(value) == "audit-throws")
+        throw std::runtime_error("a fault on purpose");
+}
+#else
+void Test_Audit_Fault() {}
+#endif
+
+// The trail never stops a run or its recovery: whatever goes wrong on the way there is said in
+// the record, and the run goes on.
+TAudit_Append Append_To_Trail(const std::u16string& Path, std::string_view Block, bool Sealed) {
+    try {
+        Test_Audit_Fault();
+        return Append_Audit_Block(Path, Block, Sealed);
+    } catch (const std::exception& Error) {
+        return {"Audit trail: " + Utf16_To_Utf8(Path) + ": this block could not be appended (" + Error.what() +
+                    "); the run goes on\r\n",
+                0};
+    } catch (...) {
+        return {"Audit trail: " + Utf16_To_Utf8(Path) + ": this block could not be appended; the run goes on\r\n", 0};
+    }
+}
+
+} // namespace
+
 void TRecord_File::Put_Begin_Block() {
     // Only an elevated run's blocks are sealed; its begin block leaves a trace of a run that dies.
     if (m_Audit_Path.empty() || !m_Sealed) return;
-    const TAudit_Append begun = Append_Audit_Block(m_Audit_Path, m_Block + std::string(Audit_Begun_Line), true);
+    const TAudit_Append begun = Append_To_Trail(m_Audit_Path, m_Block + std::string(Audit_Begun_Line), true);
     m_Begun = begun.Number;
     if (begun.Note.empty()) return;
     m_Block += begun.Note;
@@ -160,7 +193,7 @@ void TRecord_File::Put_End_Block() {
     std::string block = m_Block;
     if (block.ends_with("\r\n\r\n")) block.resize(block.size() - 2);
     if (m_Begun != 0) block += std::string(Audit_Begun_In_Label) + std::to_string(m_Begun) + "\r\n";
-    const TAudit_Append ended = Append_Audit_Block(m_Audit_Path, block, m_Sealed);
+    const TAudit_Append ended = Append_To_Trail(m_Audit_Path, block, m_Sealed);
     // After the block's end: the operator's record still says what became of the trail's copy.
     if (!ended.Note.empty()) Put_Record(ended.Note);
 }

@@ -41,6 +41,16 @@ TExact_File Open_Own_File(const std::u16string& Name, uint32_t Access, uint32_t 
 // The UTC time as YYYYMMDDhhmmss: the stamp in the name of something set aside.
 std::u16string Utc_Stamp();
 
+struct TFolder_Rights;
+
+// Windows: the owner and rights of the open Handle (opened with READ_CONTROL); false when they
+// cannot be read.
+bool Read_Handle_Rights(void* Handle, TFolder_Rights& Rights);
+
+// Windows: the open Handle (opened with WRITE_OWNER and WRITE_DAC) given the folder's own owner
+// and rights: SYSTEM and Administrators only, nothing inherited. The system's code, 0 on success.
+uint32_t Reset_Handle_Rights(void* Handle);
+
 // Windows: renames the open file or folder Handle (opened with DELETE) to New_Path, never
 // replacing anything; the system's code, 0 on success.
 uint32_t Rename_By_Handle(void* Handle, const std::u16string& New_Path);

@@ -346,6 +346,13 @@ TExact_File Open_Own_File(const std::u16string& Name, uint32_t Access, uint32_t 
                              elevated ? Security : nullptr);
 }
 
+bool Read_Handle_Rights(void* Handle, TFolder_Rights& Rights) { return Read_Rights(Handle, Rights); }
+
+uint32_t Reset_Handle_Rights(void* Handle) {
+    const TDescriptor rights;
+    return Reset_Rights(Handle, rights);
+}
+
 uint32_t Rename_By_Handle(void* Handle, const std::u16string& New_Path) {
     // The system's own form of the path: a plain one would be taken relative to the handle's folder.
     const std::u16string name = u"\\??\\" + New_Path;

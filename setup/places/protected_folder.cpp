@@ -49,3 +49,14 @@ bool Rights_Are_Trusted(const TFolder_Rights& Rights, const std::string& Running
     }
     return true;
 }
+
+TTrail_Decision Decide_Trail(const TTrail_Found& Trail, const std::string& Running_User) {
+    if (!Trail.Exists) return TTrail_Decision::Make;
+    if (!Trail.Rights_Read) return TTrail_Decision::Refuse;
+    if (!Owner_Is_Trusted(Trail.Rights.Owner, Running_User)) return TTrail_Decision::Set_Aside_Foreign;
+    // A right to write revoked now would not revoke a handle opened before: what is in it stays
+    // someone else's, so it is set aside rather than reset.
+    if (!Rights_Are_Trusted(Trail.Rights, Running_User)) return TTrail_Decision::Set_Aside_Users;
+    if (!Trail.Marked && !Trail.Empty) return TTrail_Decision::Set_Aside_Users;
+    return Rights_Admit_Only_Trusted(Trail.Rights, Running_User) ? TTrail_Decision::Keep : TTrail_Decision::Reset;
+}

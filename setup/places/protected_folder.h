@@ -58,6 +58,29 @@ enum class TLevel_Decision {
 // which is why that user stays trusted.
 TLevel_Decision Decide_Level(const TLevel_Found& Level, const std::string& Running_User);
 
+// What the computer's audit trail was found to be by the run that seals into it.
+struct TTrail_Found {
+    bool Exists = false;
+    bool Rights_Read = true;
+    TFolder_Rights Rights;
+    bool Empty = false;  // no byte in it yet
+    bool Marked = false; // the registry keeps its mark: this version sealed into it
+};
+
+enum class TTrail_Decision {
+    Make,              // missing: made for SYSTEM and Administrators only
+    Keep,              // theirs alone
+    Reset,             // theirs, others may read it: its rights reset through the handle that was checked
+    Set_Aside_Users,   // others could write or append, or it is from the time when Users could append:
+                       // its bytes are not all the installer's; set aside whole, begun anew
+    Set_Aside_Foreign, // owned by another account: not the installer's trail
+    Refuse             // its owner and rights cannot be read: the blocks wait
+};
+
+// Portable: what the sealing run does with the trail found so. Under Wine every file shows the
+// running user as owner and Everyone's read: only real Windows shows Users' append right.
+TTrail_Decision Decide_Trail(const TTrail_Found& Trail, const std::string& Running_User);
+
 enum class TFolder_State {
     Ready,      // made or found with trusted rights, and its final path is the one asked for
     Taken_Over, // found with rights that let others write: owner and rights were reset

@@ -28,15 +28,68 @@ bool Missing(uint32_t Code) {
     return Code == ERROR_FILE_NOT_FOUND || Code == ERROR_PATH_NOT_FOUND;
 }
 
-// The trail that this one was begun anew from, as its first block names it.
-std::u16string Previous_Trail(const std::string& Trail) {
-    static constexpr std::string_view label = "\r\nPrevious trail: ";
-    const size_t at = Trail.find(label);
-    if (at == std::string::npos) return {};
-    const size_t from = at + label.size();
-    const size_t end = Trail.find("\r\n", from);
-    if (end == std::string::npos) return {};
-    return Utf16(std::string_view(Trail).substr(from, end - from));
+// How many set-aside trails back the check follows the chain.
+constexpr int Previous_Trails_Most = 8;
+// How much of the unelevated runs' file the check lists: its end, as text it does not judge.
+constexpr uint64_t Users_Text_Most = 16u << 10;
+
+// The trails that this one was begun anew from, oldest first, as their own sealed blocks name
+// them: only the installer's own set-aside trails in its folder are read; a foreign one is named.
+std::vector<TAudit_Source> Previous_Trails(const std::u16string& Path, const std::string& Trail,
+                                           const TAudit_Key& Key, TInstallation_Record& Record) {
+    std::vector<TAudit_Source> older;
+    const std::string trail_path = Utf16_To_Utf8(Path);
+    for (int level = 0; level < Previous_Trails_Most; ++level) {
+        const std::string& bytes = older.empty() ? Trail : older.back().Bytes;
+        const std::optional<TPrevious_Trail> named = Previous_Trail_Named(bytes, Key, Hmac_Sha256);
+        if (!named) break;
+        const TPrevious_Kind kind = Previous_Trail_Kind(trail_path, named->Name);
+        if (kind == TPrevious_Kind::Foreign) {
+            Record.Line(u"Previous trail", Utf16(named->Name) + u": not the installer's own trail; named, never read");
+            break;
+        }
+        if (kind == TPrevious_Kind::None) {
+            if (named->Name != "(none)")
+                Record.Line(u"Previous trail", Utf16(named->Name) + u": not a name the installer gives; not read");
+            break;
+        }
+        bool seen = false;
+        for (const TAudit_Source& source : older) seen = seen || source.Name == named->Name;
+        if (seen) break;
+        std::string old;
+        if (const uint32_t code = Read_Audit_File(Utf16(named->Name), old); code != 0) {
+            Record.Line(u"Previous trail", Utf16(named->Name) + u" cannot be read (" + Error_Text(code) + u")");
+            break;
+        }
+        older.push_back({named->Name, std::move(old), named->Sealed_End});
+    }
+    return {older.rbegin(), older.rend()};
+}
+
+// The unelevated runs' blocks: outside the seal, listed (their file's end) and never judged.
+void List_Users_Blocks(const std::u16string& Path, TInstallation_Record& Record) {
+    const std::u16string users = Users_Trail_Path(Path);
+    std::string text;
+    uint64_t size = 0;
+    if (Read_Audit_File_End(users, Users_Text_Most, text, size) != 0 || size == 0) return;
+    // From the first block that begins within what was read.
+    if (size > text.size()) {
+        const size_t start = text.find("\r\n\r\n");
+        text = start == std::string::npos ? std::string() : text.substr(start + 2);
+    }
+    size_t blocks = 0;
+    for (size_t at = text.find("\r\n\r\n"); at != std::string::npos; at = text.find("\r\n\r\n", at + 2)) ++blocks;
+    if (text.starts_with("\r\n")) ++blocks;
+    Record.Line(u"Unelevated runs", users + u": " + Decimal_Text(static_cast<int64_t>(size)) +
+                                        u" bytes of standard users' runs, outside the seal (not checked); the last " +
+                                        Decimal_Text(static_cast<int64_t>(blocks)) + u" blocks follow as text");
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t end = text.find("\r\n", from);
+        if (end == std::string::npos) end = text.size();
+        if (end > from) Record.Line(u"Unelevated", Utf16(std::string_view(text).substr(from, end - from)));
+        from = end + 2;
+    }
 }
 
 } // namespace
@@ -70,17 +123,15 @@ TAudit_Outcome Check_Audit(TInstallation_Record& Record) {
         Record.Line(u"Audit", path + u" cannot be read (" + Error_Text(trail_error) + u")");
         return Not_Checked;
     }
-    // The old trail while it is there, then the trail, then what waits for it.
-    if (const std::u16string previous = Previous_Trail(trail); !previous.empty()) {
-        std::string old;
-        if (Read_Audit_File(previous, old) == 0) sources.push_back({Utf16_To_Utf8(previous), std::move(old)});
-    }
+    // The old trails while they are there, then the trail, then what waits for it.
+    if (key_error == 0) sources = Previous_Trails(path, trail, key, Record);
     const bool no_trail = Missing(trail_error);
     sources.push_back({Utf16_To_Utf8(path), std::move(trail)});
     const std::u16string pending = path.substr(0, path.find_last_of(u'\\') + 1) + std::u16string(Pending_Name);
     std::string waiting;
     if (Read_Audit_File(pending, waiting) == 0) sources.push_back({Utf16_To_Utf8(pending), std::move(waiting)});
 
+    List_Users_Blocks(path, Record);
     if (Missing(key_error) && Missing(tail_error) && no_trail && sources.size() == 1) {
         Record.Line(u"Audit", u"nothing is recorded on this computer: no trail, no audit key, no tail");
         return {Exit_Installed, u"nothing recorded"};

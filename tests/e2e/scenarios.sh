@@ -12,7 +12,8 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     handler_errors old_lock_name verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
     keyless planted_dlls record_links record_under_link rollback_spellings planted_journals planted_journal_folder
     unelevated_journal journal_held_foreign journal_read_during_run
-    package_read_once rollback_after_commit unelevated_rollback rotation_rollback audit_trail)
+    package_read_once rollback_after_commit unelevated_rollback rotation_rollback audit_trail
+    audit_previous_line audit_linked_trail audit_stuffed_trail)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -2000,4 +2001,103 @@ PY
     expect_record "$d/anew.log" "Audit trail: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log is missing; the registry's tail is block 7, and begun anew"
     silent "$d" 9 "/AUDIT /LOG=$P\\audit-anew.log" || return 1
     expect_record "$d/audit-anew.log" "First break: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log lines 2-5: block 8: before it blocks 1-7 are REMOVED"
+}
+
+# A fresh trail of two sealed runs in this worker's prefix, for the rows below.
+fresh_trail() {
+    local d=$1 P setup="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
+    P=$(win "$d")
+    rm -f "$setup/ParvelSetup.log" "$setup/ParvelSetup.pending" "$setup"/ParvelSetup.log.* "$setup/ParvelSetup.users.log"
+    "$PARVEL_WINE" reg delete 'HKLM\Software\Parvel\Setup\Audit' /f /reg:32 >/dev/null 2>&1 || true
+    silent_package "$d" || return 1
+    silent "$d" 0 "/SILENT /LOG=$P\\v1.log $P\\full.TXE" || return 1
+    silent "$d" 0 "/VERIFY /LOG=$P\\v2.log $P\\full.TXE" || return 1
+    # The unelevated runs' file is made by an elevated run; no elevated run reads it.
+    [ -f "$setup/ParvelSetup.users.log" ] || check_failed "no file for the unelevated runs' blocks"
+}
+
+# A "Previous trail:" line that no sealed block wrote, naming a copy of the trail: /AUDIT never
+# reads the file it names (it would call every block of the trail a replay).
+scenario_audit_previous_line() {
+    local d=$1 P setup="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup" S='C:\ProgramData\Parvel\Setup'
+    P=$(win "$d")
+    fresh_trail "$d" || return 1
+    cp "$setup/ParvelSetup.log" "$setup/copy.log"
+    printf '\r\nPrevious trail: %s\\copy.log\r\n' "$S" >>"$setup/ParvelSetup.log"
+    silent "$d" 0 "/AUDIT /LOG=$P\\audit.log" || return 1
+    grep -q 'copy\.log line' "$work/$d/audit.log" && check_failed "/AUDIT read the file that an unsealed line named"
+    expect_record "$d/audit.log" "Result: the audit trail is whole"
+    # A standard user's run: its block goes to the file of its own, never to the trail; /AUDIT
+    # lists it as text.
+    E2E_START=start_unelevated silent "$d" 0 "/VERIFY /LOG=$P\\user.log $P\\full.TXE" || return 1
+    grep -qF "/LOG=$P\\user.log" "$setup/ParvelSetup.users.log" || check_failed "the unelevated run's block is not in its file"
+    grep -qF "/LOG=$P\\user.log" "$setup/ParvelSetup.log" && check_failed "the unelevated run's block is in the sealed trail"
+    silent "$d" 0 "/AUDIT /LOG=$P\\audit2.log" || return 1
+    tr -d '\r' <"$work/$d/audit2.log" | grep -E "^Unelevated runs: .*ParvelSetup\.users\.log: [0-9]+ bytes of standard users' runs, outside the seal" >/dev/null ||
+        check_failed "/AUDIT does not list the unelevated runs' blocks"
+}
+
+# A second name for the trail (a hard link, made from the Linux side) during an installation:
+# its block waits in the pending file, and the next run brings it to the trail.
+scenario_audit_linked_trail() {
+    local d=$1 P setup="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
+    P=$(win "$d")
+    fresh_trail "$d" || return 1
+    ln "$setup/ParvelSetup.log" "$setup/second.log"
+    silent "$d" 0 "/SILENT /LOG=$P\\linked.log $P\\full.TXE" || return 1
+    tr -d '\r' <"$work/$d/linked.log" | grep -E "^Audit trail: .*ParvelSetup\.log is refused: .*hard link.*; this run's block waits in .*ParvelSetup\.pending for the next run$" >/dev/null ||
+        check_failed "the record does not say that the block waits"
+    # While the second name stands /AUDIT reads no trail (1); once it is gone, the next sealing
+    # run brings the waiting block.
+    silent "$d" 1 "/AUDIT /LOG=$P\\audit.log" || return 1
+    rm -f "$setup/second.log"
+    silent "$d" 0 "/VERIFY /LOG=$P\\after.log $P\\full.TXE" || return 1
+    silent "$d" 0 "/AUDIT /LOG=$P\\audit2.log" || return 1
+    grep -qF "/LOG=$P\\linked.log" "$setup/ParvelSetup.log" || check_failed "the linked run's block did not reach the trail"
+    [ ! -f "$setup/ParvelSetup.pending" ] || check_failed "the pending file stayed"
+    expect_record "$d/audit2.log" "Result: the audit trail is whole"
+}
+
+# The trail of the time when Users could append (no mark beside the tail: written by an earlier
+# version), stuffed with 48 MB and 60,000 lines shaped like the next seal, each reaching back to
+# the trail's start: the next installation sets it aside whole and begins anew, and /AUDIT
+# follows it, calling what was stuffed text. Each within two minutes (the driver's deadline).
+scenario_audit_stuffed_trail() {
+    local d=$1 P setup="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup" started
+    # The 64-bit run only: through qemu the 32-bit one would spend much of the suite's budget on it.
+    [ "${PARVEL_E2E_TEST_FAULTS:-}" = 1 ] || { echo "the stuffed trail runs in the 64-bit build only"; return 77; }
+    P=$(win "$d")
+    fresh_trail "$d" || return 1
+    "$PARVEL_WINE" reg delete 'HKLM\Software\Parvel\Setup\Audit' /v Trail /f /reg:32 >/dev/null 2>&1 || true
+    python3 - "$setup/ParvelSetup.log" <<'PY'
+import re, sys
+path = sys.argv[1]
+data = open(path, 'rb').read()
+number, key_id = re.findall(rb'\r\nSeal: (\d+) \d+ ([0-9a-f]{16}) ', data)[-1]
+with open(path, 'ab') as trail:
+    size = len(data)
+    filler = b'x' * 98 + b'\r\n'
+    chunk = filler * 10000
+    for _ in range(48 * 1024 * 1024 // len(chunk)):
+        trail.write(chunk)
+        size += len(chunk)
+    for _ in range(60000):
+        line = b'Seal: %d %d %s %s\r\n' % (int(number) + 1, size, key_id, b'0' * 64)
+        trail.write(line)
+        size += len(line)
+PY
+    started=$SECONDS
+    drive "$d" "timeout 120
+exit 0" "/SILENT /LOG=$P\\stuffed.log $P\\full.TXE" || return 1
+    echo "installation after the stuffed trail: $((SECONDS - started)) s"
+    tr -d '\r' <"$work/$d/stuffed.log" | grep -E "^Audit trail: .*ParvelSetup\.log is of the time when others could append to it; set aside as .*ParvelSetup\.log\.users-[0-9]+, and begun anew$" >/dev/null ||
+        check_failed "the stuffed trail was not set aside"
+    ls "$setup"/ParvelSetup.log.users-* >/dev/null 2>&1 || check_failed "no set-aside trail"
+    started=$SECONDS
+    drive "$d" "timeout 120
+exit 0" "/AUDIT /LOG=$P\\audit.log" || return 1
+    echo "/AUDIT after the stuffed trail: $((SECONDS - started)) s"
+    tr -d '\r' <"$work/$d/audit.log" | grep -E "^Block: .*ParvelSetup\.log\.users-[0-9]+ lines [0-9]+-[0-9]+: appended after the old trail's last sealed block while Users could append" >/dev/null ||
+        check_failed "/AUDIT does not name what was stuffed as text"
+    expect_record "$d/audit.log" "Result: the audit trail is whole"
 }

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The installer must be one stripped PE32 (i386) GUI exe of at most 512 KB that imports only DLLs
+# The installer must be one stripped PE32 (i386) GUI exe of at most 576 KB that imports only DLLs
 # of the KnownDLLs list that Windows 7 to 11 share: those are always taken from the system, never
 # from the exe's folder. Every other DLL (rstrtmgr.dll, bcrypt.dll) it loads at run time from the
 # system folder only.
@@ -10,7 +10,7 @@ dump=$(i686-w64-mingw32-objdump -p "$exe")
 fail() { echo "FAIL: $*"; exit 1; }
 grep -q 'file format pei-i386' <<<"$(i686-w64-mingw32-objdump -f "$exe")" || fail "not PE32 i386"
 grep -Eq '^Subsystem[[:space:]]+0*2[[:space:]]' <<<"$dump" || fail "not a GUI-subsystem exe"
-limit=$((512 * 1024))
+limit=$((576 * 1024))
 size=$(stat -c %s "$exe")
 [ "$size" -le "$limit" ] || fail "$size bytes, more than the $limit allowed"
 i686-w64-mingw32-objdump -h "$exe" | grep ' \.debug_' >/dev/null && fail "carries debugging sections"

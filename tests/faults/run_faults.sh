@@ -77,10 +77,10 @@ done
 
 # Every entry under the program folders with its content, and whatever lies in the journal
 # folder but the computer's audit trail, which every run appends to, with its seal lock, pending
-# file and the trails set aside when found missing, and the lock's file.
+# file, the unelevated runs' file, the trails set aside, and the lock's file.
 state() {
     (cd "$work" && find prg srv -printf '%y %p\n' | sort && find prg srv -type f -exec md5sum {} + | sort -k2)
-    { ls -A "$journal" 2>/dev/null || true; } | { grep -vxE 'ParvelSetup\.(log|seal|pending|lock)|ParvelSetup\.log\.cut-[0-9]+' || true; } | sed "s/^/journal: /"
+    { ls -A "$journal" 2>/dev/null || true; } | { grep -vxE 'ParvelSetup\.(log|seal|pending|lock|users\.log)|ParvelSetup\.log\.(cut|users)-[0-9]+' || true; } | sed "s/^/journal: /"
 }
 fresh() {
     rm -rf "$work/prg" "$work/srv" "$journal"

@@ -86,6 +86,28 @@ TEST(Record_File, AnAuditTrailThatCannotBeWrittenIsNamedInTheRecord) {
     EXPECT_FALSE(Exists(folder / u"fallback.log"));
 }
 
+#ifdef PARVEL_FAULT_POINTS
+// Whatever goes wrong on the way to the audit trail (here an exception made on purpose) is said
+// in the record, at the begin block and at the end, and the run goes on.
+TEST(Record_File, AFaultOnTheWayToTheAuditTrailIsRecordedAndTheRunGoesOn) {
+    Temp_Folder folder;
+    const std::u16string audit = folder / u"audit.log";
+    SetEnvironmentVariableA("PARVEL_FAULT", "audit-throws");
+    {
+        TRecord_File file(folder / u"rec.log", folder / u"fallback.log", audit, true);
+        file.Write("head\r\n");
+        file.Begin_Writing();
+        file.Write("line\r\n");
+        file.Close();
+    }
+    SetEnvironmentVariableA("PARVEL_FAULT", nullptr);
+    const std::string note =
+        "Audit trail: " + Narrow(audit) + ": this block could not be appended (a fault on purpose); the run goes on\r\n";
+    EXPECT_EQ(Read_File(folder / u"rec.log"), "head\r\n" + note + "line\r\n" + note);
+    EXPECT_FALSE(Exists(audit));
+}
+#endif
+
 TEST(Record_File, ARecordWrittenNowhereChangesNothing) {
     Temp_Folder folder;
     Write_File(folder / u"afile", "x");

@@ -254,3 +254,176 @@ TEST(Audit_Seal, TheSealingRunFindsItsTailAndABlockPastIt) {
 }
 
 } // namespace
+
+namespace {
+
+// The MAC with the bytes it was given counted: a sealing run's work over a trail.
+struct Counted_Mac {
+    size_t Bytes = 0;
+    TAudit_Mac_Function Function() {
+        return [this](const TMac_Key& Key, std::span<const uint8_t> Data, TMac& Result) {
+            Bytes += Data.size();
+            return Hmac_Sha256(Key, Data, Result);
+        };
+    }
+};
+
+TEST(Audit_Seal, SealShapedLinesReachingBackNeverHashAByteTwice) {
+    Sealed_Chain chain;
+    const std::string& a = chain.Appends[1];
+    const TAudit_Tail second{2, Read_Seal_Line(a.substr(a.find("Seal: "), a.size() - a.find("Seal: ") - 2))->Mac};
+    // After block 2: many lines shaped like block 3's seal, each claiming all that stands before it.
+    std::string stuffed = chain.Appends[0] + chain.Appends[1];
+    for (int i = 0; i < 2000; ++i) {
+        stuffed += "filler line\r\n";
+        stuffed += "Seal: 3 " + std::to_string(stuffed.size() - 2) + " " + Key.Id + " " + std::string(64, '0') + "\r\n";
+    }
+    const std::string with_block = stuffed + chain.Appends[2];
+    for (const std::string* trail : std::initializer_list<const std::string*>{&stuffed, &with_block}) {
+        Counted_Mac counted;
+        size_t end = 0;
+        const std::optional<TAudit_Tail> past = Verified_Block_Past(*trail, Key, second, counted.Function(), &end);
+        EXPECT_LE(counted.Bytes, trail->size() + 64 * 4000);
+        if (trail == &with_block) {
+            EXPECT_EQ(past, chain.Tail);
+            EXPECT_EQ(end, with_block.size());
+        } else {
+            EXPECT_EQ(past, std::nullopt);
+        }
+    }
+    // The tail's own seal line, found in one pass, also when looked for in pieces.
+    EXPECT_EQ(Tail_Seal_End(with_block, chain.Tail), with_block.size());
+    EXPECT_EQ(Tail_Seal_End(stuffed, second), chain.Appends[0].size() + chain.Appends[1].size());
+    EXPECT_EQ(Tail_Seal_End("x" + chain.Appends[2].substr(chain.Appends[2].find("Seal: ")), chain.Tail, true), std::nullopt);
+    EXPECT_EQ(Tail_Seal_End(chain.Appends[2].substr(chain.Appends[2].find("Seal: ")), chain.Tail, false), std::nullopt);
+}
+
+TEST(Audit_Seal, PendingBlocksAreKnownByTheirNumbersAgainstTheTail) {
+    Sealed_Chain chain(4);
+    const std::string pending = chain.Appends[1] + chain.Appends[2] + chain.Appends[3];
+    std::vector<TAudit_Tail> tails{{}};
+    {
+        Sealed_Chain again(0);
+        for (int i = 1; i <= 4; ++i) {
+            again.Append(Block_Text(i));
+            tails.push_back(again.Tail);
+        }
+    }
+    struct Case {
+        const char* What;
+        size_t From;
+        std::string Taken;
+        size_t To;
+    };
+    for (const Case& c : {
+             Case{"all wait", 1, pending, 4},
+             Case{"the first already in the trail (cut before the pending file was removed)", 2,
+                  chain.Appends[2] + chain.Appends[3], 4},
+             Case{"all in the trail", 4, "", 4},
+             Case{"a gap before them: none taken", 0, "", 0},
+         }) {
+        TAudit_Tail tail = tails[c.From];
+        EXPECT_EQ(Pending_Blocks_Past(pending, Key, tail, Hmac_Sha256), c.Taken) << c.What;
+        EXPECT_EQ(tail, tails[c.To]) << c.What;
+    }
+    // One that does not verify ends what is taken.
+    std::string changed = pending;
+    changed[changed.find("Exit code", chain.Appends[1].size())] = 'e';
+    TAudit_Tail tail = tails[1];
+    EXPECT_EQ(Pending_Blocks_Past(changed, Key, tail, Hmac_Sha256), chain.Appends[1]);
+    EXPECT_EQ(tail, tails[2]);
+}
+
+// The old trail is named only by the trail's own sealed begun-anew block.
+TEST(Audit_Check, APreviousTrailIsReadOnlyFromTheSealedBlockBegunAnew) {
+    Sealed_Chain chain;
+    const std::string anew = std::string(Audit_Begun_Anew_Label) + "C:\\S\\ParvelSetup.log is missing\r\n" +
+                             "Previous trail: C:\\S\\ParvelSetup.log.users-20261218093000\r\n" +
+                             std::string(Audit_Previous_End_Label) + "1234\r\n" +
+                             std::string(Audit_Previous_Tail_Label) + "3 " + Mac_Hex(chain.Tail.Mac) + "\r\n";
+    Sealed_Chain begun = chain;
+    const std::string first = begun.Append(anew);
+    const std::string next = begun.Append(Block_Text(5));
+    const std::string plain = "\r\nPrevious trail: C:\\S\\copy.log\r\n";
+    std::string forged = first;
+    forged[forged.find("users")] = 'U';
+    struct Case {
+        const char* What;
+        std::string Trail;
+        std::optional<std::string> Name;
+    };
+    for (const Case& c : {
+             Case{"its sealed block", first + next, "C:\\S\\ParvelSetup.log.users-20261218093000"},
+             Case{"an unsealed line before it", plain + first + next, "C:\\S\\ParvelSetup.log.users-20261218093000"},
+             Case{"only an unsealed line", chain.All() + plain, std::nullopt},
+             Case{"the block changed", forged + next, std::nullopt},
+             Case{"a trail never begun anew", chain.All(), std::nullopt},
+         }) {
+        const std::optional<TPrevious_Trail> named = Previous_Trail_Named(c.Trail, Key, Hmac_Sha256);
+        EXPECT_EQ(named ? std::optional<std::string>(named->Name) : std::nullopt, c.Name) << c.What;
+        if (named) {
+            EXPECT_EQ(named->Sealed_End, 1234u) << c.What;
+        }
+    }
+}
+
+TEST(Audit_Check, OnlyTheInstallersOwnSetAsideNamesAreRead) {
+    const std::string trail = "C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log";
+    struct Case {
+        std::string Name;
+        TPrevious_Kind Kind;
+    };
+    for (const Case& c : {
+             Case{trail + ".cut-20261218093000", TPrevious_Kind::Own},
+             Case{trail + ".users-20261218093000-2", TPrevious_Kind::Own},
+             Case{trail + ".moved-20261218093000", TPrevious_Kind::Own},
+             Case{"c:\\programdata\\parvel\\setup\\parvelsetup.log.cut-20261218093000", TPrevious_Kind::Own},
+             Case{trail + ".foreign-20261218093000", TPrevious_Kind::Foreign},
+             Case{"(none)", TPrevious_Kind::None},
+             Case{"ParvelSetup.log.cut-20261218093000", TPrevious_Kind::None},
+             Case{"\\\\host\\share\\ParvelSetup.log.cut-20261218093000", TPrevious_Kind::None},
+             Case{"C:\\Users\\Public\\ParvelSetup.log.cut-20261218093000", TPrevious_Kind::None},
+             Case{trail + ".cut-2026\\..\\..\\x.log", TPrevious_Kind::None},
+             Case{trail + ".copy-20261218093000", TPrevious_Kind::None},
+             Case{trail + ".cut-", TPrevious_Kind::None},
+             Case{trail, TPrevious_Kind::None},
+         }) {
+        EXPECT_EQ(static_cast<int>(Previous_Trail_Kind(trail, c.Name)), static_cast<int>(c.Kind)) << c.Name;
+    }
+}
+
+TEST(Audit_Check, WhatFollowsAnOldTrailsLastSealedBlockIsUsersText) {
+    Sealed_Chain chain;
+    const std::string old = chain.Appends[0] + chain.Appends[1];
+    // While Users could append: a copy of block 2 and a lone seal line of this key.
+    const std::string added = chain.Appends[1] + "\r\nSeal: 1 0 " + Key.Id + " " + std::string(64, '0') + "\r\n";
+    std::vector<TAudit_Source> sources{{"old", old + added, old.size()}, {"new", chain.Appends[2]}};
+    const TAudit_Report report = Check_Audit_Trail(sources, Key, chain.Tail, Hmac_Sha256);
+    EXPECT_FALSE(report.Broken);
+    EXPECT_EQ(report.Sealed, 3u);
+    EXPECT_EQ(Seen_Findings(report), (std::vector<Audit_Seen>{{S::Whole, 2, 6, 1},
+                                                              {S::Whole, 8, 12, 2},
+                                                              {S::Users_Text, 14, 20, 0},
+                                                              {S::Whole, 2, 6, 3}}));
+    // Without the boundary the same bytes are breaks.
+    sources[0].Sealed_End = std::string::npos;
+    EXPECT_TRUE(Check_Audit_Trail(sources, Key, chain.Tail, Hmac_Sha256).Broken);
+}
+
+TEST(Audit_Check, TheTrailsMarkReadsBackAndNothingElseDoes) {
+    TMac mac{};
+    mac.fill(0x5a);
+    const TTrail_Mark mark{12, mac, 98765, "0011aabb-ff00", ""};
+    EXPECT_EQ(Read_Trail_Mark(Trail_Mark_Text(mark)), mark);
+    // A name about to be given to a trail set aside, blanks and all.
+    TTrail_Mark planning = mark;
+    planning.Aside = "C:\\Program Files (x86)\\Parvel Setup\\ParvelSetup.log.users-20261218093000";
+    EXPECT_EQ(Read_Trail_Mark(Trail_Mark_Text(planning)), planning);
+    for (const std::string& text : std::initializer_list<std::string>{"", "12", "12 " + Mac_Hex(mark.Mac) + " 98765",
+                                    "12 " + Mac_Hex(mark.Mac) + " 98765 ", "12 " + Mac_Hex(mark.Mac) + " 98765 id ",
+                                    "x " + Mac_Hex(mark.Mac) + " 1 id",
+                                    std::string("12 abc 98765 id")})
+        EXPECT_EQ(Read_Trail_Mark(text), std::nullopt) << text;
+}
+
+} // namespace

@@ -148,3 +148,57 @@ TEST(Protected_Folder, WhatARunDoesWithALevelOfItsOwnFolder) {
 }
 
 } // namespace
+
+namespace {
+
+// What the sealing run does with the audit trail it finds. Only real Windows shows the rights
+// themselves (Users' append right of an earlier version's trail, an owner other than the running
+// user); Wine shows every file as its running user's with Everyone's read, the last case.
+TEST(Protected_Folder, TheAuditTrailIsKeptResetOrSetAsideByItsOwnerRightsAndMark) {
+    const TFolder_Rights own{Administrators, true, {{true, System, Full}, {true, Administrators, Full}}};
+    const TFolder_Rights users_append{
+        Administrators, true, {{true, System, Full}, {true, Administrators, Full}, {true, Users, 0x12008d}}};
+    const auto trail = [](TFolder_Rights Rights, bool Marked = true, bool Empty = false) {
+        TTrail_Found found;
+        found.Exists = true;
+        found.Rights = std::move(Rights);
+        found.Marked = Marked;
+        found.Empty = Empty;
+        return found;
+    };
+    TTrail_Found unreadable = trail(own);
+    unreadable.Rights_Read = false;
+    struct Case {
+        const char* What;
+        TTrail_Found Found;
+        TTrail_Decision Decision;
+    };
+    for (const Case& c : {
+             Case{"missing", TTrail_Found{}, TTrail_Decision::Make},
+             Case{"SYSTEM and Administrators only, marked", trail(own), TTrail_Decision::Keep},
+             Case{"Users may read it", trail(Protected()), TTrail_Decision::Reset},
+             Case{"Everyone may read it, inherited", trail(With({true, Everyone, Read_Access, true})),
+                  TTrail_Decision::Reset},
+             Case{"an earlier version's: Users may append", trail(users_append), TTrail_Decision::Set_Aside_Users},
+             Case{"Users may append, even when marked", trail(users_append, true), TTrail_Decision::Set_Aside_Users},
+             Case{"Everyone may write", trail(With({true, Everyone, 0x2})), TTrail_Decision::Set_Aside_Users},
+             Case{"no list of rights at all", trail({Administrators, false, {}}), TTrail_Decision::Set_Aside_Users},
+             Case{"admin-only but never marked: written while Users could append", trail(own, false),
+                  TTrail_Decision::Set_Aside_Users},
+             Case{"admin-only, empty, not marked yet", trail(own, false, true), TTrail_Decision::Keep},
+             Case{"owned by a user", trail(With({true, Other_User, Full}, Other_User)),
+                  TTrail_Decision::Set_Aside_Foreign},
+             Case{"owned by Users", trail(With({true, Users, Read_Access}, Users)),
+                  TTrail_Decision::Set_Aside_Foreign},
+             Case{"rights that cannot be read", unreadable, TTrail_Decision::Refuse},
+             Case{"as Wine shows it, marked",
+                  trail({Running_User,
+                         true,
+                         {{true, Running_User, Full}, {true, System, Full}, {true, Everyone, Read_Access}}}),
+                  TTrail_Decision::Reset},
+         }) {
+        EXPECT_EQ(static_cast<int>(Decide_Trail(c.Found, Running_User)), static_cast<int>(c.Decision)) << c.What;
+    }
+}
+
+} // namespace
