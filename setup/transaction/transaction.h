@@ -9,6 +9,8 @@
 #pragma once
 
 #include "setup/transaction/aside_name.h"
+#include "setup/transaction/file_system.h"
+#include "setup/transaction/journal_chain.h"
 #include "setup/transaction/journal.h"
 #include "setup/places/protected_folder.h"
 #include "setup/places/setup_places.h"
@@ -17,6 +19,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TSha256;
@@ -190,6 +193,99 @@ std::vector<TSequence_Stored> Sequence_Stores();
 // Undo_Transaction or the clean-up and Finish_Transaction can complete it. The journal's
 // entries; empty when there is none or it cannot be read.
 std::vector<TJournal_Entry> Resume_Transaction();
+
+// One run's transaction: its open journal and everything the run holds of it. The functions
+// above and below act on one such object.
+class TTransaction {
+  public:
+    TTransaction();
+    TTransaction(const TTransaction&) = delete;
+    TTransaction& operator=(const TTransaction&) = delete;
+
+    std::u16string Journal_Folder();
+    void Set_Journal_Folder(const std::u16string& Folder);
+    TFolder_Outcome Prepare_Journal_Folder();
+    std::optional<TJournal_Summary> Unfinished_Journal();
+    uint32_t Put_Foreign_Journal_Aside(std::u16string& Aside);
+    std::vector<std::u16string> Remove_Stale_Journal_Registrations();
+    std::optional<TJournal_Left> Journal_Left();
+    std::vector<TSequence_Stored> Sequence_Stores();
+
+    bool Open();
+    bool Committed();
+    void Abandon();
+    uint32_t Begin(const std::u16string& Title, const std::u16string& Rename_List, const std::u16string& Copy_List,
+                   const TRun_Sequence& Sequence = {});
+    std::vector<TJournal_Entry> Resume();
+    uint32_t Note_Removal(const std::u16string& Path);
+    std::vector<std::u16string> Noted_Removals();
+    uint32_t Rename(const std::u16string& Path, const std::u16string& New_Name);
+    uint32_t Copy(const std::u16string& Path, const std::u16string& Copy_Name, TSha256* Hash = nullptr);
+    uint32_t Make_Folder(const std::u16string& Directory);
+    bool Exists_Ahead(const std::u16string& Path);
+    void Make_Folder_Ahead(const std::u16string& Directory);
+    void Rename_Ahead(const std::u16string& Path, const std::u16string& New_Name);
+    void Copy_Ahead(const std::u16string& Path, const std::u16string& Copy_Name);
+    bool Write_Ahead(const std::u16string& Path);
+    uint32_t Flush_Ahead();
+    TReplace_Outcome Write(const std::u16string& Path, const uint8_t* Data, size_t Length, uint32_t& Code);
+    TCommit_Outcome Commit(uint32_t& Code);
+    uint32_t Commit();
+    uint32_t Delete(const std::u16string& Path);
+    std::vector<TUndo_Step> Undo();
+    std::vector<TUndo_Step> Finish();
+
+  private:
+    struct TJournal_File;
+    enum class TLine_Flush { Now, With_Next };
+    // A journal line that no change follows (its start, the removals noted, the steps undone).
+    static constexpr unsigned Not_A_Change = ~0u >> 1;
+
+    TFile_System& Files();
+    bool Exists(const std::u16string& Path);
+    std::u16string Journal_Path();
+    bool Planned_Name(const std::u16string& Path);
+    std::u16string Aside_Name(const std::u16string& Folder, std::u16string_view Extension);
+    std::optional<TJournal_Entry> Exchange_Line(const std::u16string& Path, bool Replaces);
+    bool Take_Back_To_Whole_Lines();
+    TPath_Kind Kind_Ahead(const std::u16string& Path);
+    std::vector<char> Lines_Undone();
+    void Forget_Ahead();
+    uint32_t Append_Lines(const std::vector<TJournal_Entry>& Lines, unsigned From, unsigned Count,
+                          TLine_Flush Flush = TLine_Flush::Now);
+    uint32_t Append(const TJournal_Entry& Entry, unsigned From = Not_A_Change,
+                    TLine_Flush Flush = TLine_Flush::Now);
+    void Store_Committed_Sequence();
+    uint32_t End_Journal();
+    uint32_t End_Ahead();
+    const TJournal_Entry* Next_Ahead();
+    uint32_t Take_Ahead(bool Fits);
+    uint32_t Journal_Change(const TJournal_Entry& Entry);
+    template <typename F> uint32_t Change(const TJournal_Entry& Entry, F Make);
+    uint32_t Rename_Now(const std::u16string& From, const std::u16string& To, bool Replace = false);
+    TJournal_File Read_Journal_File();
+
+    std::u16string m_Folder_Override;
+    TOpen_File m_Journal;                  // open from Begin (or Resume) to the journal's end
+    std::vector<TJournal_Entry> m_Entries; // what the open journal holds
+    uint64_t m_Journal_Length = 0;         // the bytes of its whole lines
+    std::optional<TJournal_Chain> m_Chain; // seals the open journal's next line
+    uint32_t m_Seed = 0;                   // only a start of the aside names: each is checked
+    unsigned m_Name_Counter = 0;
+    TRun_Sequence m_Run_Sequence;                // what the open run's commit carries
+    std::vector<TSequence_Stored> m_Stores;      // the last try to store the committed sequence
+    bool m_Sequence_Stored = false;              // that try stored it in every folder
+    std::vector<std::u16string> m_Folders_Named; // the run's names of the commit's folder keys, in order
+    std::optional<TJournal_Left> m_Left;         // the journal that the last end could not remove
+
+    // Lines written ahead: the batch being planned, and the batch written, whose lines its changes
+    // take in order.
+    std::vector<TJournal_Entry> m_Planned;
+    std::vector<TJournal_Entry> m_Ahead;
+    size_t m_Ahead_First = 0;     // the index in m_Entries of m_Ahead's first line
+    size_t m_Ahead_Next = 0;      // the line the next change takes
+    uint32_t m_Ahead_Refused = 0; // the batch's flush failed: each of its changes fails with this code
+};
 
 // Copies Path to Copy_Name and checks every read and write; the operating system's code, 0 on
 // success. A copy that failed half way is removed, so that it cannot pass for a safety copy.
