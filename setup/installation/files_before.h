@@ -18,19 +18,20 @@ class TSha256;
 // the run can change that file before: an existing file on the copy list (update mode), while
 // every entry of the rename list is itself a target file of the package (a rename of anything
 // else might move a target file away under another spelling).
-void Note_Files_Before(const TUpdate_Package& Package, TOperator& Operator);
+void Note_Files_Before(TFile_System& Files, const TUpdate_Package& Package, TOperator& Operator);
 
 // One safety copy's part (Make_Safety_Copies): Hash() takes what the copy reads when the line of
 // Path is owed (null otherwise); Note() gives the owed line after the copy: the copy's digest when
 // the copy read the whole file, else the file read now (nothing of the run changed it yet).
 class TCopy_Digest {
   public:
-    explicit TCopy_Digest(const std::u16string& Path);
+    TCopy_Digest(TFile_System& Files, const std::u16string& Path);
     ~TCopy_Digest();
     TSha256* Hash() { return m_Hash.get(); }
     void Note(uint32_t Copy_Code, TOperator& Operator);
 
   private:
+    TFile_System& m_Files;
     std::u16string m_Path;
     std::unique_ptr<TSha256> m_Hash; // only while the line is owed
 };
@@ -38,8 +39,8 @@ class TCopy_Digest {
 // The lines still owed once the run ended, for a run that ended before its copies (an
 // exception): the files are read now, unchanged by the run (it made no change to them before
 // their copies, and undid what it did).
-void Note_Owed_Files_Before(TOperator& Operator);
+void Note_Owed_Files_Before(TFile_System& Files, TOperator& Operator);
 
 // "SHA-256 <digest>" of the file at Path read through the transaction's file system, "new file"
 // where there is none, or why it could not be read.
-std::u16string File_Digest_Text(const std::u16string& Path);
+std::u16string File_Digest_Text(TFile_System& Files, const std::u16string& Path);

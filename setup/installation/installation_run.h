@@ -17,14 +17,14 @@ extern std::u16string Progress_Text;
 extern bool Run_Undone;
 extern std::vector<TUndo_Step> Not_Restored;
 
-// Runs the three steps of the plan, showing the progress to Operator after each step and asking
+// Runs the three steps of the plan as changes of Transaction (begun here unless it is open), showing the progress to Operator after each step and asking
 // it whether to go on after failed safety copies. A failed file, a "No" to that question or a
 // failed commit undoes the run ("4. Restoring the previous version"). With the first target
 // marked "#", the server directory's old versions go after the clean-up. True when installed.
-bool Run_Installation(TOperator& Operator);
+bool Run_Installation(TTransaction& Transaction, TOperator& Operator);
 
-// Undoes the open transaction with the progress of step 4; each step is told to Operator.
-void Restore_Previous_Version(TOperator& Operator);
+// Undoes Transaction with the progress of step 4; each step is told to Operator.
+void Restore_Previous_Version(TTransaction& Transaction, TOperator& Operator);
 
 // "The previous version could not be restored in full:" with each file and where its old
 // contents lie, in the current language.
@@ -36,11 +36,11 @@ void Report_Clean_Up_Left(const std::vector<TUndo_Step>& Left, TOperator& Operat
 
 // Tells the record of a journal that the undo could not remove (Journal_Left): what was undone
 // stands, and the next start ends the journal.
-void Note_Journal_Left(TOperator& Operator);
+void Note_Journal_Left(const TTransaction& Transaction, TOperator& Operator);
 
-// The message when the journal cannot be begun (nothing has changed).
-std::u16string Journal_Error_Text(uint32_t Code);
+// The message when the journal in Folder cannot be begun (nothing has changed).
+std::u16string Journal_Error_Text(const std::u16string& Folder, uint32_t Code);
 
 // Tells the record where the committed run's sequence was stored (Sequence_Stores), and where
 // not: without the rights to the store the guard cannot remember; the installation stands.
-void Note_Sequence_Stores(TOperator& Operator);
+void Note_Sequence_Stores(const TTransaction& Transaction, TOperator& Operator);

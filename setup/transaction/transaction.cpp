@@ -18,16 +18,12 @@
 constexpr size_t Copy_Block_Size = 256 * 1024;
 constexpr const char16_t* Journal_Name = u"ParvelSetup.journal";
 
-TFile_System& TTransaction::Files() {
-    return File_System();
-}
-
 bool TTransaction::Exists(const std::u16string& Path) {
     return Files().Kind_Of(Path) != TPath_Kind::None;
 }
 
-std::u16string TTransaction::Journal_Path() {
-    return Journal_Folder() + Journal_Name;
+std::u16string TTransaction::Journal_Path() const {
+    return m_Folder + Journal_Name;
 }
 
 namespace {
@@ -113,7 +109,7 @@ unsigned Changes_Of(const TJournal_Entry& Line) {
 } // namespace
 
 // The open journal's lines whose changes were undone, or never made.
-std::vector<char> TTransaction::Lines_Undone() {
+std::vector<char> TTransaction::Lines_Undone() const {
     std::vector<char> undone(m_Entries.size());
     for (const TJournal_Entry& entry : m_Entries)
         if (entry.Kind == TJournal_Kind::Undone) {
@@ -179,7 +175,7 @@ void TTransaction::Store_Committed_Sequence() {
         m_Sequence_Stored = true;
         for (size_t index = 0; index < committed->Folder_Keys.size(); ++index) {
             const std::u16string& folder = committed->Folder_Keys[index];
-            const uint32_t code = Sequence_Store().Raise(committed->Key_Id, folder, committed->Sequence);
+            const uint32_t code = m_Sequences.Raise(committed->Key_Id, folder, committed->Sequence);
             m_Stores.push_back(
                 {index < m_Folders_Named.size() ? m_Folders_Named[index] : folder, committed->Sequence, code});
             if (code != 0) m_Sequence_Stored = false;
@@ -216,7 +212,7 @@ uint32_t TTransaction::End_Journal() {
         m_Left = TJournal_Left{path, code};
         return code;
     }
-    Unregister_Journal(Journal_Owner(), path);
+    m_Registration.Unregister(Journal_Owner(), path);
     m_Left.reset();
     return 0;
 }
@@ -248,7 +244,7 @@ uint32_t TTransaction::End_Ahead() {
 }
 
 // The batch's next line, if any.
-const TJournal_Entry* TTransaction::Next_Ahead() {
+const TJournal_Entry* TTransaction::Next_Ahead() const {
     return m_Ahead_Next < m_Ahead.size() ? &m_Ahead[m_Ahead_Next] : nullptr;
 }
 
@@ -303,8 +299,8 @@ std::u16string With_Code(const std::u16string& Text, uint32_t Code) {
 TTransaction::TJournal_File TTransaction::Read_Journal_File() {
     TJournal_File journal;
     const std::u16string path = Journal_Path();
-    std::optional<TMac_Key> key = Registered_Journal_Key(Journal_Owner(), path);
-    TOpen_File file;
+    std::optional<TMac_Key> key = m_Registration.Key(Journal_Owner(), path);
+    TOpen_File file(m_Files);
     if (uint32_t code = Files().Open_For_Reading(path, file.Receiver())) {
         journal.Found = code != System_File_Not_Found && code != System_Path_Not_Found;
         // A file that somebody else made unreadable must not stop installations.
@@ -344,14 +340,6 @@ TTransaction::TJournal_File TTransaction::Read_Journal_File() {
 }
 
 
-std::u16string TTransaction::Journal_Folder() {
-    return m_Folder_Override.empty() ? Default_Journal_Folder() : m_Folder_Override;
-}
-
-void TTransaction::Set_Journal_Folder(const std::u16string& Folder) {
-    m_Folder_Override = Folder;
-}
-
 void TTransaction::Abandon() {
     m_Journal.Forget();
     m_Entries.clear();
@@ -363,15 +351,11 @@ void TTransaction::Abandon() {
     Forget_Ahead();
 }
 
-std::vector<TSequence_Stored> TTransaction::Sequence_Stores() {
-    return m_Stores;
-}
-
 TFolder_Outcome TTransaction::Prepare_Journal_Folder() {
     // Tests name folders of their own, made as they are.
-    if (m_Folder_Override.empty()) return Make_Default_Journal_Folder();
+    if (m_Folder == Default_Journal_Folder()) return Make_Default_Journal_Folder(m_Files);
     TFolder_Outcome outcome;
-    outcome.System_Code = Make_Folder_Path(Journal_Folder());
+    outcome.System_Code = Make_Folder_Path(m_Files, m_Folder);
     outcome.State = outcome.System_Code == 0 ? TFolder_State::Ready : TFolder_State::Failed;
     return outcome;
 }
@@ -400,28 +384,20 @@ uint32_t TTransaction::Put_Foreign_Journal_Aside(std::u16string& Aside) {
     return code;
 }
 
-std::optional<TJournal_Left> TTransaction::Journal_Left() {
-    return m_Left;
-}
-
 std::vector<std::u16string> TTransaction::Remove_Stale_Journal_Registrations() {
     // Journals ended by their own runs whose deletion failed: nobody acts on them.
     for (const TFolder_Entry& entry : Files().List(Journal_Path() + Ended_Suffix + u"*"))
-        Files().Delete(Journal_Folder() + entry.Name);
+        Files().Delete(m_Folder + entry.Name);
     std::vector<std::u16string> stale;
-    for (const std::u16string& path : Registered_Journals(Journal_Owner(), Journal_Folder()))
+    for (const std::u16string& path : m_Registration.Registered(Journal_Owner(), m_Folder))
         if (Files().Kind_Of(path) == TPath_Kind::None) {
-            Unregister_Journal(Journal_Owner(), path);
+            m_Registration.Unregister(Journal_Owner(), path);
             stale.push_back(path);
         }
     return stale;
 }
 
-bool TTransaction::Open() {
-    return m_Journal.Valid();
-}
-
-bool TTransaction::Committed() {
+bool TTransaction::Committed() const {
     for (const TJournal_Entry& entry : m_Entries)
         if (entry.Kind == TJournal_Kind::Commit) return true;
     return false;
@@ -463,12 +439,12 @@ uint32_t TTransaction::Begin(const std::u16string& Title, const std::u16string& 
     const std::u16string path = Journal_Path();
     if (Files().Kind_Of(path) != TPath_Kind::None) return System_File_Exists;
     // The run's own key, registered before the first line: only this run can write lines that
-    // verify. Only a registration made now is this run's (Register_Journal never replaces one).
+    // verify. Only a registration made now is this run's (a registration never replaces one).
     TMac_Key key{};
     if (uint32_t code = Random_Bytes(key)) return code;
-    if (uint32_t code = Register_Journal(Journal_Owner(), path, key)) return code;
+    if (uint32_t code = m_Registration.Register(Journal_Owner(), path, key)) return code;
     if (uint32_t code = Files().Open_Removable(path, TOpen_Mode::Create_New, m_Journal.Receiver())) {
-        Unregister_Journal(Journal_Owner(), path);
+        m_Registration.Unregister(Journal_Owner(), path);
         return code;
     }
     if (!Files().Is_Named_File(m_Journal.Id(), path)) {
@@ -493,7 +469,7 @@ uint32_t TTransaction::Note_Removal(const std::u16string& Path) {
     return Append({TJournal_Kind::Remove, Path, {}, {}}, Not_A_Change, TLine_Flush::With_Next);
 }
 
-std::vector<std::u16string> TTransaction::Noted_Removals() {
+std::vector<std::u16string> TTransaction::Noted_Removals() const {
     std::vector<std::u16string> paths;
     for (const TJournal_Entry& entry : m_Entries)
         if (entry.Kind == TJournal_Kind::Remove) paths.push_back(entry.A);
@@ -506,7 +482,7 @@ uint32_t TTransaction::Rename(const std::u16string& Path, const std::u16string& 
 
 uint32_t TTransaction::Copy(const std::u16string& Path, const std::u16string& Copy_Name, TSha256* Hash) {
     return Change({TJournal_Kind::Created, Copy_Name, {}, {}},
-                  [&] { return Copy_File_Checked(Path, Copy_Name, Hash); });
+                  [&] { return Copy_File_Checked(m_Files, Path, Copy_Name, Hash); });
 }
 
 uint32_t TTransaction::Make_Folder(const std::u16string& Directory) {
@@ -593,7 +569,7 @@ TReplace_Outcome TTransaction::Write(const std::u16string& Path, const uint8_t* 
     const std::u16string new_name = line->C, kept = line->B;
     bool short_write = false;
     Code = Make_Change([&]() -> uint32_t {
-        TOpen_File file;
+        TOpen_File file(m_Files);
         if (uint32_t code = Files().Open_For_Writing(new_name, TOpen_Mode::Create_New, file.Receiver()))
             return code;
         uint32_t code = Files().Write(file.Id(), Data, Length);
@@ -636,7 +612,7 @@ TCommit_Outcome TTransaction::Commit(uint32_t& Code) {
         sequence.Key_Id = m_Run_Sequence.Key_Id;
         sequence.Sequence = m_Run_Sequence.Sequence;
         for (const std::u16string& directory : m_Run_Sequence.Directories) {
-            std::u16string key = Sequence_Store().Folder_Key(directory);
+            std::u16string key = m_Sequences.Folder_Key(directory);
             if (key.empty()) continue;
             bool known = false;
             for (const std::u16string& folder : sequence.Folder_Keys)
@@ -832,129 +808,34 @@ std::vector<TJournal_Entry> TTransaction::Resume() {
     return m_Entries;
 }
 
-uint32_t Copy_File_Checked(const std::u16string& Path, const std::u16string& Copy_Name, TSha256* Hash) {
-    TOpen_File source;
-    if (uint32_t code = File_System().Open_For_Reading(Path, source.Receiver())) return code;
-    TOpen_File copy;
-    if (uint32_t code = File_System().Open_For_Writing(Copy_Name, TOpen_Mode::Create_Always, copy.Receiver()))
+uint32_t Copy_File_Checked(TFile_System& Files, const std::u16string& Path, const std::u16string& Copy_Name, TSha256* Hash) {
+    TOpen_File source(Files);
+    if (uint32_t code = Files.Open_For_Reading(Path, source.Receiver())) return code;
+    TOpen_File copy(Files);
+    if (uint32_t code = Files.Open_For_Writing(Copy_Name, TOpen_Mode::Create_Always, copy.Receiver()))
         return code;
     uint32_t code = 0;
     std::vector<uint8_t> block(Copy_Block_Size);
     for (;;) {
         size_t read = 0;
-        code = File_System().Read(source.Id(), block.data(), block.size(), read);
+        code = Files.Read(source.Id(), block.data(), block.size(), read);
         if (code != 0 || read == 0) break;
         if (Hash) Hash->Add(std::span<const uint8_t>(block.data(), read));
-        code = File_System().Write(copy.Id(), block.data(), read);
+        code = Files.Write(copy.Id(), block.data(), read);
         if (code != 0) break;
     }
-    if (code == 0) code = File_System().Flush(copy.Id());
+    if (code == 0) code = Files.Flush(copy.Id());
     uint32_t closed = copy.Close();
     if (code == 0) code = closed;
-    if (code != 0) File_System().Delete(Copy_Name);
+    if (code != 0) Files.Delete(Copy_Name);
     return code;
 }
 
-TTransaction::TTransaction() : m_Seed(static_cast<uint32_t>(std::time(nullptr)) * 7u) {}
+TTransaction::TTransaction(TFile_System& Files, TJournal_Registration& Registration, TSequence_Store& Sequences,
+                           const std::u16string& Folder)
+    : m_Files(Files), m_Registration(Registration), m_Sequences(Sequences), m_Folder(Folder), m_Journal(Files),
+      m_Seed(static_cast<uint32_t>(std::time(nullptr)) * 7u) {}
 
-namespace {
-
-TTransaction& The_Transaction() {
-    static TTransaction transaction;
-    return transaction;
-}
-
-} // namespace
-
-std::u16string Journal_Folder() {
-    return The_Transaction().Journal_Folder();
-}
-void Set_Journal_Folder(const std::u16string& Folder) {
-    The_Transaction().Set_Journal_Folder(Folder);
-}
-TFolder_Outcome Prepare_Journal_Folder() {
-    return The_Transaction().Prepare_Journal_Folder();
-}
-std::optional<TJournal_Summary> Unfinished_Journal() {
-    return The_Transaction().Unfinished_Journal();
-}
-uint32_t Put_Foreign_Journal_Aside(std::u16string& Aside) {
-    return The_Transaction().Put_Foreign_Journal_Aside(Aside);
-}
-std::vector<std::u16string> Remove_Stale_Journal_Registrations() {
-    return The_Transaction().Remove_Stale_Journal_Registrations();
-}
-std::optional<TJournal_Left> Journal_Left() {
-    return The_Transaction().Journal_Left();
-}
-std::vector<TSequence_Stored> Sequence_Stores() {
-    return The_Transaction().Sequence_Stores();
-}
-bool Transaction_Open() {
-    return The_Transaction().Open();
-}
-bool Transaction_Committed() {
-    return The_Transaction().Committed();
-}
-void Abandon_Transaction() {
-    The_Transaction().Abandon();
-}
-uint32_t Begin_Transaction(const std::u16string& Title, const std::u16string& Rename_List,
-                           const std::u16string& Copy_List, const TRun_Sequence& Sequence) {
-    return The_Transaction().Begin(Title, Rename_List, Copy_List, Sequence);
-}
-std::vector<TJournal_Entry> Resume_Transaction() {
-    return The_Transaction().Resume();
-}
-uint32_t Note_Removal(const std::u16string& Path) {
-    return The_Transaction().Note_Removal(Path);
-}
-std::vector<std::u16string> Noted_Removals() {
-    return The_Transaction().Noted_Removals();
-}
-uint32_t Transacted_Rename(const std::u16string& Path, const std::u16string& New_Name) {
-    return The_Transaction().Rename(Path, New_Name);
-}
-uint32_t Transacted_Copy(const std::u16string& Path, const std::u16string& Copy_Name, TSha256* Hash) {
-    return The_Transaction().Copy(Path, Copy_Name, Hash);
-}
-uint32_t Transacted_Make_Folder(const std::u16string& Directory) {
-    return The_Transaction().Make_Folder(Directory);
-}
-bool Exists_Ahead(const std::u16string& Path) {
-    return The_Transaction().Exists_Ahead(Path);
-}
-void Make_Folder_Ahead(const std::u16string& Directory) {
-    The_Transaction().Make_Folder_Ahead(Directory);
-}
-void Rename_Ahead(const std::u16string& Path, const std::u16string& New_Name) {
-    The_Transaction().Rename_Ahead(Path, New_Name);
-}
-void Copy_Ahead(const std::u16string& Path, const std::u16string& Copy_Name) {
-    The_Transaction().Copy_Ahead(Path, Copy_Name);
-}
-bool Write_Ahead(const std::u16string& Path) {
-    return The_Transaction().Write_Ahead(Path);
-}
-uint32_t Flush_Ahead() {
-    return The_Transaction().Flush_Ahead();
-}
-TReplace_Outcome Transacted_Write(const std::u16string& Path, const uint8_t* Data, size_t Length,
-                                  uint32_t& Code) {
-    return The_Transaction().Write(Path, Data, Length, Code);
-}
-TCommit_Outcome Commit_Transaction(uint32_t& Code) {
-    return The_Transaction().Commit(Code);
-}
-uint32_t Commit_Transaction() {
-    return The_Transaction().Commit();
-}
-uint32_t Transacted_Delete(const std::u16string& Path) {
-    return The_Transaction().Delete(Path);
-}
-std::vector<TUndo_Step> Undo_Transaction() {
-    return The_Transaction().Undo();
-}
-std::vector<TUndo_Step> Finish_Transaction() {
-    return The_Transaction().Finish();
+TTransaction::~TTransaction() {
+    Abandon();
 }

@@ -40,11 +40,12 @@ bool Meddled_Run(TInstallation_Fixture& Fixture, const TMeddle_Case& Case, bool 
                  std::vector<TCut> Cuts, bool& Meddled) {
     Fixture.Disk.New_Process(std::move(Cuts));
     Meddled = false;
+    TTransaction transaction = Fixture.New_Transaction();
     try {
-        if (Begin_Transaction(u"T", {}, {}) != 0) return true;
-        EXPECT_TRUE(Write_Ahead(Case.First));
-        EXPECT_TRUE(Write_Ahead(Two));
-        Flush_Ahead();
+        if (transaction.Begin(u"T", {}, {}) != 0) return true;
+        EXPECT_TRUE(transaction.Write_Ahead(Case.First));
+        EXPECT_TRUE(transaction.Write_Ahead(Two));
+        transaction.Flush_Ahead();
         // Not the run's: neither counted nor cut.
         const unsigned operations = Fixture.Disk.Operations;
         std::vector<TCut> cuts = std::move(Fixture.Disk.Cuts);
@@ -55,18 +56,16 @@ bool Meddled_Run(TInstallation_Fixture& Fixture, const TMeddle_Case& Case, bool 
         Meddled = true;
         const std::string first = "first", second = "second";
         uint32_t code = 0;
-        bool written = Transacted_Write(Case.First, reinterpret_cast<const uint8_t*>(first.data()),
-                                        first.size(), code) == TReplace_Outcome::Written &&
-                       Transacted_Write(Two, reinterpret_cast<const uint8_t*>(second.data()), second.size(),
-                                        code) == TReplace_Outcome::Written;
-        if (written && Commit && Commit_Transaction() == 0)
-            Finish_Transaction();
+        bool written = transaction.Write(Case.First, reinterpret_cast<const uint8_t*>(first.data()),
+                                         first.size(), code) == TReplace_Outcome::Written &&
+                       transaction.Write(Two, reinterpret_cast<const uint8_t*>(second.data()), second.size(),
+                                         code) == TReplace_Outcome::Written;
+        if (written && Commit && transaction.Commit() == 0)
+            transaction.Finish();
         else
-            Undo_Transaction();
-        Abandon_Transaction();
+            transaction.Undo();
         return true;
     } catch (const TProcess_End&) {
-        Abandon_Transaction();
         return false;
     }
 }
@@ -126,13 +125,14 @@ TEST(Journal_Ahead, AnUndoInTheRunLeavesWhatLiesWhereItsLinesWrittenAheadWereNev
     fixture.Disk.New_Process();
     TTree expected = fixture.Disk.Tree();
     expected[One] = "theirs";
-    ASSERT_EQ(Begin_Transaction(u"T", {}, {}), 0u);
-    ASSERT_TRUE(Write_Ahead(One));
-    ASSERT_TRUE(Write_Ahead(Help));
-    ASSERT_EQ(Flush_Ahead(), 0u);
+    TTransaction transaction = fixture.New_Transaction();
+    ASSERT_EQ(transaction.Begin(u"T", {}, {}), 0u);
+    ASSERT_TRUE(transaction.Write_Ahead(One));
+    ASSERT_TRUE(transaction.Write_Ahead(Help));
+    ASSERT_EQ(transaction.Flush_Ahead(), 0u);
     // The run fails before its first change; meanwhile another program makes ONE.Dll.
     fixture.Disk.Put_File(One, "theirs");
-    EXPECT_TRUE(Undo_Transaction().empty());
+    EXPECT_TRUE(transaction.Undo().empty());
     EXPECT_FALSE(fixture.Journal_Exists());
     EXPECT_EQ(fixture.Disk.Tree(), expected);
 }
