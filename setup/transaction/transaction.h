@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -129,7 +130,8 @@ void Make_Folder_Ahead(const std::u16string& Directory);
 void Rename_Ahead(const std::u16string& Path, const std::u16string& New_Name);
 void Copy_Ahead(const std::u16string& Path, const std::u16string& Copy_Name);
 // False when Transacted_Write would refuse the file before its line (nothing is planned).
-bool Write_Ahead(const std::u16string& Path);
+// Contents: what Transacted_Write will write (a new file's line carries their digest).
+bool Write_Ahead(const std::u16string& Path, std::span<const uint8_t> Contents);
 // Writes the planned lines (after the marks of what is left of the batch before) and flushes
 // them. The system's code; when it is not 0, each change of the batch fails with it, none made.
 uint32_t Flush_Ahead();
@@ -170,6 +172,9 @@ struct TUndo_Step {
 // ends when everything was undone and stays otherwise. The file steps as they were taken (the
 // reverse of the run's order).
 std::vector<TUndo_Step> Undo_Transaction();
+// Files that the last undo found where the run was to make a new one, with other contents than
+// the run's: put there by someone else, they stay where they lie.
+std::vector<std::u16string> Files_Not_The_Runs();
 
 // After the commit and the clean-up: removes the old contents kept aside (and a noted removal
 // that failed before) and ends the journal. The removals that failed; the journal then stays,
