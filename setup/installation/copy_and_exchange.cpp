@@ -89,7 +89,10 @@ void Plan_Block_Files(TTransaction& Transaction) {
         const std::u16string& path = package.Target_Files[k];
         if (path.empty()) return;
         Transaction.Make_Folder_Ahead(Directory_Part(path));
-        if (!In_Package_Buffer(position, package.Block_Length[k]) || !Transaction.Write_Ahead(path)) return;
+        if (!In_Package_Buffer(position, package.Block_Length[k]) ||
+            !Transaction.Write_Ahead(path, std::span<const uint8_t>(Package_Buffer.Data() + (position - 1),
+                                                                    static_cast<size_t>(package.Block_Length[k]))))
+            return;
         position += package.Block_Length[k];
     }
 }

@@ -34,8 +34,9 @@ std::u16string Not_Restored_Text(const std::vector<TUndo_Step>& Steps);
 // the installation stands, and the next start removes them.
 void Report_Clean_Up_Left(const std::vector<TUndo_Step>& Left, TOperator& Operator);
 
-// Tells the record of a journal that the undo could not remove (Journal_Left): what was undone
-// stands, and the next start ends the journal.
+// Tells the record of the files the undo left because they were not the run's
+// (Files_Not_The_Runs), and of a journal that it could not remove (Journal_Left): what was
+// undone stands, and the next start ends the journal.
 void Note_Journal_Left(const TTransaction& Transaction, TOperator& Operator);
 
 // The message when the journal in Folder cannot be begun (nothing has changed).

@@ -6,10 +6,12 @@
 #include "setup/transaction/sequence_store.h"
 #include "signature/message_authentication.h"
 #include "signature/signature_crypto.h"
+#include "signature/text_encodings.h"
 #include "tools/files/system_codes.h"
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
 
+#include <array>
 #include <chrono>
 #include <ctime>
 #include <set>
@@ -49,15 +51,53 @@ std::u16string TTransaction::Aside_Name(const std::u16string& Folder, std::u16st
                              [this](const std::u16string& Name) { return Exists(Name) || Planned_Name(Name); });
 }
 
-// The line of a file's exchange: the new contents' temporary name, and where the old ones go.
-// None when every name is taken.
-std::optional<TJournal_Entry> TTransaction::Exchange_Line(const std::u16string& Path, bool Replaces) {
+namespace {
+
+// SHA-256 as 64 lower-case hex digits; empty when the system could not compute it.
+std::u16string Digest_Of(TSha256& Hash) {
+    std::array<uint8_t, 32> digest{};
+    if (!Hash.Finish(digest)) return {};
+    std::u16string text;
+    for (char c : Hex_Text(digest, THex_Case::Lower))
+        text += static_cast<char16_t>(c);
+    return text;
+}
+
+std::u16string Contents_Digest(std::span<const uint8_t> Contents) {
+    TSha256 hash;
+    hash.Add(Contents);
+    return Digest_Of(hash);
+}
+
+} // namespace
+
+// The digest of what lies at Path now. The system's code.
+uint32_t TTransaction::File_Digest(const std::u16string& Path, std::u16string& Digest) {
+    TOpen_File file(m_Files);
+    if (uint32_t code = Files().Open_For_Reading(Path, file.Receiver())) return code;
+    TSha256 hash;
+    std::vector<uint8_t> block(Copy_Block_Size);
+    for (;;) {
+        size_t read = 0;
+        if (uint32_t code = Files().Read(file.Id(), block.data(), block.size(), read)) return code;
+        if (read == 0) break;
+        hash.Add(std::span<const uint8_t>(block.data(), read));
+    }
+    Digest = Digest_Of(hash);
+    return Digest.empty() ? (hash.Status() ? hash.Status() : System_Read_Fault) : 0;
+}
+
+// The line of a file's exchange: the new contents' temporary name, and where the old ones go; a
+// new file's line carries its contents' digest, so that an undo removes only the file the run
+// made. None when every name is taken or the digest cannot be computed.
+std::optional<TJournal_Entry> TTransaction::Exchange_Line(const std::u16string& Path, bool Replaces,
+                                                          std::span<const uint8_t> Contents) {
     const std::u16string folder = Folder_Of(Path);
     const std::u16string temporary = Aside_Name(folder, u".new");
-    const std::u16string kept = Replaces ? Aside_Name(folder, u".old") : std::u16string();
-    if (temporary.empty() || (Replaces && kept.empty())) return std::nullopt;
+    const std::u16string kept = Replaces ? Aside_Name(folder, u".old") : Contents_Digest(Contents);
+    if (temporary.empty() || kept.empty()) return std::nullopt;
     return Replaces ? TJournal_Entry{TJournal_Kind::Replaced, Path, kept, temporary}
-                    : TJournal_Entry{TJournal_Kind::Created, Path, {}, temporary};
+                    : TJournal_Entry{TJournal_Kind::Created, Path, kept, temporary};
 }
 
 // The levels of Directory (which ends with "\") that Is_There says are missing, deepest first.
@@ -513,10 +553,10 @@ void TTransaction::Copy_Ahead(const std::u16string&, const std::u16string& Copy_
     m_Planned.push_back({TJournal_Kind::Created, Copy_Name, {}, {}});
 }
 
-bool TTransaction::Write_Ahead(const std::u16string& Path) {
+bool TTransaction::Write_Ahead(const std::u16string& Path, std::span<const uint8_t> Contents) {
     const TPath_Kind kind = Kind_Ahead(Path);
     if (kind == TPath_Kind::Read_Only_File || kind == TPath_Kind::Folder) return false;
-    std::optional<TJournal_Entry> line = Exchange_Line(Path, kind != TPath_Kind::None);
+    std::optional<TJournal_Entry> line = Exchange_Line(Path, kind != TPath_Kind::None, Contents);
     if (!line) return false;
     m_Planned.push_back(*line);
     return true;
@@ -552,13 +592,15 @@ TReplace_Outcome TTransaction::Write(const std::u16string& Path, const uint8_t* 
     // name, and where the old ones go. Each of the three steps can be undone from it. A line
     // written ahead fits while the target is as it said and its names are still free.
     const bool replaces = kind != TPath_Kind::None;
+    const std::span<const uint8_t> contents(Data, Length);
     const TJournal_Entry* ahead = Next_Ahead();
     if (ahead && !(ahead->Kind == (replaces ? TJournal_Kind::Replaced : TJournal_Kind::Created) &&
-                   ahead->A == Path && !Exists(ahead->C) && !(replaces && Exists(ahead->B))))
+                   ahead->A == Path && !Exists(ahead->C) &&
+                   (replaces ? !Exists(ahead->B) : ahead->B == Contents_Digest(contents))))
         ahead = nullptr;
     Code = Take_Ahead(ahead != nullptr);
     if (Code != 0) return TReplace_Outcome::Open_Failed;
-    std::optional<TJournal_Entry> line = ahead ? *ahead : Exchange_Line(Path, replaces);
+    std::optional<TJournal_Entry> line = ahead ? *ahead : Exchange_Line(Path, replaces, contents);
     // A folder whose every name is taken: a failure, undone like any other.
     if (!line) {
         Code = System_File_Exists;
@@ -644,6 +686,7 @@ uint32_t TTransaction::Delete(const std::u16string& Path) {
 
 std::vector<TUndo_Step> TTransaction::Undo() {
     std::vector<TUndo_Step> steps;
+    m_Not_The_Runs.clear();
     if (Committed()) return steps;
     // Lines written ahead of changes that the run never reached: whatever lies at their paths
     // by now is not the run's.
@@ -732,7 +775,20 @@ std::vector<TUndo_Step> TTransaction::Undo() {
                 if (!whole) new_left.push_back({a, {}, temporary});
                 break;
             }
-            uint32_t code = remove_if_there(a);
+            // A new file's line carries its contents' digest: a file with other contents was put
+            // there by someone else while the change waited, and stays. A line without one (a
+            // safety copy's, or an earlier version's exchange) is undone as it always was: its
+            // path was free when the line was written, and the run may have made the file.
+            uint32_t code = 0;
+            if (!entry.B.empty()) {
+                std::u16string digest;
+                code = File_Digest(a, digest);
+                if (code == 0 && digest != entry.B) {
+                    m_Not_The_Runs.push_back(a);
+                    break;
+                }
+            }
+            if (code == 0) code = remove_if_there(a);
             whole = whole && code == 0;
             if (!whole) new_left.push_back({a, {}, code ? code : temporary});
             // A new file beside the target is the run's own business, not a file of the installation.

@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -179,8 +180,9 @@ class TTransaction {
     void Make_Folder_Ahead(const std::u16string& Directory);
     void Rename_Ahead(const std::u16string& Path, const std::u16string& New_Name);
     void Copy_Ahead(const std::u16string& Path, const std::u16string& Copy_Name);
-    // False when Write would refuse the file before its line (nothing is planned).
-    bool Write_Ahead(const std::u16string& Path);
+    // False when Write would refuse the file before its line (nothing is planned). Contents:
+    // what Write will write (a new file's line carries their digest).
+    bool Write_Ahead(const std::u16string& Path, std::span<const uint8_t> Contents);
     // Writes the planned lines (after the marks of what is left of the batch before) and flushes
     // them. The system's code; when it is not 0, each change of the batch fails with it, none made.
     uint32_t Flush_Ahead();
@@ -200,6 +202,9 @@ class TTransaction {
     // code. The journal ends when everything was undone and stays otherwise. The file steps as
     // they were taken (the reverse of the run's order).
     std::vector<TUndo_Step> Undo();
+    // Files that the last undo found where the run was to make a new one, with other contents
+    // than the run's: put there by someone else, they stay where they lie.
+    std::vector<std::u16string> Files_Not_The_Runs() const { return m_Not_The_Runs; }
     // After the commit and the clean-up: removes the old contents kept aside (and a noted removal
     // that failed before) and ends the journal. The removals that failed; the journal then stays,
     // so that the next start finishes them. A journal that cannot be removed comes last, as a
@@ -216,7 +221,9 @@ class TTransaction {
     std::u16string Journal_Path() const;
     bool Planned_Name(const std::u16string& Path);
     std::u16string Aside_Name(const std::u16string& Folder, std::u16string_view Extension);
-    std::optional<TJournal_Entry> Exchange_Line(const std::u16string& Path, bool Replaces);
+    std::optional<TJournal_Entry> Exchange_Line(const std::u16string& Path, bool Replaces,
+                                                std::span<const uint8_t> Contents);
+    uint32_t File_Digest(const std::u16string& Path, std::u16string& Digest);
     bool Take_Back_To_Whole_Lines();
     TPath_Kind Kind_Ahead(const std::u16string& Path);
     std::vector<char> Lines_Undone() const;
@@ -251,6 +258,7 @@ class TTransaction {
     bool m_Sequence_Stored = false;              // that try stored it in every folder
     std::vector<std::u16string> m_Folders_Named; // the run's names of the commit's folder keys, in order
     std::optional<TJournal_Left> m_Left;         // the journal that the last end could not remove
+    std::vector<std::u16string> m_Not_The_Runs;  // files the last undo left: not what the run made
 
     // Lines written ahead (above): the batch being planned, and the batch written, whose lines
     // its changes take in order.
