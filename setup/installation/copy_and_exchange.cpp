@@ -90,8 +90,9 @@ void Plan_Block_Files(TTransaction& Transaction) {
         if (path.empty()) return;
         Transaction.Make_Folder_Ahead(Directory_Part(path));
         if (!In_Package_Buffer(position, package.Block_Length[k]) ||
-            !Transaction.Write_Ahead(path, std::span<const uint8_t>(Package_Buffer.Data() + (position - 1),
-                                                                    static_cast<size_t>(package.Block_Length[k]))))
+            !Transaction.Write_Ahead(path,
+                                     std::span<const uint8_t>(Package_Buffer.Data() + (position - 1),
+                                                              static_cast<size_t>(package.Block_Length[k]))))
             return;
         position += package.Block_Length[k];
     }
@@ -128,7 +129,8 @@ std::vector<std::u16string> Old_Safety_Copies(TFile_System& Files, const std::u1
     return old;
 }
 
-std::u16string Erase_Old_Safety_Copies(TTransaction& Transaction, const std::u16string& List, TOperator& Operator) {
+std::u16string Erase_Old_Safety_Copies(TTransaction& Transaction, const std::u16string& List,
+                                       TOperator& Operator) {
     std::u16string report;
     for (const std::u16string& erased : Old_Safety_Copies(Transaction.Files(), List)) {
         report += u"\r\n" + erased;

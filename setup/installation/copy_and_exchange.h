@@ -30,4 +30,5 @@ std::vector<std::u16string> Old_Safety_Copies(TFile_System& Files, const std::u1
 
 // Erases Old_Safety_Copies (only after the run's commit). One report line (with its line break
 // in front) per deleted name. Operator hears of every deletion with its outcome.
-std::u16string Erase_Old_Safety_Copies(TTransaction& Transaction, const std::u16string& List, TOperator& Operator);
+std::u16string Erase_Old_Safety_Copies(TTransaction& Transaction, const std::u16string& List,
+                                       TOperator& Operator);

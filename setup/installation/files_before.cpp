@@ -19,8 +19,8 @@ std::vector<std::u16string> Owed;
 
 bool On_List(TFile_System& Files, const std::u16string& List, const std::u16string& Path) {
     bool found = false;
-    For_Each_List_Item(
-        List, [&](const std::u16string& Item) { found = found || Files.Same_Path(Item, Path); });
+    For_Each_List_Item(List,
+                       [&](const std::u16string& Item) { found = found || Files.Same_Path(Item, Path); });
     return found;
 }
 

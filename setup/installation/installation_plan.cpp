@@ -17,8 +17,8 @@ constexpr std::u16string_view Line_Break = u"\r\n";
 
 // Takes one safety copy as a change of the run's transaction; the operating system's code, 0 on
 // success.
-uint32_t Take_Safety_Copy(TTransaction& Transaction, const std::u16string& Path, const std::u16string& Copy_Name,
-                          bool Rename, TSha256* Hash) {
+uint32_t Take_Safety_Copy(TTransaction& Transaction, const std::u16string& Path,
+                          const std::u16string& Copy_Name, bool Rename, TSha256* Hash) {
     return Rename ? Transaction.Rename(Path, Copy_Name) : Transaction.Copy(Path, Copy_Name, Hash);
 }
 
@@ -49,7 +49,8 @@ std::u16string Make_Safety_Copies(TFile_System& Files, TTransaction* Transaction
                 // Repeated on the same day: the first copy of the day is the one to keep.
                 if (!silent) result += Language_Text(u"  -  File already exist~  -  Datei bereits vorhanden");
             } else {
-                uint32_t code = Take_Safety_Copy(*Transaction, Path, copy_name, Rename, Rename ? nullptr : digest.Hash());
+                uint32_t code =
+                    Take_Safety_Copy(*Transaction, Path, copy_name, Rename, Rename ? nullptr : digest.Hash());
                 copied = code;
                 // The file is not there, so nothing was saved.
                 if (Operator && code != System_File_Not_Found)

@@ -47,7 +47,8 @@ void Report_Clean_Up_Left(const std::vector<TUndo_Step>& Left, TOperator& Operat
 
 void Note_Journal_Left(const TTransaction& Transaction, TOperator& Operator) {
     for (const std::u16string& path : Transaction.Files_Not_The_Runs())
-        Operator.Note(u"File left", path + u"  -  not the file this run made (other contents): left as it lies");
+        Operator.Note(u"File left",
+                      path + u"  -  not the file this run made (other contents): left as it lies");
     if (std::optional<TJournal_Left> left = Transaction.Journal_Left())
         Operator.Note(u"Journal left", left->Path + u"  -  could not be removed (system error " +
                                            Decimal_Text(left->Code) + u"); the next run ends it");
@@ -101,9 +102,11 @@ bool Run_Installation(TTransaction& Transaction, TOperator& Operator) {
         Plan_Safety_Copies(Transaction, package.Rename_List, true);
         Plan_Safety_Copies(Transaction, package.Copy_List, false);
         Transaction.Flush_Ahead();
-        Progress_Text += Make_Safety_Copies(Transaction.Files(), &Transaction, package.Rename_List, true, &Operator);
+        Progress_Text +=
+            Make_Safety_Copies(Transaction.Files(), &Transaction, package.Rename_List, true, &Operator);
         Operator.Show_Progress(Progress_Text);
-        Progress_Text += Make_Safety_Copies(Transaction.Files(), &Transaction, package.Copy_List, false, &Operator);
+        Progress_Text +=
+            Make_Safety_Copies(Transaction.Files(), &Transaction, package.Copy_List, false, &Operator);
         Operator.Show_Progress(Progress_Text);
         if (Install_Error) {
             if (Operator.Ask_Confirmation(
@@ -127,7 +130,8 @@ bool Run_Installation(TTransaction& Transaction, TOperator& Operator) {
     Transaction.Flush_Ahead();
     int32_t position = 1;
     for (int k = 1; k <= package.File_Count && k <= Max_Package_Files && !Install_Error; ++k) {
-        bool written = Write_Block_File(Transaction, package.Target_Files[k], position, package.Block_Length[k], Operator);
+        bool written = Write_Block_File(Transaction, package.Target_Files[k], position,
+                                        package.Block_Length[k], Operator);
         if (!written) Install_Error = true;
         Progress_Text +=
             u"   - " + package.Target_Files[k] + u"    -     " +
@@ -143,8 +147,8 @@ bool Run_Installation(TTransaction& Transaction, TOperator& Operator) {
         removals.push_back(path);
     const size_t safety_copies = removals.size();
     if (Target_Prompt)
-        for (const std::u16string& path :
-             Old_Versions(Transaction.Files(), Directory_Part(first_target), std::u16string(Server_Mask), first_target))
+        for (const std::u16string& path : Old_Versions(Transaction.Files(), Directory_Part(first_target),
+                                                       std::u16string(Server_Mask), first_target))
             removals.push_back(path);
     for (const std::u16string& path : removals) {
         if (uint32_t code = Transaction.Note_Removal(path)) {
@@ -175,10 +179,12 @@ bool Run_Installation(TTransaction& Transaction, TOperator& Operator) {
         Language_Text(
             u" 3. Erasing of no longer used files:~ 3. Nicht mehr ben\u00f6tigte Dateien l\u00f6schen") +
         u"\r\n";
-    Progress_Text += Remove_Files(Transaction, {removals.begin(), removals.begin() + safety_copies}, Operator);
+    Progress_Text +=
+        Remove_Files(Transaction, {removals.begin(), removals.begin() + safety_copies}, Operator);
     Operator.Show_Progress(Progress_Text);
     if (Target_Prompt) {
-        Progress_Text += Remove_Files(Transaction, {removals.begin() + safety_copies, removals.end()}, Operator);
+        Progress_Text +=
+            Remove_Files(Transaction, {removals.begin() + safety_copies, removals.end()}, Operator);
         Operator.Show_Progress(Progress_Text);
     }
     // Old contents that cannot go now stay in the journal: the next start removes them.

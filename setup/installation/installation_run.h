@@ -17,10 +17,11 @@ extern std::u16string Progress_Text;
 extern bool Run_Undone;
 extern std::vector<TUndo_Step> Not_Restored;
 
-// Runs the three steps of the plan as changes of Transaction (begun here unless it is open), showing the progress to Operator after each step and asking
-// it whether to go on after failed safety copies. A failed file, a "No" to that question or a
-// failed commit undoes the run ("4. Restoring the previous version"). With the first target
-// marked "#", the server directory's old versions go after the clean-up. True when installed.
+// Runs the three steps of the plan as changes of Transaction (begun here unless it is open), showing the
+// progress to Operator after each step and asking it whether to go on after failed safety copies. A failed
+// file, a "No" to that question or a failed commit undoes the run ("4. Restoring the previous version"). With
+// the first target marked "#", the server directory's old versions go after the clean-up. True when
+// installed.
 bool Run_Installation(TTransaction& Transaction, TOperator& Operator);
 
 // Undoes Transaction with the progress of step 4; each step is told to Operator.

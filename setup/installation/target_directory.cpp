@@ -50,7 +50,8 @@ bool Names_Single_Program(std::u16string Proposal) {
     return Proposal.find(u"DORNE") != std::u16string::npos;
 }
 
-std::u16string Highest_Version_Name(TFile_System& Files, const std::u16string& Directory, const std::u16string& Mask) {
+std::u16string Highest_Version_Name(TFile_System& Files, const std::u16string& Directory,
+                                    const std::u16string& Mask) {
     int32_t highest = -1;
     std::u16string name;
     for (const TFolder_Entry& entry : Files.List(Directory + Mask)) {
@@ -70,7 +71,8 @@ std::u16string Target_Proposal(const std::u16string& First_Target) {
     return First_Target.substr(1, last);
 }
 
-std::u16string Next_Version_Number(TFile_System& Files, const std::u16string& Directory, const std::u16string& Mask) {
+std::u16string Next_Version_Number(TFile_System& Files, const std::u16string& Directory,
+                                   const std::u16string& Mask) {
     int32_t highest = 0;
     for (const TFolder_Entry& entry : Files.List(Directory + Mask)) {
         int32_t number = Version_Of(entry.Name, Mask);
@@ -79,8 +81,8 @@ std::u16string Next_Version_Number(TFile_System& Files, const std::u16string& Di
     return Int_To_Fixed(highest + 1, Version_Digits);
 }
 
-std::vector<std::u16string> Old_Versions(TFile_System& Files, const std::u16string& Directory, const std::u16string& Mask,
-                                         const std::u16string& Keep) {
+std::vector<std::u16string> Old_Versions(TFile_System& Files, const std::u16string& Directory,
+                                         const std::u16string& Mask, const std::u16string& Keep) {
     int count = 0;
     Version_Candidate lowest, second;
     for (const TFolder_Entry& entry : Files.List(Directory + Mask)) {
@@ -102,7 +104,8 @@ std::vector<std::u16string> Old_Versions(TFile_System& Files, const std::u16stri
     return old;
 }
 
-std::u16string Remove_Files(TTransaction& Transaction, const std::vector<std::u16string>& Paths, TOperator& Operator) {
+std::u16string Remove_Files(TTransaction& Transaction, const std::vector<std::u16string>& Paths,
+                            TOperator& Operator) {
     std::u16string report;
     for (const std::u16string& path : Paths) {
         Operator.File_Done(TFile_Action::Erased, path, Transaction.Delete(path));
@@ -111,8 +114,9 @@ std::u16string Remove_Files(TTransaction& Transaction, const std::vector<std::u1
     return report;
 }
 
-std::u16string Remove_Old_Versions(TTransaction& Transaction, const std::u16string& Directory, const std::u16string& Mask,
-                                   const std::u16string& Keep, TOperator& Operator) {
+std::u16string Remove_Old_Versions(TTransaction& Transaction, const std::u16string& Directory,
+                                   const std::u16string& Mask, const std::u16string& Keep,
+                                   TOperator& Operator) {
     return Remove_Files(Transaction, Old_Versions(Transaction.Files(), Directory, Mask, Keep), Operator);
 }
 

@@ -26,24 +26,28 @@ bool Names_Single_Program(std::u16string Proposal);
 
 // The name of the entry of Directory + Mask with the highest number (read as Next_Version_Number
 // reads it); empty when there is none.
-std::u16string Highest_Version_Name(TFile_System& Files, const std::u16string& Directory, const std::u16string& Mask);
+std::u16string Highest_Version_Name(TFile_System& Files, const std::u16string& Directory,
+                                    const std::u16string& Mask);
 
 // Four digits: one more than the highest number among Directory + Mask's entries, read at the
 // place of the "*" in Mask (RQ_0009.Exe with "RQ_*.Exe" gives 9).
-std::u16string Next_Version_Number(TFile_System& Files, const std::u16string& Directory, const std::u16string& Mask);
+std::u16string Next_Version_Number(TFile_System& Files, const std::u16string& Directory,
+                                   const std::u16string& Mask);
 
 // The surplus old versions: the lowest-numbered entry when more than three exist, the
 // second-lowest as well when more than four do; the file Keep (the one just installed) never.
-std::vector<std::u16string> Old_Versions(TFile_System& Files, const std::u16string& Directory, const std::u16string& Mask,
-                                         const std::u16string& Keep);
+std::vector<std::u16string> Old_Versions(TFile_System& Files, const std::u16string& Directory,
+                                         const std::u16string& Mask, const std::u16string& Keep);
 
 // Deletes each of Paths as a change of the run (after its commit). One report line (with its
 // line break in front) per name; Operator hears of each deletion.
-std::u16string Remove_Files(TTransaction& Transaction, const std::vector<std::u16string>& Paths, TOperator& Operator);
+std::u16string Remove_Files(TTransaction& Transaction, const std::vector<std::u16string>& Paths,
+                            TOperator& Operator);
 
 // Old_Versions, deleted with Remove_Files.
-std::u16string Remove_Old_Versions(TTransaction& Transaction, const std::u16string& Directory, const std::u16string& Mask,
-                                   const std::u16string& Keep, TOperator& Operator);
+std::u16string Remove_Old_Versions(TTransaction& Transaction, const std::u16string& Directory,
+                                   const std::u16string& Mask, const std::u16string& Keep,
+                                   TOperator& Operator);
 
 // The search mask of the numbered server programs.
 inline constexpr std::u16string_view Server_Mask = u"RQ_*.Exe";

@@ -137,7 +137,9 @@ class TRegistry_Journal_Registration : public TJournal_Registration {
     std::optional<TMac_Key> Key(TJournal_Owner Owner, const std::u16string& Path) override {
         return Registered_Journal_Key(Owner, Path);
     }
-    void Unregister(TJournal_Owner Owner, const std::u16string& Path) override { Unregister_Journal(Owner, Path); }
+    void Unregister(TJournal_Owner Owner, const std::u16string& Path) override {
+        Unregister_Journal(Owner, Path);
+    }
     std::vector<std::u16string> Registered(TJournal_Owner Owner, const std::u16string& Folder) override {
         return Registered_Journals(Owner, Folder);
     }

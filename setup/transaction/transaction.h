@@ -9,6 +9,7 @@
 #pragma once
 
 #include "setup/transaction/aside_name.h"
+#include "setup/transaction/fault_points.h"
 #include "setup/transaction/file_system.h"
 #include "setup/transaction/journal_chain.h"
 #include "setup/transaction/journal_registration.h"
@@ -138,8 +139,8 @@ class TTransaction {
     // the journal cannot be written (0 on success): then nothing may change. A journal file that
     // is already there (waiting, or anybody's) or a registration that is already there refuses
     // the run and is left as it is.
-    uint32_t Begin(const std::u16string& Title, const std::u16string& Rename_List, const std::u16string& Copy_List,
-                   const TRun_Sequence& Sequence = {});
+    uint32_t Begin(const std::u16string& Title, const std::u16string& Rename_List,
+                   const std::u16string& Copy_List, const TRun_Sequence& Sequence = {});
     // Takes up the journal that an interrupted run left (Unfinished_Journal), so that Undo or the
     // clean-up and Finish can complete it. The journal's entries; empty when there is none or it
     // cannot be read.
@@ -216,6 +217,29 @@ class TTransaction {
     enum class TLine_Flush { Now, With_Next };
     // A journal line that no change follows (its start, the removals noted, the steps undone).
     static constexpr unsigned Not_A_Change = ~0u >> 1;
+
+    // Makes one change whose journal line is written (Make gives the system's code).
+    template <typename F> static uint32_t Make_Change(F Make) {
+        if (uint32_t code = Fault_Before_Change()) return code;
+        uint32_t code = Make();
+        if (code == 0) Fault_After_Change();
+        return code;
+    }
+    // The levels of Directory (which ends with "\") that Is_There says are missing, deepest first.
+    template <typename F>
+    static std::vector<std::u16string> Missing_Levels(const std::u16string& Directory, F Is_There) {
+        std::vector<std::u16string> missing;
+        std::u16string level = Directory;
+        while (!level.empty() && (level.back() == u'\\' || level.back() == u'/'))
+            level.pop_back();
+        while (level.size() > 2 && !Is_There(level)) {
+            missing.push_back(level);
+            size_t last = level.find_last_of(u"\\/");
+            if (last == std::u16string::npos) break;
+            level.resize(last);
+        }
+        return missing;
+    }
 
     bool Exists(const std::u16string& Path);
     std::u16string Journal_Path() const;

@@ -20,8 +20,9 @@ TFolder_Outcome Make_Default_Journal_Folder(TFile_System& Files) {
         return Make_Protected_Folder(Machine_Data_Base(), Default_Journal_Folder());
     // The user's own folder: what the user's programs may write anyway.
     TFolder_Outcome outcome;
-    outcome.System_Code =
-        Default_Journal_Folder().empty() ? ERROR_PATH_NOT_FOUND : Make_Folder_Path(Files, Default_Journal_Folder());
+    outcome.System_Code = Default_Journal_Folder().empty()
+                              ? ERROR_PATH_NOT_FOUND
+                              : Make_Folder_Path(Files, Default_Journal_Folder());
     outcome.State = outcome.System_Code == 0 ? TFolder_State::Ready : TFolder_State::Failed;
     return outcome;
 }

@@ -40,7 +40,8 @@ TEST_F(Exchange, WritesEachBlockFromItsPositionAndMakesTheDirectory) {
     Write_File(folder / u"ONE.Exe", "the old program, longer than nothing");
 
     EXPECT_TRUE(Write_Block_File(transaction.Transaction(), folder / u"ONE.Exe", 1, 1000, Operator));
-    EXPECT_TRUE(Write_Block_File(transaction.Transaction(), folder / u"NEW\\DEEP\\TWO.Dll", 1001, 500, Operator));
+    EXPECT_TRUE(
+        Write_Block_File(transaction.Transaction(), folder / u"NEW\\DEEP\\TWO.Dll", 1001, 500, Operator));
 
     EXPECT_EQ(Read_File(folder / u"ONE.Exe"), first);
     EXPECT_EQ(Read_File(folder / u"NEW\\DEEP\\TWO.Dll"), second);
@@ -96,7 +97,8 @@ TEST_F(Exchange, ReportsInTheCurrentLanguageAndKeepsATildeInThePath) {
 }
 
 TEST_F(Exchange, ABlockBeyondTheBufferIsRefusedWithoutWriting) {
-    EXPECT_FALSE(Write_Block_File(transaction.Transaction(), folder / u"X.Exe", Package_Buffer_Size, 2, Operator));
+    EXPECT_FALSE(
+        Write_Block_File(transaction.Transaction(), folder / u"X.Exe", Package_Buffer_Size, 2, Operator));
     EXPECT_FALSE(Exists(folder / u"X.Exe"));
     EXPECT_EQ(Operator.Messages.size(), 1u);
 }
@@ -142,7 +144,8 @@ TEST_F(Exchange, ErasesOldCopiesButKeepsTheTwoNewestAndThoseOfTheLastWeek) {
         Write_File(target_folder / u"PROG.Exe", "program");
         std::vector<std::u16string> names = Make_Dated_Copies(target_folder, c.Days);
 
-        std::u16string report = Erase_Old_Safety_Copies(transaction.Transaction(), target_folder / u"PROG.Exe^", Operator);
+        std::u16string report =
+            Erase_Old_Safety_Copies(transaction.Transaction(), target_folder / u"PROG.Exe^", Operator);
 
         std::u16string expected_report;
         std::vector<std::u16string> expected_left = names;

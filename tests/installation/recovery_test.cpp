@@ -21,9 +21,7 @@ namespace {
 
 class Recovery : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Current_Language = u'E';
-    }
+    void SetUp() override { Current_Language = u'E'; }
     void TearDown() override { Platform_Journal_Registration().Unregister(Journal_Owner(), Journal_Path()); }
     std::u16string Journal_Path() const { return journal / u"ParvelSetup.journal"; }
     // The journal file with these entries, as the interrupted run flushed them, sealed under a key

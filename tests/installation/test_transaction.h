@@ -9,7 +9,8 @@
 // A transaction of the installer's own parts (the system's files, the registry's journal list and
 // sequence store) whose journal lies in Folder.
 inline TTransaction Real_Transaction(const std::u16string& Folder) {
-    return TTransaction(Platform_File_System(), Platform_Journal_Registration(), Platform_Sequence_Store(), Folder);
+    return TTransaction(Platform_File_System(), Platform_Journal_Registration(), Platform_Sequence_Store(),
+                        Folder);
 }
 
 class TTest_Transaction {

@@ -28,7 +28,8 @@ TEST(Next_Version_Number, IsOneMoreThanTheHighestNumberPresent) {
     for (const Case& c : cases) {
         Temp_Folder folder;
         Make_Programs(folder, c.Present);
-        EXPECT_EQ(Narrow(Next_Version_Number(Platform_File_System(), folder.Path(), u"RQ_*.Exe")), Narrow(c.Expected));
+        EXPECT_EQ(Narrow(Next_Version_Number(Platform_File_System(), folder.Path(), u"RQ_*.Exe")),
+                  Narrow(c.Expected));
     }
 }
 

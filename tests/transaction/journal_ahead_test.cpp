@@ -149,9 +149,9 @@ TEST(Journal_Ahead, AnUndoInTheRunLeavesWhatLiesWhereItsLinesWrittenAheadWereNev
 TEST(Journal_Ahead, TheUndoRemovesANewFileOnlyWhenItsContentsAreTheRuns) {
     struct Case {
         const char* Name;
-        bool Digest;           // the line carries the contents' digest
-        const char* Put;       // what lies at the path when the recovery comes
-        bool Unreadable;       // its read fails
+        bool Digest;     // the line carries the contents' digest
+        const char* Put; // what lies at the path when the recovery comes
+        bool Unreadable; // its read fails
         bool Removed, Named, Journal_Waits;
     };
     const Case cases[] = {
@@ -205,7 +205,8 @@ TEST(Journal_Ahead, TheUndoRemovesANewFileOnlyWhenItsContentsAreTheRuns) {
             EXPECT_FALSE(fixture.Journal_Exists());
             EXPECT_EQ(fixture.Disk.Tree(), expected);
         }
-        EXPECT_EQ(recovery.Files_Not_The_Runs(), c.Named ? std::vector<std::u16string>{One} : std::vector<std::u16string>{});
+        EXPECT_EQ(recovery.Files_Not_The_Runs(),
+                  c.Named ? std::vector<std::u16string>{One} : std::vector<std::u16string>{});
     }
 }
 
