@@ -108,20 +108,21 @@ TInstall_Outcome Install_Package(TTransaction& Transaction, TOperator& Operator)
         return TInstall_Outcome::Failed;
     }
 
-    Note_Files_Before(Transaction.Files(), package, Operator);
+    TInstallation_Run run(Transaction);
+    run.Before.Note(package, Operator);
     bool installed = false;
     try {
-        installed = Run_Installation(Transaction, Operator);
+        installed = Run_Installation(run, Operator);
     } catch (const std::exception&) {
         // Whatever broke the run, its changes go before the result is told.
         // After the commit every file is written: the next start finishes the clean-up.
         if (Transaction.Committed())
             installed = true;
         else if (Transaction.Open())
-            Restore_Previous_Version(Transaction, Operator);
+            Restore_Previous_Version(run, Operator);
     }
     // Only a run that ended before its safety copies still owes lines.
-    Note_Owed_Files_Before(Transaction.Files(), Operator);
+    run.Before.Note_Owed(Operator);
     Note_Sequence_Stores(Transaction, Operator);
     if (installed) {
         Operator.Show_Message(
@@ -129,13 +130,13 @@ TInstall_Outcome Install_Package(TTransaction& Transaction, TOperator& Operator)
         return TInstall_Outcome::Installed;
     }
     std::u16string text = Failure_Text();
-    if (!Not_Restored.empty())
-        text += u"\r\n" + Not_Restored_Text(Not_Restored);
-    else if (Run_Undone)
+    if (!run.Not_Restored.empty())
+        text += u"\r\n" + Not_Restored_Text(run.Not_Restored);
+    else if (run.Run_Undone)
         text += u"\r\n" + Language_Text(u"The previous version was restored.~Die vorherige Version wurde "
                                         u"wiederhergestellt.");
     Operator.Show_Message(text);
-    return Not_Restored.empty() ? TInstall_Outcome::Failed : TInstall_Outcome::Not_Restored;
+    return run.Not_Restored.empty() ? TInstall_Outcome::Failed : TInstall_Outcome::Not_Restored;
 }
 
 TExit_Code Exit_Code_Of(TInstall_Outcome Outcome) {

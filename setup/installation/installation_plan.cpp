@@ -24,8 +24,8 @@ uint32_t Take_Safety_Copy(TTransaction& Transaction, const std::u16string& Path,
 
 } // namespace
 
-std::u16string Make_Safety_Copies(TFile_System& Files, TTransaction* Transaction, const std::u16string& List,
-                                  bool Rename, TOperator* Operator) {
+std::u16string Make_Safety_Copies(TFile_System& Files, TTransaction* Transaction, TFiles_Before* Before,
+                                  const std::u16string& List, bool Rename, TOperator* Operator) {
     std::u16string result;
     For_Each_List_Item(List, [&](const std::u16string& Path) {
         // Describing makes the folder as it always did; executing makes it as a change of the run.
@@ -43,7 +43,7 @@ std::u16string Make_Safety_Copies(TFile_System& Files, TTransaction* Transaction
         }
         if (Transaction) {
             // A copy hashes the old file for the record on its way (files_before.h).
-            TCopy_Digest digest(Files, Path);
+            TCopy_Digest digest(Before, Path);
             uint32_t copied = System_File_Exists;
             if (Any_Entry(Files, copy_name)) {
                 // Repeated on the same day: the first copy of the day is the one to keep.
@@ -92,8 +92,8 @@ std::u16string Plan_Text(TFile_System& Files) {
     else
         text = u" This installation program will execute the following changes on your computer:\r\n\r\n"
                u" 1. Creating safety copies\r\n\r\n";
-    text += Make_Safety_Copies(Files, nullptr, package.Rename_List, true);
-    text += Make_Safety_Copies(Files, nullptr, package.Copy_List, false);
+    text += Make_Safety_Copies(Files, nullptr, nullptr, package.Rename_List, true);
+    text += Make_Safety_Copies(Files, nullptr, nullptr, package.Copy_List, false);
     text += Line_Break;
     text +=
         Language_Text(u" 2. Exchanging of the following program files with newer versions:~ 2. Austauschen "

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "setup/operator/operator.h"
+#include "setup/installation/files_before.h"
 #include "setup/transaction/transaction.h"
 
 #include <string>
@@ -13,10 +14,10 @@ extern bool Install_Error;
 // The plan or progress lines of one "^"-separated save list, as Files holds it. Without a
 // Transaction it only describes; with one it also renames (Rename) or copies each existing file to
 // its safety-copy name as changes of that transaction, and writes the outcome into its line and
-// tells Operator (may be null) of each file saved. Items containing ".xy" are processed but never
-// shown.
-std::u16string Make_Safety_Copies(TFile_System& Files, TTransaction* Transaction, const std::u16string& List,
-                                  bool Rename, TOperator* Operator = nullptr);
+// tells Operator (may be null) of each file saved; a copy gives Before (may be null) the record's
+// line it owes. Items containing ".xy" are processed but never shown.
+std::u16string Make_Safety_Copies(TFile_System& Files, TTransaction* Transaction, TFiles_Before* Before,
+                                  const std::u16string& List, bool Rename, TOperator* Operator = nullptr);
 
 // Plans the journal's lines of Make_Safety_Copies (executing) ahead of it, as it will take the
 // copies: for each item its folder's missing levels, and its copy unless the name is taken.

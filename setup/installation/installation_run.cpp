@@ -8,15 +8,11 @@
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
 
-std::u16string Progress_Text;
-bool Run_Undone = false;
-std::vector<TUndo_Step> Not_Restored;
-
 namespace {
 
 // The run failed: undone, and the result is false.
-bool Failed_And_Undone(TTransaction& Transaction, TOperator& Operator) {
-    Restore_Previous_Version(Transaction, Operator);
+bool Failed_And_Undone(TInstallation_Run& Run, TOperator& Operator) {
+    Restore_Previous_Version(Run, Operator);
     return false;
 }
 
@@ -60,8 +56,10 @@ std::u16string Journal_Error_Text(const std::u16string& Folder, uint32_t Code) {
            Folder + u"  -  " + Language_Text(u"Error No.: ~Fehler Nr.: ") + Decimal_Text(Code);
 }
 
-void Restore_Previous_Version(TTransaction& Transaction, TOperator& Operator) {
-    Run_Undone = true;
+void Restore_Previous_Version(TInstallation_Run& Run, TOperator& Operator) {
+    TTransaction& Transaction = Run.Transaction;
+    std::u16string& Progress_Text = Run.Progress_Text;
+    Run.Run_Undone = true;
     Progress_Text +=
         u"\r\n" +
         Language_Text(u" 4. Restoring the previous version~ 4. Wiederherstellen der vorherigen Version") +
@@ -72,17 +70,19 @@ void Restore_Previous_Version(TTransaction& Transaction, TOperator& Operator) {
             (step.Code == 0 ? std::u16string(u"OK !") : Language_Text(u"ERROR !!!!~ACHTUNG FEHLER !!!!")) +
             u"\r\n";
         Operator.File_Done(TFile_Action::Restored, step.Path, step.Code);
-        if (step.Code != 0) Not_Restored.push_back(step);
+        if (step.Code != 0) Run.Not_Restored.push_back(step);
     }
     Operator.Show_Progress(Progress_Text);
     Note_Journal_Left(Transaction, Operator);
 }
 
-bool Run_Installation(TTransaction& Transaction, TOperator& Operator) {
+bool Run_Installation(TInstallation_Run& Run, TOperator& Operator) {
+    TTransaction& Transaction = Run.Transaction;
+    std::u16string& Progress_Text = Run.Progress_Text;
     TUpdate_Package& package = Update_Package;
     Install_Error = false;
-    Run_Undone = false;
-    Not_Restored.clear();
+    Run.Run_Undone = false;
+    Run.Not_Restored.clear();
     Progress_Text = u" -------------- " + Language_Text(u"Installation in progress~Installation l\u00e4uft") +
                     u" ------------------\r\n\r\n" +
                     Language_Text(u" 1. Creating safety copies~ 1. Erstellen von Sicherheitskopien") +
@@ -102,18 +102,18 @@ bool Run_Installation(TTransaction& Transaction, TOperator& Operator) {
         Plan_Safety_Copies(Transaction, package.Rename_List, true);
         Plan_Safety_Copies(Transaction, package.Copy_List, false);
         Transaction.Flush_Ahead();
-        Progress_Text +=
-            Make_Safety_Copies(Transaction.Files(), &Transaction, package.Rename_List, true, &Operator);
+        Progress_Text += Make_Safety_Copies(Transaction.Files(), &Transaction, &Run.Before,
+                                            package.Rename_List, true, &Operator);
         Operator.Show_Progress(Progress_Text);
-        Progress_Text +=
-            Make_Safety_Copies(Transaction.Files(), &Transaction, package.Copy_List, false, &Operator);
+        Progress_Text += Make_Safety_Copies(Transaction.Files(), &Transaction, &Run.Before, package.Copy_List,
+                                            false, &Operator);
         Operator.Show_Progress(Progress_Text);
         if (Install_Error) {
             if (Operator.Ask_Confirmation(
                     Language_Text(u"Errors occured during the creation of safety copies !\r\n Go on "
                                   u"?~Bei der Erstellung von Sicherheitskopien sind Fehler "
                                   u"aufgetreten !\r\nTrotzdem fortfahren ?")) != TAnswer::Yes)
-                return Failed_And_Undone(Transaction, Operator);
+                return Failed_And_Undone(Run, Operator);
             Install_Error = false;
         }
     }
@@ -139,7 +139,7 @@ bool Run_Installation(TTransaction& Transaction, TOperator& Operator) {
         Operator.Show_Progress(Progress_Text);
         position += package.Block_Length[k];
     }
-    if (Install_Error) return Failed_And_Undone(Transaction, Operator);
+    if (Install_Error) return Failed_And_Undone(Run, Operator);
     // What the clean-up deletes is decided once, now that every new file is there, and named in
     // the journal before the commit: the clean-up and any recovery delete exactly these files.
     std::vector<std::u16string> removals = Old_Safety_Copies(Transaction.Files(), package.Rename_List);
@@ -154,7 +154,7 @@ bool Run_Installation(TTransaction& Transaction, TOperator& Operator) {
         if (uint32_t code = Transaction.Note_Removal(path)) {
             Operator.Show_Message(Journal_Error_Text(Transaction.Journal_Folder(), code));
             Install_Error = true;
-            return Failed_And_Undone(Transaction, Operator);
+            return Failed_And_Undone(Run, Operator);
         }
     }
     uint32_t code = 0;
@@ -164,13 +164,13 @@ bool Run_Installation(TTransaction& Transaction, TOperator& Operator) {
     case TCommit_Outcome::Not_Committed:
         Operator.Show_Message(Journal_Error_Text(Transaction.Journal_Folder(), code));
         Install_Error = true;
-        return Failed_And_Undone(Transaction, Operator);
+        return Failed_And_Undone(Run, Operator);
     case TCommit_Outcome::Unknown:
         // Neither undone nor finished: the next start goes by the journal on the disk.
         Operator.Show_Message(Journal_Error_Text(Transaction.Journal_Folder(), code));
         Install_Error = true;
-        Run_Undone = true;
-        Not_Restored.push_back({Transaction.Journal_Folder(), Transaction.Journal_Folder(), code});
+        Run.Run_Undone = true;
+        Run.Not_Restored.push_back({Transaction.Journal_Folder(), Transaction.Journal_Folder(), code});
         return false;
     }
 

@@ -79,8 +79,7 @@ TEST_F(Installation, ServerDirectoryIsAskedAgainAfterARejectedEntryAndOldVersion
                                   {TFile_Action::Erased, server + u"RQ_0007.Exe", 0},
                               }));
     // The clean-up's report follows the progress, shown once more.
-    EXPECT_EQ(Operator.Progress_Shown.back(), Progress_Text);
-    EXPECT_NE(Progress_Text.find(u"\r\n" + server + u"RQ_0007.Exe"), std::u16string::npos);
+    EXPECT_NE(Operator.Progress_Shown.back().find(u"\r\n" + server + u"RQ_0007.Exe"), std::u16string::npos);
 }
 
 TEST_F(Installation, ACancelledOrUnanswerableDirectoryQuestionChangesNothing) {

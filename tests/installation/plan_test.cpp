@@ -93,10 +93,10 @@ TEST_F(Plan, RenamesAndCopiesExistingFilesAndCountsMissingOnesAsDone) {
     Write_File(folder / u"B.Dat", "old B");
     std::u16string d = Today();
 
-    std::u16string renamed = Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(),
+    std::u16string renamed = Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), nullptr,
                                                 folder / u"A.Exe^" + folder / u"MISSING.Exe", true);
-    std::u16string copied =
-        Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), folder / u"B.Dat", false);
+    std::u16string copied = Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), nullptr,
+                                               folder / u"B.Dat", false);
 
     EXPECT_EQ(Narrow(renamed),
               Narrow(u"   - Rename of \"" + folder / u"A.Exe\" to \"" + folder / u"A_up_to_" + d +
@@ -114,8 +114,8 @@ TEST_F(Plan, RenamesAndCopiesExistingFilesAndCountsMissingOnesAsDone) {
 
     // The same day again: the first copy of the day stays untouched.
     Write_File(folder / u"B.Dat", "newer B");
-    std::u16string again =
-        Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), folder / u"B.Dat", false);
+    std::u16string again = Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), nullptr,
+                                              folder / u"B.Dat", false);
     EXPECT_NE(again.find(u"\"  -  File already exist\r\n"), std::u16string::npos);
     EXPECT_EQ(Read_File(folder / u"B_up_to_" + d + u".Dat"), "old B");
 }
@@ -126,8 +126,8 @@ TEST_F(Plan, AFailedCopyReportsTheCodeSetsTheErrorAndLeavesNoPartialCopy) {
     // Another program keeps the file open without sharing it.
     THeld_File held(folder / u"HELD.Exe");
     ASSERT_TRUE(held.Held());
-    std::u16string line =
-        Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), folder / u"HELD.Exe", false);
+    std::u16string line = Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), nullptr,
+                                             folder / u"HELD.Exe", false);
     held.Release();
     EXPECT_NE(line.find(u"  -  Fehler Nr.: 32\r\n"), std::u16string::npos) << Narrow(line);
     EXPECT_TRUE(Install_Error);
@@ -139,8 +139,8 @@ TEST_F(Plan, AFailedRenameReportsTheCode) {
     Write_File(folder / u"HELD.Exe", "old");
     THeld_File held(folder / u"HELD.Exe");
     ASSERT_TRUE(held.Held());
-    std::u16string line =
-        Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), folder / u"HELD.Exe", true);
+    std::u16string line = Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), nullptr,
+                                             folder / u"HELD.Exe", true);
     held.Release();
     EXPECT_NE(line.find(u"  -  Error No.: "), std::u16string::npos) << Narrow(line);
     EXPECT_TRUE(Install_Error);
@@ -150,17 +150,17 @@ TEST_F(Plan, AFailedRenameReportsTheCode) {
 TEST_F(Plan, ASilentItemIsSavedWithoutALineAndItsFailureCountsForNothing) {
     Current_Language = u'E';
     Write_File(folder / u"DATA.xyz", "data");
-    EXPECT_EQ(
-        Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), folder / u"DATA.xyz", false),
-        u"");
+    EXPECT_EQ(Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), nullptr,
+                                 folder / u"DATA.xyz", false),
+              u"");
     EXPECT_EQ(Read_File(folder / u"DATA_up_to_" + Today() + u".xyz"), "data");
 
     Write_File(folder / u"HELD.xyz", "held");
     THeld_File held(folder / u"HELD.xyz");
     ASSERT_TRUE(held.Held());
-    EXPECT_EQ(
-        Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), folder / u"HELD.xyz", false),
-        u"");
+    EXPECT_EQ(Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), nullptr,
+                                 folder / u"HELD.xyz", false),
+              u"");
     held.Release();
     EXPECT_FALSE(Install_Error);
 }

@@ -42,13 +42,19 @@ class Run : public ::testing::Test {
         }
     }
 
-    // One run with a transaction of its own; Open tells whether its journal stayed open.
+    // One run with a transaction of its own; Open tells whether its journal stayed open. How the
+    // run ended is kept in Run_Undone and Not_Restored.
     bool Install(bool* Open = nullptr) {
         TTransaction transaction = Real_Transaction(journal.Path());
-        const bool installed = Run_Installation(transaction, Operator);
+        TInstallation_Run run(transaction);
+        const bool installed = Run_Installation(run, Operator);
         if (Open) *Open = transaction.Open();
+        Run_Undone = run.Run_Undone;
+        Not_Restored = run.Not_Restored;
         return installed;
     }
+    bool Run_Undone = false;
+    std::vector<TUndo_Step> Not_Restored;
     Temp_Folder folder;
     Temp_Folder journal;
     std::u16string today;

@@ -52,9 +52,10 @@ class Files_Before : public ::testing::Test {
         }
         TTransaction transaction(Disk, Registration, Sequences, Before_Journal);
         ASSERT_EQ(transaction.Begin(Update_Package.Title, Renames, Copies), 0u);
-        Note_Files_Before(Disk, Update_Package, Operator);
-        EXPECT_TRUE(Run_Installation(transaction, Operator));
-        Note_Owed_Files_Before(Disk, Operator);
+        TInstallation_Run run(transaction);
+        run.Before.Note(Update_Package, Operator);
+        EXPECT_TRUE(Run_Installation(run, Operator));
+        run.Before.Note_Owed(Operator);
     }
     std::vector<std::u16string> Lines_Before() const {
         std::vector<std::u16string> lines;
@@ -152,14 +153,15 @@ TEST_F(Files_Before, ARunThatEndsBeforeItsCopiesReadsTheOwedFilesAfter) {
     Update_Package.Target_Files[1] = Before_Folder + u"DATA.Ini";
     Update_Package.Target_Files[2] = Before_Folder + u"FREE.Txt";
     Update_Package.Copy_List = Before_Folder + u"DATA.Ini";
-    Note_Files_Before(Disk, Update_Package, Operator);
+    TFiles_Before before(Disk);
+    before.Note(Update_Package, Operator);
     // Only the file on no list so far; the copy's line is owed until the run ends.
     EXPECT_EQ(Lines_Before(), std::vector<std::u16string>{Line_Before(u"FREE.Txt", free)});
-    Note_Owed_Files_Before(Disk, Operator);
+    before.Note_Owed(Operator);
     EXPECT_EQ(Lines_Before(),
               (std::vector<std::u16string>{Line_Before(u"FREE.Txt", free), Line_Before(u"DATA.Ini", old)}));
     // Owed once: a second end notes nothing more.
-    Note_Owed_Files_Before(Disk, Operator);
+    before.Note_Owed(Operator);
     EXPECT_EQ(Lines_Before().size(), 2u);
 }
 

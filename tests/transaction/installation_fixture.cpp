@@ -156,7 +156,8 @@ bool TInstallation_Fixture::Install(std::vector<TCut> Cuts, bool* Installed) {
             if (Installed) *Installed = false;
             return true;
         }
-        bool installed = Run_Installation(transaction, recording);
+        TInstallation_Run run(transaction);
+        bool installed = Run_Installation(run, recording);
         if (Installed) *Installed = installed;
         return true;
     } catch (const TProcess_End&) {
