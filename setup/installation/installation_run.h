@@ -14,8 +14,8 @@
 // wWinMain above every handler of the run's failures, and the start's recovery its own; the run
 // below (its progress, how it ended, the record's lines owed to its copies), made by the
 // installation. What stays process-wide, and why:
-// - Install_Error, Target_Prompt, First_Activation: the main unit's flags of the installer this
-//   one follows, named as such; each is set where that unit set it and reset at a run's start.
+// - Install_Error, Target_Prompt, First_Activation: the main unit's own flags, which the window,
+//   the plan and the run read and set as that unit's code has them.
 // - Update_Package and the package area: the package read, which the reading fills before any
 //   run exists and the window, the plan and the run share.
 // - Package_Trust: the reading's verdict on that package, kept beside Update_Package, which it
@@ -25,8 +25,8 @@
 //   when the heap may be broken and is given nothing.
 // - The fault points' counter (test builds): it counts a recovering start's changes together
 //   with the run's, one count per process, as the fault suite numbers them.
-// - The installer's own folder's held levels: held open from the lock to the process's end, so
-//   that no level can be swapped for a link meanwhile.
+// - The installer's own folder's held levels: held open from the start's check of the folder to the
+//   process's end, so that no level can be swapped for a link meanwhile.
 //
 // One installation run: its changes are those of Transaction, which whoever handles the run's
 // failure holds; the run itself holds what it shows and how it ended.
