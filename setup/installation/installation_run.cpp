@@ -45,7 +45,7 @@ void Note_Journal_Left(const TTransaction& Transaction, TOperator& Operator) {
     for (const std::u16string& path : Transaction.Files_Not_The_Runs())
         Operator.Note(u"File left",
                       path + u"  -  not the file this run made (other contents): left as it lies");
-    if (std::optional<TJournal_Left> left = Transaction.Journal_Left())
+    if (const std::optional<TJournal_Left>& left = Transaction.Journal_Left())
         Operator.Note(u"Journal left", left->Path + u"  -  could not be removed (system error " +
                                            Decimal_Text(left->Code) + u"); the next run ends it");
 }

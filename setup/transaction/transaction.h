@@ -121,9 +121,9 @@ class TTransaction {
     // Registrations of this run's kind whose journal file is gone: removed; their paths. Journals
     // that their runs ended but could not delete go too.
     std::vector<std::u16string> Remove_Stale_Journal_Registrations();
-    std::optional<TJournal_Left> Journal_Left() const { return m_Left; }
+    const std::optional<TJournal_Left>& Journal_Left() const { return m_Left; }
     // The rollback guard's stores of the committed run's sequence (TSequence_Stored).
-    std::vector<TSequence_Stored> Sequence_Stores() const { return m_Stores; }
+    const std::vector<TSequence_Stored>& Sequence_Stores() const { return m_Stores; }
 
     // True from a run's first journal line until its journal ends; a crash in that time leaves
     // the journal for the next start (the run's result is then "not restored").
@@ -205,7 +205,7 @@ class TTransaction {
     std::vector<TUndo_Step> Undo();
     // Files that the last undo found where the run was to make a new one, with other contents
     // than the run's: put there by someone else, they stay where they lie.
-    std::vector<std::u16string> Files_Not_The_Runs() const { return m_Not_The_Runs; }
+    const std::vector<std::u16string>& Files_Not_The_Runs() const { return m_Not_The_Runs; }
     // After the commit and the clean-up: removes the old contents kept aside (and a noted removal
     // that failed before) and ends the journal. The removals that failed; the journal then stays,
     // so that the next start finishes them. A journal that cannot be removed comes last, as a
