@@ -12,6 +12,7 @@
 namespace {
 
 TRecord_File* Crash_Record = nullptr;
+const TTransaction* Crash_Transaction = nullptr;
 
 // "Exception: code 0x________ at 0x________\r\nResult: crashed\r\nExit code: _\r\n\r\n", the
 // address as wide as a pointer; the filter only puts the digits in.
@@ -31,7 +32,7 @@ void Put_Hex(char* At, uint64_t Value, int Digits) {
 
 LONG WINAPI Record_Crash(EXCEPTION_POINTERS* Info) {
     // The journal stays for the next start, which undoes or finishes what the run began.
-    const TExit_Code code = Transaction_Open() ? Exit_Not_Restored : Exit_Failed;
+    const TExit_Code code = Crash_Transaction && Crash_Transaction->Open() ? Exit_Not_Restored : Exit_Failed;
     if (Crash_Record) {
         const EXCEPTION_RECORD& exception = *Info->ExceptionRecord;
         Put_Hex(Crash_Lines + Code_At, static_cast<uint32_t>(exception.ExceptionCode), 8);
@@ -63,4 +64,12 @@ TRecord_File* Set_Crash_Record(TRecord_File* Record) {
     TRecord_File* previous = Crash_Record;
     Crash_Record = Record;
     return previous;
+}
+
+TCrash_Transaction_Scope::TCrash_Transaction_Scope(const TTransaction& Transaction) : m_Previous(Crash_Transaction) {
+    Crash_Transaction = &Transaction;
+}
+
+TCrash_Transaction_Scope::~TCrash_Transaction_Scope() {
+    Crash_Transaction = m_Previous;
 }

@@ -67,10 +67,10 @@ std::u16string Text_Of(const std::exception& Error) {
 // An error that a handler caught while the installation ran: what the run changed is undone now,
 // as after any failure (after the commit every file is written, and the next start finishes the
 // clean-up).
-TExit_Code Broken_Installation_Code() {
-    if (!Transaction_Open() || Transaction_Committed())
-        return Transaction_Open() ? Exit_Not_Restored : Exit_Failed;
-    for (const TUndo_Step& step : Undo_Transaction())
+TExit_Code Broken_Installation_Code(TTransaction& Transaction) {
+    if (!Transaction.Open() || Transaction.Committed())
+        return Transaction.Open() ? Exit_Not_Restored : Exit_Failed;
+    for (const TUndo_Step& step : Transaction.Undo())
         if (step.Code != 0) return Exit_Not_Restored;
     return Exit_Failed;
 }
@@ -132,9 +132,9 @@ bool Take_Lock(TInstallation_Lock& Lock, const TCommand_Line& Line, TInstallatio
 
 // Step (5), first: the journal's folder, made so that only administrators write in it, and the
 // registrations whose journal is gone. Not in a verifying run, which changes nothing.
-bool Prepare_Journal_Place(TInstallation_Record& Record) {
-    const TFolder_Outcome folder = Prepare_Journal_Folder();
-    const std::u16string path = Journal_Folder();
+bool Prepare_Journal_Place(TTransaction& Transaction, TInstallation_Record& Record) {
+    const TFolder_Outcome folder = Transaction.Prepare_Journal_Folder();
+    const std::u16string path = Transaction.Journal_Folder();
     switch (folder.State) {
     case TFolder_State::Ready:
         break;
@@ -159,21 +159,21 @@ bool Prepare_Journal_Place(TInstallation_Record& Record) {
                 (audit.Aside.empty()
                      ? u" (it cannot be renamed aside: system error " + Decimal_Text(audit.Code) + u")"
                      : u" as " + audit.Aside));
-    for (const std::u16string& stale : Remove_Stale_Journal_Registrations())
+    for (const std::u16string& stale : Transaction.Remove_Stale_Journal_Registrations())
         Record.Line(u"Journal registration",
                     stale + u": its journal file is gone; the registration was removed");
     return true;
 }
 
 // A journal in the places of the other kind of run (elevated or not) is never this run's to act on.
-void Note_Journal_Of_Other_Kind(TInstallation_Record& Record) {
+void Note_Journal_Of_Other_Kind(const TTransaction& Transaction, TInstallation_Record& Record) {
     const bool elevated = Journal_Owner() == TJournal_Owner::Machine;
     const TJournal_Owner other = elevated ? TJournal_Owner::User : TJournal_Owner::Machine;
     if (Decide_Journal(elevated, other) == TJournal_Decision::Act) return;
     const std::u16string folder =
         other == TJournal_Owner::Machine ? Machine_Setup_Folder() : User_Setup_Folder();
     const std::u16string path = folder + u"ParvelSetup.journal";
-    if (folder.empty() || path == Journal_Folder() + u"ParvelSetup.journal" ||
+    if (folder.empty() || path == Transaction.Journal_Folder() + u"ParvelSetup.journal" ||
         GetFileAttributesW(reinterpret_cast<const wchar_t*>(path.c_str())) == INVALID_FILE_ATTRIBUTES)
         return;
     Record.Line(u"Interrupted installation",
@@ -185,13 +185,13 @@ void Note_Journal_Of_Other_Kind(TInstallation_Record& Record) {
 // A journal that this installer did not write: nothing in it is done. An installing run renames it
 // aside for whoever investigates and goes on as if there were none; a verifying run only notes it.
 // False when it cannot be set aside (held open): no installation begins while it is there.
-bool Leave_Foreign_Journal(const TJournal_Summary& Journal, const TCommand_Line& Line,
+bool Leave_Foreign_Journal(TTransaction& Transaction, const TJournal_Summary& Journal, const TCommand_Line& Line,
                            TInstallation_Record& Record) {
     std::u16string text = Journal.Path + u" was not written by this installer; left alone";
     bool aside_or_verifying = true;
     if (!Line.Verify) {
         std::u16string aside;
-        if (uint32_t code = Put_Foreign_Journal_Aside(aside)) {
+        if (uint32_t code = Transaction.Put_Foreign_Journal_Aside(aside)) {
             text += u" (it cannot be renamed aside: system error " + Decimal_Text(code) +
                     u"); no installation begins while it is there";
             aside_or_verifying = false;
@@ -206,13 +206,13 @@ bool Leave_Foreign_Journal(const TJournal_Summary& Journal, const TCommand_Line&
 // Step (5): an interrupted installation. A verifying run only reports that its journal waits (and
 // answers 9 unless the journal holds its commit); any other run undoes or finishes it first, in a
 // block of its own that lands before this run's.
-std::optional<TExit_Code> Look_At_Interrupted_Installation(const TCommand_Line& Line,
+std::optional<TExit_Code> Look_At_Interrupted_Installation(TTransaction& Transaction, const TCommand_Line& Line,
                                                            TInstallation_Record& Record) {
-    Note_Journal_Of_Other_Kind(Record);
-    if (!Line.Verify && !Prepare_Journal_Place(Record)) return std::nullopt;
-    std::optional<TJournal_Summary> journal = Unfinished_Journal();
+    Note_Journal_Of_Other_Kind(Transaction, Record);
+    if (!Line.Verify && !Prepare_Journal_Place(Transaction, Record)) return std::nullopt;
+    std::optional<TJournal_Summary> journal = Transaction.Unfinished_Journal();
     if (journal && journal->Foreign) {
-        if (!Leave_Foreign_Journal(*journal, Line, Record)) return Exit_Failed;
+        if (!Leave_Foreign_Journal(Transaction, *journal, Line, Record)) return Exit_Failed;
         journal.reset();
     }
     if (Line.Verify) {
@@ -244,7 +244,7 @@ TPackage_Reading Read_The_Package(const std::u16string& Path, TOperator& Operato
 
 // Steps (6) and (7) in the window: it reads the package at its first activation and installs on
 // "Start Installation".
-TExit_Code Run_Window(const TCommand_Line& Line, TInstallation_Record& Record) {
+TExit_Code Run_Window(TTransaction& Transaction, const TCommand_Line& Line, TInstallation_Record& Record) {
     Application.Initialize();
     auto main_window = std::make_unique<TForm1>();
     Form1 = main_window.get();
@@ -271,15 +271,15 @@ TExit_Code Run_Window(const TCommand_Line& Line, TInstallation_Record& Record) {
             return TRead_Outcome::Failed;
         }
     };
-    Form1->Plan_Source = Plan_Text;
+    Form1->Plan_Source = [] { return Plan_Text(Platform_File_System()); };
     Form1->Start_Installation = [&] {
         try {
             Test_Fault("installing");
-            Start_Installation_In_Window(*Form1, recorded, Record);
+            Start_Installation_In_Window(Transaction, *Form1, recorded, Record);
         } catch (const std::exception& Error) {
             // Not a cancel: the installation failed, and the window ends as after any failure.
             recorded.Show_Message(u"Error during the installation: " + Text_Of(Error));
-            Form1->Exit_Code = Broken_Installation_Code();
+            Form1->Exit_Code = Broken_Installation_Code(Transaction);
             Form1->Close();
         }
     };
@@ -289,7 +289,7 @@ TExit_Code Run_Window(const TCommand_Line& Line, TInstallation_Record& Record) {
 }
 
 // Steps (6) and (7) without a window: read the package, then verify it or install it.
-TExit_Code Run_Without_Window(const TCommand_Line& Line, TInstallation_Record& Record) {
+TExit_Code Run_Without_Window(TTransaction& Transaction, const TCommand_Line& Line, TInstallation_Record& Record) {
     TUnattended_Operator unattended(Line);
     TRecorded_Operator recorded(unattended, Record);
     Reporting_Operator = &recorded;
@@ -317,10 +317,10 @@ TExit_Code Run_Without_Window(const TCommand_Line& Line, TInstallation_Record& R
     try {
         Test_Fault("installing");
         if (Line.Verify) return Verify_Installed(recorded, Record);
-        return Run_Unattended(recorded);
+        return Run_Unattended(Transaction, recorded);
     } catch (const std::exception& Error) {
         recorded.Show_Message(u"Error during the installation: " + Text_Of(Error));
-        return Line.Verify ? Exit_Not_Installed : Broken_Installation_Code();
+        return Line.Verify ? Exit_Not_Installed : Broken_Installation_Code(Transaction);
     }
 }
 
@@ -362,12 +362,16 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (!Take_Lock(lock, line, record))
         return lock.State() == TLock_State::Held_By_Another_Run ? finish(Exit_Already_Running)
                                                                 : finish(Exit_Failed, u"the lock could not be taken");
+    // The run's transaction, held here above every handler of the run's failures, which undo it;
+    // a crash's exit code asks it whether its journal is open.
+    TTransaction transaction = Installer_Transaction();
+    const TCrash_Transaction_Scope crash_transaction(transaction);
     std::optional<TExit_Code> interrupted; // (5)
     try {
-        interrupted = Look_At_Interrupted_Installation(line, record);
+        interrupted = Look_At_Interrupted_Installation(transaction, line, record);
     } catch (const std::exception& Error) {
-        // A journal that the start could not take up stays as it is for the next start.
-        Abandon_Transaction();
+        // A journal that the start could not take up stays as it is for the next start: the
+        // recovery's transaction ended with the error, untouched.
         record.Line(u"Message", u"Error while looking at an interrupted installation: " + Text_Of(Error));
         interrupted = Exit_Not_Restored;
     }
@@ -377,7 +381,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     TExit_Code code = Exit_Failed;
     try {
         Package_Buffer.Allocate();
-        code = Shows_Window(line) ? Run_Window(line, record) : Run_Without_Window(line, record); // (6), (7)
+        code = Shows_Window(line) ? Run_Window(transaction, line, record)
+                                   : Run_Without_Window(transaction, line, record); // (6), (7)
     } catch (const std::exception& Error) {
         // The program must not end without saying why: no window, no package area.
         Reporting_Operator = nullptr;

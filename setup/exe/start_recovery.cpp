@@ -8,6 +8,7 @@
 #include "setup/installation/interrupted_installation.h"
 #include "setup/places/setup_places.h"
 #include "setup/transaction/transaction.h"
+#include "setup/trust/installed_sequences.h"
 #include "tools/dialogs/message_dialogs.h"
 #include "tools/texts/language_text.h"
 
@@ -49,8 +50,15 @@ class TCrash_Record_Scope {
 
 } // namespace
 
+TTransaction Installer_Transaction() {
+    return TTransaction(Platform_File_System(), Platform_Journal_Registration(), Platform_Sequence_Store(),
+                        Default_Journal_Folder());
+}
+
 TExit_Code Recover_At_Start(const TCommand_Line& Line) {
-    std::optional<TJournal_Summary> journal = Unfinished_Journal();
+    // The recovery's own transaction: what it leaves open ends with it, untouched.
+    TTransaction recovery = Installer_Transaction();
+    std::optional<TJournal_Summary> journal = recovery.Unfinished_Journal();
     if (!journal || journal->Foreign) return Exit_Installed;
     TRecord_File record_file(Line.Log.empty() ? Default_Record_Path() : Line.Log, Default_Record_Path(),
                              Audit_Trail_Path(), Running_Elevated());
@@ -61,26 +69,27 @@ TExit_Code Recover_At_Start(const TCommand_Line& Line) {
     record_file.Begin_Writing();
     // A crash while the recovery works ends this block.
     const TCrash_Record_Scope crash_record(record_file);
+    const TCrash_Transaction_Scope crash_transaction(recovery);
     const char16_t language = Current_Language;
     // The language the run is asked for, else the window's first one.
     Current_Language = Line.Language ? Line.Language : u'E';
     TStart_Operator front_end(Line.Silent);
     TRecorded_Operator recorded(front_end, record);
-    TRecovery recovery = TRecovery::Not_Restored;
+    TRecovery outcome = TRecovery::Not_Restored;
     try {
         Test_Fault("recovering");
-        recovery = Recover_Interrupted_Installation(recorded);
+        outcome = Recover_Interrupted_Installation(recovery, recorded);
     } catch (const std::exception& Error) {
         // Whatever the recovery did stands, and its journal says what is left: it stays for the
         // next start, untouched from here on.
-        Abandon_Transaction();
+        recovery.Abandon();
         std::u16string text = u"Error while recovering the interrupted installation: ";
         for (const char* c = Error.what(); *c; ++c)
             text += static_cast<char16_t>(static_cast<unsigned char>(*c));
         recorded.Show_Message(text);
     }
     Current_Language = language;
-    switch (recovery) {
+    switch (outcome) {
     case TRecovery::Restored:
         record.Finish(u"interrupted installation undone; the previous version is whole", Exit_Installed);
         return Exit_Installed;

@@ -4,6 +4,7 @@
 
 #include "setup/field/command_line.h"
 #include "setup/operator/exit_codes.h"
+#include "setup/transaction/transaction.h"
 
 
 // Exit_Not_Restored when the unfinished installation could not be completed (nothing else may
@@ -11,3 +12,7 @@
 // The block goes to the run's record files (/LOG or %TEMP%, and the audit trail) through a handle
 // of its own; the caller's block is still only kept, so this one lands first.
 TExit_Code Recover_At_Start(const TCommand_Line& Line);
+
+// A transaction of the installer's own: the system's files, the registry's journal list and
+// sequence store, the journal in Default_Journal_Folder. The run holds one, the recovery another.
+TTransaction Installer_Transaction();

@@ -17,9 +17,9 @@ namespace {
 constexpr double Safety_Copy_Keep_Days = 7.0;
 
 // Names of the safety copies of one file, as the directory search returns them.
-std::vector<std::u16string> Safety_Copies_Of(const std::u16string& Mask) {
+std::vector<std::u16string> Safety_Copies_Of(TFile_System& Files, const std::u16string& Mask) {
     std::vector<std::u16string> names;
-    for (const TFolder_Entry& entry : File_System().List(Mask)) {
+    for (const TFolder_Entry& entry : Files.List(Mask)) {
         uint32_t kind = entry.Attributes;
         if (kind == Attribute_System || kind == Attribute_Volume_Label || kind == Attribute_Directory)
             continue;
@@ -51,13 +51,14 @@ void Report_Write_Error(const std::u16string& Path, TOperator& Operator) {
                           Path + u" !!");
 }
 
-bool Write_Block_File(const std::u16string& Path, int32_t Position, int32_t Length, TOperator& Operator) {
+bool Write_Block_File(TTransaction& Transaction, const std::u16string& Path, int32_t Position, int32_t Length,
+                      TOperator& Operator) {
     if (Path.empty()) {
         Report_Open_Error(Path, Operator);
         Operator.File_Done(TFile_Action::Written, Path, System_Invalid_Name);
         return false;
     }
-    if (uint32_t code = Transacted_Make_Folder(Directory_Part(Path))) {
+    if (uint32_t code = Transaction.Make_Folder(Directory_Part(Path))) {
         Report_Open_Error(Path, Operator);
         Operator.File_Done(TFile_Action::Written, Path, code);
         return false;
@@ -69,7 +70,7 @@ bool Write_Block_File(const std::u16string& Path, int32_t Position, int32_t Leng
     }
     uint32_t code = 0;
     TReplace_Outcome outcome =
-        Transacted_Write(Path, Package_Buffer.Data() + (Position - 1), static_cast<size_t>(Length), code);
+        Transaction.Write(Path, Package_Buffer.Data() + (Position - 1), static_cast<size_t>(Length), code);
     if (outcome == TReplace_Outcome::Open_Failed) Report_Open_Error(Path, Operator);
     if (outcome == TReplace_Outcome::Write_Failed) Report_Write_Error(Path, Operator);
     Operator.File_Done(TFile_Action::Written, Path, code);
@@ -81,26 +82,30 @@ bool Write_Block_File(const std::u16string& Path, int32_t Position, int32_t Leng
     return outcome == TReplace_Outcome::Written;
 }
 
-void Plan_Block_Files() {
+void Plan_Block_Files(TTransaction& Transaction) {
     const TUpdate_Package& package = Update_Package;
     int32_t position = 1;
     for (int k = 1; k <= package.File_Count && k <= Max_Package_Files; ++k) {
         const std::u16string& path = package.Target_Files[k];
         if (path.empty()) return;
-        Make_Folder_Ahead(Directory_Part(path));
-        if (!In_Package_Buffer(position, package.Block_Length[k]) || !Write_Ahead(path)) return;
+        Transaction.Make_Folder_Ahead(Directory_Part(path));
+        if (!In_Package_Buffer(position, package.Block_Length[k]) ||
+            !Transaction.Write_Ahead(path,
+                                     std::span<const uint8_t>(Package_Buffer.Data() + (position - 1),
+                                                              static_cast<size_t>(package.Block_Length[k]))))
+            return;
         position += package.Block_Length[k];
     }
 }
 
-std::vector<std::u16string> Old_Safety_Copies(const std::u16string& List) {
+std::vector<std::u16string> Old_Safety_Copies(TFile_System& Files, const std::u16string& List) {
     std::vector<std::u16string> old;
     double now = Now_Date_Time();
     For_Each_List_Item(List, [&](const std::u16string& Path) {
         std::u16string directory = Directory_Part(Path);
         std::u16string mask = Safety_Copy_Mask(Path);
         size_t date_at = Safety_Copy_Date_Offset(mask);
-        std::vector<std::u16string> names = Safety_Copies_Of(mask);
+        std::vector<std::u16string> names = Safety_Copies_Of(Files, mask);
         if (names.size() <= 2) return;
         size_t rounds = names.size() - 2;
         for (size_t round = 0; round < rounds; ++round) {
@@ -124,11 +129,12 @@ std::vector<std::u16string> Old_Safety_Copies(const std::u16string& List) {
     return old;
 }
 
-std::u16string Erase_Old_Safety_Copies(const std::u16string& List, TOperator& Operator) {
+std::u16string Erase_Old_Safety_Copies(TTransaction& Transaction, const std::u16string& List,
+                                       TOperator& Operator) {
     std::u16string report;
-    for (const std::u16string& erased : Old_Safety_Copies(List)) {
+    for (const std::u16string& erased : Old_Safety_Copies(Transaction.Files(), List)) {
         report += u"\r\n" + erased;
-        Operator.File_Done(TFile_Action::Erased, erased, Transacted_Delete(erased));
+        Operator.File_Done(TFile_Action::Erased, erased, Transaction.Delete(erased));
     }
     return report;
 }

@@ -77,12 +77,12 @@ TRun_Sequence Run_Sequence_Of(const TUpdate_Package& Package) {
 
 } // namespace
 
-TInstall_Outcome Install_Package(TOperator& Operator) {
+TInstall_Outcome Install_Package(TTransaction& Transaction, TOperator& Operator) {
     TUpdate_Package& package = Update_Package;
     if (!package.Target_Files[1].empty() && package.Target_Files[1][0] == u'#') Target_Prompt = true;
     if (Target_Prompt) {
         std::u16string directory;
-        TAnswer answer = Settle_First_Target(Operator, directory);
+        TAnswer answer = Settle_First_Target(Transaction.Files(), Operator, directory);
         if (answer == TAnswer::Cancel) return TInstall_Outcome::Cancelled;
         if (answer == TAnswer::Unanswerable) return TInstall_Outcome::Unanswerable;
     }
@@ -97,10 +97,10 @@ TInstall_Outcome Install_Package(TOperator& Operator) {
         return answer == TAnswer::Unanswerable ? TInstall_Outcome::Files_In_Use : TInstall_Outcome::Cancelled;
     }
     std::vector<std::u16string> problems = Cannot_Install(package);
-    uint32_t journal_code = problems.empty() ? Begin_Transaction(package.Title, package.Rename_List,
+    uint32_t journal_code = problems.empty() ? Transaction.Begin(package.Title, package.Rename_List,
                                                                  package.Copy_List, Run_Sequence_Of(package))
                                              : 0;
-    if (journal_code != 0) problems.push_back(Journal_Error_Text(journal_code));
+    if (journal_code != 0) problems.push_back(Journal_Error_Text(Transaction.Journal_Folder(), journal_code));
     if (!problems.empty()) {
         for (const std::u16string& problem : problems)
             Operator.Show_Message(problem);
@@ -108,34 +108,35 @@ TInstall_Outcome Install_Package(TOperator& Operator) {
         return TInstall_Outcome::Failed;
     }
 
-    Note_Files_Before(package, Operator);
+    TInstallation_Run run(Transaction);
+    run.Before.Note(package, Operator);
     bool installed = false;
     try {
-        installed = Run_Installation(Operator);
+        installed = Run_Installation(run, Operator);
     } catch (const std::exception&) {
         // Whatever broke the run, its changes go before the result is told.
         // After the commit every file is written: the next start finishes the clean-up.
-        if (Transaction_Committed())
+        if (Transaction.Committed())
             installed = true;
-        else if (Transaction_Open())
-            Restore_Previous_Version(Operator);
+        else if (Transaction.Open())
+            Restore_Previous_Version(run, Operator);
     }
     // Only a run that ended before its safety copies still owes lines.
-    Note_Owed_Files_Before(Operator);
-    Note_Sequence_Stores(Operator);
+    run.Before.Note_Owed(Operator);
+    Note_Sequence_Stores(Transaction, Operator);
     if (installed) {
         Operator.Show_Message(
             Language_Text(u"Installation successful !~Installation erfolgreich abgeschlossen !"));
         return TInstall_Outcome::Installed;
     }
     std::u16string text = Failure_Text();
-    if (!Not_Restored.empty())
-        text += u"\r\n" + Not_Restored_Text(Not_Restored);
-    else if (Run_Undone)
+    if (!run.Not_Restored.empty())
+        text += u"\r\n" + Not_Restored_Text(run.Not_Restored);
+    else if (run.Run_Undone)
         text += u"\r\n" + Language_Text(u"The previous version was restored.~Die vorherige Version wurde "
                                         u"wiederhergestellt.");
     Operator.Show_Message(text);
-    return Not_Restored.empty() ? TInstall_Outcome::Failed : TInstall_Outcome::Not_Restored;
+    return run.Not_Restored.empty() ? TInstall_Outcome::Failed : TInstall_Outcome::Not_Restored;
 }
 
 TExit_Code Exit_Code_Of(TInstall_Outcome Outcome) {

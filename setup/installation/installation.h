@@ -22,6 +22,7 @@ enum class TInstall_Outcome {
     Not_Trusted   // older than the signed package installed before; nothing changed
 };
 
-TInstall_Outcome Install_Package(TOperator& Operator);
+// Every change is one of Transaction, which the caller holds above its own handler of failures.
+TInstall_Outcome Install_Package(TTransaction& Transaction, TOperator& Operator);
 
 TExit_Code Exit_Code_Of(TInstall_Outcome Outcome);

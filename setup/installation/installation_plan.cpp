@@ -17,22 +17,22 @@ constexpr std::u16string_view Line_Break = u"\r\n";
 
 // Takes one safety copy as a change of the run's transaction; the operating system's code, 0 on
 // success.
-uint32_t Take_Safety_Copy(const std::u16string& Path, const std::u16string& Copy_Name, bool Rename,
-                          TSha256* Hash) {
-    return Rename ? Transacted_Rename(Path, Copy_Name) : Transacted_Copy(Path, Copy_Name, Hash);
+uint32_t Take_Safety_Copy(TTransaction& Transaction, const std::u16string& Path,
+                          const std::u16string& Copy_Name, bool Rename, TSha256* Hash) {
+    return Rename ? Transaction.Rename(Path, Copy_Name) : Transaction.Copy(Path, Copy_Name, Hash);
 }
 
 } // namespace
 
-std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool Execute,
-                                  TOperator* Operator) {
+std::u16string Make_Safety_Copies(TFile_System& Files, TTransaction* Transaction, TFiles_Before* Before,
+                                  const std::u16string& List, bool Rename, TOperator* Operator) {
     std::u16string result;
     For_Each_List_Item(List, [&](const std::u16string& Path) {
         // Describing makes the folder as it always did; executing makes it as a change of the run.
-        if (Execute)
-            Transacted_Make_Folder(Directory_Part(Path));
+        if (Transaction)
+            Transaction->Make_Folder(Directory_Part(Path));
         else
-            Make_Folder_Path(Directory_Part(Path));
+            Make_Folder_Path(Files, Directory_Part(Path));
         std::u16string copy_name = Safety_Copy_Name(Path);
         bool silent = Path.find(u".xy") != std::u16string::npos;
         if (!silent) {
@@ -41,15 +41,16 @@ std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool 
                 Language_Text(Rename ? u"Rename of \"~Umbenennen von \"" : u"Copy of \"~Kopieren von \"");
             result += Path + Language_Text(u"\" to \"~\" nach \"") + copy_name + u"\"";
         }
-        if (Execute) {
+        if (Transaction) {
             // A copy hashes the old file for the record on its way (files_before.h).
-            TCopy_Digest digest(Path);
+            TCopy_Digest digest(Before, Path);
             uint32_t copied = System_File_Exists;
-            if (Any_Entry(copy_name)) {
+            if (Any_Entry(Files, copy_name)) {
                 // Repeated on the same day: the first copy of the day is the one to keep.
                 if (!silent) result += Language_Text(u"  -  File already exist~  -  Datei bereits vorhanden");
             } else {
-                uint32_t code = Take_Safety_Copy(Path, copy_name, Rename, Rename ? nullptr : digest.Hash());
+                uint32_t code =
+                    Take_Safety_Copy(*Transaction, Path, copy_name, Rename, Rename ? nullptr : digest.Hash());
                 copied = code;
                 // The file is not there, so nothing was saved.
                 if (Operator && code != System_File_Not_Found)
@@ -70,19 +71,19 @@ std::u16string Make_Safety_Copies(const std::u16string& List, bool Rename, bool 
     return result;
 }
 
-void Plan_Safety_Copies(const std::u16string& List, bool Rename) {
+void Plan_Safety_Copies(TTransaction& Transaction, const std::u16string& List, bool Rename) {
     For_Each_List_Item(List, [&](const std::u16string& Path) {
-        Make_Folder_Ahead(Directory_Part(Path));
+        Transaction.Make_Folder_Ahead(Directory_Part(Path));
         const std::u16string copy_name = Safety_Copy_Name(Path);
-        if (Exists_Ahead(copy_name)) return;
+        if (Transaction.Exists_Ahead(copy_name)) return;
         if (Rename)
-            Rename_Ahead(Path, copy_name);
+            Transaction.Rename_Ahead(Path, copy_name);
         else
-            Copy_Ahead(Path, copy_name);
+            Transaction.Copy_Ahead(Path, copy_name);
     });
 }
 
-std::u16string Plan_Text() {
+std::u16string Plan_Text(TFile_System& Files) {
     const TUpdate_Package& package = Update_Package;
     std::u16string text;
     if (Current_Language == u'D')
@@ -91,8 +92,8 @@ std::u16string Plan_Text() {
     else
         text = u" This installation program will execute the following changes on your computer:\r\n\r\n"
                u" 1. Creating safety copies\r\n\r\n";
-    text += Make_Safety_Copies(package.Rename_List, true, false);
-    text += Make_Safety_Copies(package.Copy_List, false, false);
+    text += Make_Safety_Copies(Files, nullptr, nullptr, package.Rename_List, true);
+    text += Make_Safety_Copies(Files, nullptr, nullptr, package.Copy_List, false);
     text += Line_Break;
     text +=
         Language_Text(u" 2. Exchanging of the following program files with newer versions:~ 2. Austauschen "

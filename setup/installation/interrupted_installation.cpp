@@ -21,20 +21,20 @@ std::u16string Interrupted(const TJournal_Summary& Journal, bool After_Commit) {
 
 // The clean-up of a run that had committed, as the run itself would have done it: the files it
 // named for deletion before its commit, never decided again.
-void Finish_Clean_Up(TOperator& Operator) {
+void Finish_Clean_Up(TTransaction& Transaction, TOperator& Operator) {
     std::vector<std::u16string> left;
-    for (const std::u16string& path : Noted_Removals())
-        if (File_System().Kind_Of(path) != TPath_Kind::None) left.push_back(path);
-    Remove_Files(left, Operator);
-    Report_Clean_Up_Left(Finish_Transaction(), Operator);
+    for (const std::u16string& path : Transaction.Noted_Removals())
+        if (Transaction.Files().Kind_Of(path) != TPath_Kind::None) left.push_back(path);
+    Remove_Files(Transaction, left, Operator);
+    Report_Clean_Up_Left(Transaction.Finish(), Operator);
     // The sequence the run could not store after its commit, stored by the finish.
-    Note_Sequence_Stores(Operator);
+    Note_Sequence_Stores(Transaction, Operator);
 }
 
 } // namespace
 
-TRecovery Recover_Interrupted_Installation(TOperator& Operator) {
-    std::optional<TJournal_Summary> journal = Unfinished_Journal();
+TRecovery Recover_Interrupted_Installation(TTransaction& Transaction, TOperator& Operator) {
+    std::optional<TJournal_Summary> journal = Transaction.Unfinished_Journal();
     // A foreign journal is the start's business (set aside or noted): nothing in it is done.
     if (!journal || journal->Foreign) return TRecovery::None;
     if (!journal->Readable) {
@@ -53,9 +53,9 @@ TRecovery Recover_Interrupted_Installation(TOperator& Operator) {
         Operator.Show_Message(text);
         return TRecovery::Unreadable;
     }
-    Resume_Transaction();
+    Transaction.Resume();
     if (journal->Committed) {
-        Finish_Clean_Up(Operator);
+        Finish_Clean_Up(Transaction, Operator);
         Operator.Show_Message(
             Interrupted(*journal, true) +
             Language_Text(u"; its clean-up has been finished.~; ihre Aufr\u00e4umarbeiten wurden "
@@ -63,11 +63,11 @@ TRecovery Recover_Interrupted_Installation(TOperator& Operator) {
         return TRecovery::Finished;
     }
     std::vector<TUndo_Step> not_restored;
-    for (const TUndo_Step& step : Undo_Transaction()) {
+    for (const TUndo_Step& step : Transaction.Undo()) {
         Operator.File_Done(TFile_Action::Restored, step.Path, step.Code);
         if (step.Code != 0) not_restored.push_back(step);
     }
-    Note_Journal_Left(Operator);
+    Note_Journal_Left(Transaction, Operator);
     if (!not_restored.empty()) {
         Operator.Show_Message(Interrupted(*journal, false) + u".\r\n" + Not_Restored_Text(not_restored));
         return TRecovery::Not_Restored;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "setup/operator/operator.h"
+#include "setup/transaction/transaction.h"
 
 enum class TRecovery {
     None,         // no unfinished installation
@@ -12,6 +13,6 @@ enum class TRecovery {
     Unreadable    // its journal cannot be read: nothing was changed or deleted
 };
 
-// Completes the unfinished installation, if any, and tells Operator what was done: a message,
-// and every file put back or erased.
-TRecovery Recover_Interrupted_Installation(TOperator& Operator);
+// Completes the unfinished installation in Transaction's folder, if any, as changes of Transaction, and tells
+// Operator what was done: a message, and every file put back or erased.
+TRecovery Recover_Interrupted_Installation(TTransaction& Transaction, TOperator& Operator);

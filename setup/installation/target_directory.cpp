@@ -28,17 +28,17 @@ struct Version_Candidate {
 };
 
 // True when Path names a folder that exists.
-bool Is_Existing_Folder(const std::u16string& Path) {
-    return File_System().Kind_Of(Path) == TPath_Kind::Folder;
+bool Is_Existing_Folder(TFile_System& Files, const std::u16string& Path) {
+    return Files.Kind_Of(Path) == TPath_Kind::Folder;
 }
 
 } // namespace
 
-std::u16string Directory_Of(std::u16string Text) {
+std::u16string Directory_Of(TFile_System& Files, std::u16string Text) {
     size_t name_start = Text.find_last_of(u'\\');
     name_start = name_start == std::u16string::npos ? 0 : name_start + 1;
     // "D:\Mess 2.1" that exists is that folder, not a file name in D:\.
-    if (Text.find(u'.', name_start) != std::u16string::npos && !Is_Existing_Folder(Text))
+    if (Text.find(u'.', name_start) != std::u16string::npos && !Is_Existing_Folder(Files, Text))
         Text.resize(name_start);
     if (!Text.empty() && Text.back() != u'\\') Text += u'\\';
     return Text;
@@ -50,10 +50,11 @@ bool Names_Single_Program(std::u16string Proposal) {
     return Proposal.find(u"DORNE") != std::u16string::npos;
 }
 
-std::u16string Highest_Version_Name(const std::u16string& Directory, const std::u16string& Mask) {
+std::u16string Highest_Version_Name(TFile_System& Files, const std::u16string& Directory,
+                                    const std::u16string& Mask) {
     int32_t highest = -1;
     std::u16string name;
-    for (const TFolder_Entry& entry : File_System().List(Directory + Mask)) {
+    for (const TFolder_Entry& entry : Files.List(Directory + Mask)) {
         if (entry.Attributes & Attribute_Directory) continue;
         int32_t number = Version_Of(entry.Name, Mask);
         if (number > highest) {
@@ -70,24 +71,25 @@ std::u16string Target_Proposal(const std::u16string& First_Target) {
     return First_Target.substr(1, last);
 }
 
-std::u16string Next_Version_Number(const std::u16string& Directory, const std::u16string& Mask) {
+std::u16string Next_Version_Number(TFile_System& Files, const std::u16string& Directory,
+                                   const std::u16string& Mask) {
     int32_t highest = 0;
-    for (const TFolder_Entry& entry : File_System().List(Directory + Mask)) {
+    for (const TFolder_Entry& entry : Files.List(Directory + Mask)) {
         int32_t number = Version_Of(entry.Name, Mask);
         if (number > highest) highest = number;
     }
     return Int_To_Fixed(highest + 1, Version_Digits);
 }
 
-std::vector<std::u16string> Old_Versions(const std::u16string& Directory, const std::u16string& Mask,
-                                         const std::u16string& Keep) {
+std::vector<std::u16string> Old_Versions(TFile_System& Files, const std::u16string& Directory,
+                                         const std::u16string& Mask, const std::u16string& Keep) {
     int count = 0;
     Version_Candidate lowest, second;
-    for (const TFolder_Entry& entry : File_System().List(Directory + Mask)) {
+    for (const TFolder_Entry& entry : Files.List(Directory + Mask)) {
         ++count;
         // The program just installed counts among the versions but is never a candidate
         // (after RQ_9999 it is RQ_0000, the lowest number).
-        if (File_System().Same_Path(Directory + entry.Name, Keep)) continue;
+        if (Files.Same_Path(Directory + entry.Name, Keep)) continue;
         int32_t number = Version_Of(entry.Name, Mask);
         if (number < lowest.Number) {
             second = lowest;
@@ -102,18 +104,20 @@ std::vector<std::u16string> Old_Versions(const std::u16string& Directory, const 
     return old;
 }
 
-std::u16string Remove_Files(const std::vector<std::u16string>& Paths, TOperator& Operator) {
+std::u16string Remove_Files(TTransaction& Transaction, const std::vector<std::u16string>& Paths,
+                            TOperator& Operator) {
     std::u16string report;
     for (const std::u16string& path : Paths) {
-        Operator.File_Done(TFile_Action::Erased, path, Transacted_Delete(path));
+        Operator.File_Done(TFile_Action::Erased, path, Transaction.Delete(path));
         report += u"\r\n" + path;
     }
     return report;
 }
 
-std::u16string Remove_Old_Versions(const std::u16string& Directory, const std::u16string& Mask,
-                                   const std::u16string& Keep, TOperator& Operator) {
-    return Remove_Files(Old_Versions(Directory, Mask, Keep), Operator);
+std::u16string Remove_Old_Versions(TTransaction& Transaction, const std::u16string& Directory,
+                                   const std::u16string& Mask, const std::u16string& Keep,
+                                   TOperator& Operator) {
+    return Remove_Files(Transaction, Old_Versions(Transaction.Files(), Directory, Mask, Keep), Operator);
 }
 
 TDirectory_Question Directory_Question(bool Single_Program) {
@@ -124,7 +128,7 @@ TDirectory_Question Directory_Question(bool Single_Program) {
                                      u"Vollst\u00e4ndige Pfadangabe zum RQ5-Server-Verzeichnis:", 60};
 }
 
-TAnswer Settle_First_Target(TOperator& Operator, std::u16string& Directory) {
+TAnswer Settle_First_Target(TFile_System& Files, TOperator& Operator, std::u16string& Directory) {
     std::u16string& first_target = Update_Package.Target_Files[1];
     const std::u16string server_mask(Server_Mask);
     for (;;) {
@@ -136,13 +140,13 @@ TAnswer Settle_First_Target(TOperator& Operator, std::u16string& Directory) {
             Operator.Show_Message(u"OK - Abbruch");
             return TAnswer::Cancel;
         }
-        Directory = Directory_Of(entry);
+        Directory = Directory_Of(Files, entry);
         if (single_program) {
             first_target = Directory + u"DORNE.Exe";
             return TAnswer::Yes;
         }
-        if (Any_Entry(Directory + u"RQ*.Exe")) {
-            first_target = Directory + u"RQ_" + Next_Version_Number(Directory, server_mask) + u".Exe";
+        if (Any_Entry(Files, Directory + u"RQ*.Exe")) {
+            first_target = Directory + u"RQ_" + Next_Version_Number(Files, Directory, server_mask) + u".Exe";
             return TAnswer::Yes;
         }
         Operator.Show_Message(u"Pfad zur RQ5-Server-Verzeichnis nicht korrekt !");

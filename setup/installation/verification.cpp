@@ -65,27 +65,28 @@ std::u16string Compare_File(const std::u16string& Path, std::span<const uint8_t>
 // operator answers with /DIR), never checked by asking again, since a verifying run waits for
 // nobody. False when nobody gave one; an empty Target when the server kind finds no program
 // there (the record says why).
-bool Settle_Marked_Target(TOperator& Operator, const TVerify_Report& Report, std::u16string& Target) {
+bool Settle_Marked_Target(TFile_System& Files, TOperator& Operator, const TVerify_Report& Report,
+                          std::u16string& Target) {
     const std::u16string& first = Update_Package.Target_Files[1];
     std::u16string entry = Target_Proposal(first);
     const bool single_program = Names_Single_Program(entry);
     if (Operator.Ask_Directory(Directory_Question(single_program), entry) != TAnswer::Yes) return false;
-    const std::u16string directory = Directory_Of(entry);
+    const std::u16string directory = Directory_Of(Files, entry);
     if (single_program) {
         Target = directory + u"DORNE.Exe";
         return true;
     }
     Target.clear();
-    if (File_System().Kind_Of(directory) != TPath_Kind::Folder) {
+    if (Files.Kind_Of(directory) != TPath_Kind::Folder) {
         Report(u"Verified", directory + u"  -  missing: the server folder does not exist");
         return true;
     }
-    if (!Any_Entry(directory + u"RQ*.Exe")) {
+    if (!Any_Entry(Files, directory + u"RQ*.Exe")) {
         Report(u"Verified", directory + u"RQ*.Exe  -  missing: the server folder holds no server program");
         return true;
     }
     // The installed server program is the newest numbered one, not the next number.
-    std::u16string name = Highest_Version_Name(directory, std::u16string(Server_Mask));
+    std::u16string name = Highest_Version_Name(Files, directory, std::u16string(Server_Mask));
     if (name.empty()) {
         Report(u"Verified", directory + u"RQ_nnnn.Exe  -  missing: no numbered server program");
         return true;
@@ -96,13 +97,13 @@ bool Settle_Marked_Target(TOperator& Operator, const TVerify_Report& Report, std
 
 } // namespace
 
-TVerify_Outcome Verify_Package(TOperator& Operator, const TVerify_Report& Report) {
+TVerify_Outcome Verify_Package(TFile_System& Files, TOperator& Operator, const TVerify_Report& Report) {
     const TUpdate_Package& package = Update_Package;
     bool installed = true;
     for (int block = 1; block <= package.File_Count; ++block) {
         std::u16string target = package.Target_Files[block];
         if (block == 1 && !target.empty() && target[0] == u'#') {
-            if (!Settle_Marked_Target(Operator, Report, target)) return TVerify_Outcome::Unanswerable;
+            if (!Settle_Marked_Target(Files, Operator, Report, target)) return TVerify_Outcome::Unanswerable;
             if (target.empty()) {
                 installed = false;
                 continue;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "setup/operator/operator.h"
+#include "setup/transaction/file_system.h"
 
 #include <cstdint>
 #include <functional>
@@ -22,4 +23,4 @@ using TVerify_Report = std::function<void(std::u16string_view Label, const std::
 // settles its directory through Operator as an installation would (the unattended operator:
 // /DIR); the single-program kind compares DORNE.Exe there, the server kind the highest-numbered
 // RQ_nnnn.Exe.
-TVerify_Outcome Verify_Package(TOperator& Operator, const TVerify_Report& Report);
+TVerify_Outcome Verify_Package(TFile_System& Files, TOperator& Operator, const TVerify_Report& Report);

@@ -7,47 +7,37 @@
 
 namespace {
 
-TFile_System* Given_System = nullptr;
-
 char16_t Upper(char16_t C) {
     return static_cast<char16_t>(std::towupper(static_cast<wint_t>(C)));
 }
 
 } // namespace
 
-TFile_System& File_System() {
-    return Given_System ? *Given_System : Platform_File_System();
-}
-
-void Use_File_System(TFile_System* System) {
-    Given_System = System;
-}
-
 uint32_t TOpen_File::Close() {
     if (m_Id == 0) return 0;
     TFile_Id id = m_Id;
     m_Id = 0;
-    return File_System().Close(id);
+    return m_System.Close(id);
 }
 
-bool Any_Entry(const std::u16string& Mask) {
-    return !File_System().List(Mask).empty();
+bool Any_Entry(TFile_System& Files, const std::u16string& Mask) {
+    return !Files.List(Mask).empty();
 }
 
-uint32_t Make_Folder_Path(const std::u16string& Path) {
+uint32_t Make_Folder_Path(TFile_System& Files, const std::u16string& Path) {
     std::u16string level = Path;
     while (!level.empty() && (level.back() == u'\\' || level.back() == u'/'))
         level.pop_back();
     std::vector<std::u16string> missing;
     // "C:" and "\\server\share" are there or not: nothing to make.
-    while (level.size() > 2 && File_System().Kind_Of(level) == TPath_Kind::None) {
+    while (level.size() > 2 && Files.Kind_Of(level) == TPath_Kind::None) {
         missing.push_back(level);
         size_t last = level.find_last_of(u"\\/");
         if (last == std::u16string::npos) break;
         level.resize(last);
     }
     for (auto folder = missing.rbegin(); folder != missing.rend(); ++folder)
-        if (uint32_t code = File_System().Make_Folder(*folder)) return code;
+        if (uint32_t code = Files.Make_Folder(*folder)) return code;
     return 0;
 }
 

@@ -65,18 +65,13 @@ class TFile_System {
     virtual uint32_t Delete_Open(TFile_Id File) = 0;
 };
 
-// The file system the installation works on: the platform's own unless a test gave another.
-TFile_System& File_System();
-// Null: the platform's own again.
-void Use_File_System(TFile_System* System);
-// Win32 in the installer; the host has none of its own (its tests always give one).
+// Win32, in the installer only: the host has none of its own (its tests give one in memory).
 TFile_System& Platform_File_System();
 
-// An open file that is closed when it goes.
+// An open file of System that is closed when it goes.
 class TOpen_File {
   public:
-    TOpen_File() = default;
-    explicit TOpen_File(TFile_Id Id) : m_Id(Id) {}
+    explicit TOpen_File(TFile_System& System) : m_System(System) {}
     ~TOpen_File() { Close(); }
     TOpen_File(const TOpen_File&) = delete;
     TOpen_File& operator=(const TOpen_File&) = delete;
@@ -92,12 +87,13 @@ class TOpen_File {
     void Forget() { m_Id = 0; }
 
   private:
+    TFile_System& m_System;
     TFile_Id m_Id = 0;
 };
 
 // True when a directory search for Mask finds any entry.
-bool Any_Entry(const std::u16string& Mask);
+bool Any_Entry(TFile_System& Files, const std::u16string& Mask);
 // Makes every missing level of the folder Path (a trailing "\" or not); the system's code.
-uint32_t Make_Folder_Path(const std::u16string& Path);
+uint32_t Make_Folder_Path(TFile_System& Files, const std::u16string& Path);
 // True when Name matches Mask ("*" any run, "?" one character), letters without case.
 bool Matches_Mask(std::u16string_view Name, std::u16string_view Mask);

@@ -2,11 +2,12 @@
 // HKLM\SOFTWARE\Parvel\Setup\Journals (the 32-bit view, which both builds share) for an elevated
 // run, HKCU's for an unelevated one. Only SYSTEM and Administrators can read or write the machine's
 // list, so nobody else can learn a key or register a journal of their own. A run registers its
-// journal before its first line and removes the registration after its last. The host keeps the
-// list in memory, for its tests.
+// journal before its first line and removes the registration after its last. A transaction is
+// given its registration as it is given its file system: the host's tests give a stand-in.
 #pragma once
 
 #include "setup/places/setup_places.h"
+#include "setup/transaction/file_system.h"
 #include "signature/message_authentication.h"
 
 #include <cstdint>
@@ -14,15 +15,34 @@
 #include <string>
 #include <vector>
 
-// Registers Path's journal with Key only when it has no registration yet (one that is there is
-// left as it is: ERROR_ALREADY_EXISTS, the host's stand-in ERROR_FILE_EXISTS). The system's
-// code, 0 on success.
-uint32_t Register_Journal(TJournal_Owner Owner, const std::u16string& Path, const TMac_Key& Key);
+class TJournal_Registration {
+  public:
+    virtual ~TJournal_Registration() = default;
+    // Registers Path's journal with Key only when it has no registration yet (one that is there
+    // is left as it is: ERROR_ALREADY_EXISTS, the host's stand-in ERROR_FILE_EXISTS). The
+    // system's code, 0 on success.
+    virtual uint32_t Register(TJournal_Owner Owner, const std::u16string& Path, const TMac_Key& Key) = 0;
+    // The key Path's journal was registered with; none when it was not (or cannot be read).
+    virtual std::optional<TMac_Key> Key(TJournal_Owner Owner, const std::u16string& Path) = 0;
+    virtual void Unregister(TJournal_Owner Owner, const std::u16string& Path) = 0;
+    // Every registered journal's path (the host's stand-in knows only those in Folder).
+    virtual std::vector<std::u16string> Registered(TJournal_Owner Owner, const std::u16string& Folder) = 0;
+};
 
-// The key Path's journal was registered with; none when it was not (or cannot be read).
-std::optional<TMac_Key> Registered_Journal_Key(TJournal_Owner Owner, const std::u16string& Path);
+// The registry's list, in the installer only.
+TJournal_Registration& Platform_Journal_Registration();
 
-void Unregister_Journal(TJournal_Owner Owner, const std::u16string& Path);
+// The host's stand-in for the registry, for its tests: a file beside each journal on the file
+// system the test gives, so that the test's cuts and failures reach the registration as they
+// reach the journal.
+class TFile_Journal_Registration : public TJournal_Registration {
+  public:
+    explicit TFile_Journal_Registration(TFile_System& Files) : m_Files(Files) {}
+    uint32_t Register(TJournal_Owner Owner, const std::u16string& Path, const TMac_Key& Key) override;
+    std::optional<TMac_Key> Key(TJournal_Owner Owner, const std::u16string& Path) override;
+    void Unregister(TJournal_Owner Owner, const std::u16string& Path) override;
+    std::vector<std::u16string> Registered(TJournal_Owner Owner, const std::u16string& Folder) override;
 
-// Every registered journal's path (the host's stand-in knows only those in Folder).
-std::vector<std::u16string> Registered_Journals(TJournal_Owner Owner, const std::u16string& Folder);
+  private:
+    TFile_System& m_Files;
+};

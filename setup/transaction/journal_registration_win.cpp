@@ -38,8 +38,6 @@ Registry_Key Open_List(TJournal_Owner Owner, REGSAM Access) {
     return Registry_Key(opened);
 }
 
-} // namespace
-
 uint32_t Register_Journal(TJournal_Owner Owner, const std::u16string& Path, const TMac_Key& Key) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (Owner == TJournal_Owner::Machine && !ConvertStringSecurityDescriptorToSecurityDescriptorW(
@@ -129,4 +127,27 @@ std::vector<std::u16string> Registered_Journals(TJournal_Owner Owner, const std:
             paths.emplace_back(reinterpret_cast<const char16_t*>(path));
     }
     return paths;
+}
+
+class TRegistry_Journal_Registration : public TJournal_Registration {
+  public:
+    uint32_t Register(TJournal_Owner Owner, const std::u16string& Path, const TMac_Key& Key) override {
+        return Register_Journal(Owner, Path, Key);
+    }
+    std::optional<TMac_Key> Key(TJournal_Owner Owner, const std::u16string& Path) override {
+        return Registered_Journal_Key(Owner, Path);
+    }
+    void Unregister(TJournal_Owner Owner, const std::u16string& Path) override {
+        Unregister_Journal(Owner, Path);
+    }
+    std::vector<std::u16string> Registered(TJournal_Owner Owner, const std::u16string& Folder) override {
+        return Registered_Journals(Owner, Folder);
+    }
+};
+
+} // namespace
+
+TJournal_Registration& Platform_Journal_Registration() {
+    static TRegistry_Journal_Registration registration;
+    return registration;
 }

@@ -17,10 +17,3 @@ class TSequence_Store {
     virtual uint32_t Raise(const std::u16string& Key_Id, const std::u16string& Folder_Key,
                            uint64_t Sequence) = 0;
 };
-
-// The store the transaction uses: the platform's own unless a test gave another.
-TSequence_Store& Sequence_Store();
-// Null: the platform's own again.
-void Use_Sequence_Store(TSequence_Store* Store);
-// The registry in the installer; the host has none of its own (its tests give one).
-TSequence_Store& Platform_Sequence_Store();

@@ -14,9 +14,9 @@ TJournal_Owner Journal_Owner() {
     return TJournal_Owner::Machine;
 }
 
-TFolder_Outcome Make_Default_Journal_Folder() {
+TFolder_Outcome Make_Default_Journal_Folder(TFile_System& Files) {
     TFolder_Outcome outcome;
-    outcome.System_Code = Make_Folder_Path(Default_Journal_Folder());
+    outcome.System_Code = Make_Folder_Path(Files, Default_Journal_Folder());
     outcome.State = outcome.System_Code == 0 ? TFolder_State::Ready : TFolder_State::Failed;
     return outcome;
 }

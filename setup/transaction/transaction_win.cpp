@@ -15,13 +15,14 @@ TJournal_Owner Journal_Owner() {
     return elevated ? TJournal_Owner::Machine : TJournal_Owner::User;
 }
 
-TFolder_Outcome Make_Default_Journal_Folder() {
+TFolder_Outcome Make_Default_Journal_Folder(TFile_System& Files) {
     if (Journal_Owner() == TJournal_Owner::Machine)
         return Make_Protected_Folder(Machine_Data_Base(), Default_Journal_Folder());
     // The user's own folder: what the user's programs may write anyway.
     TFolder_Outcome outcome;
-    outcome.System_Code =
-        Default_Journal_Folder().empty() ? ERROR_PATH_NOT_FOUND : Make_Folder_Path(Default_Journal_Folder());
+    outcome.System_Code = Default_Journal_Folder().empty()
+                              ? ERROR_PATH_NOT_FOUND
+                              : Make_Folder_Path(Files, Default_Journal_Folder());
     outcome.State = outcome.System_Code == 0 ? TFolder_State::Ready : TFolder_State::Failed;
     return outcome;
 }

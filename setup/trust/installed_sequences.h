@@ -33,6 +33,9 @@ uint64_t Installed_Sequence(std::string_view Key_Id, const std::u16string& Direc
 // (Platform_Sequence_Store) does this for each folder of a commit.
 uint32_t Store_Folder_Sequence(std::string_view Key_Id, const std::u16string& Folder_Key, uint64_t Sequence);
 
+// This store as the transaction's, which the installer gives the transaction of each run.
+TSequence_Store& Platform_Sequence_Store();
+
 // Raises the stored sequence of Directory's folder to Sequence (a lower one stays). The system's
 // code; 0 on success.
 uint32_t Store_Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory,

@@ -2,6 +2,6 @@
 
 #include "setup/installation/installation.h"
 
-TExit_Code Run_Unattended(TOperator& Operator) {
-    return Exit_Code_Of(Install_Package(Operator));
+TExit_Code Run_Unattended(TTransaction& Transaction, TOperator& Operator) {
+    return Exit_Code_Of(Install_Package(Transaction, Operator));
 }

@@ -3,5 +3,6 @@
 
 #include "setup/operator/exit_codes.h"
 #include "setup/operator/operator.h"
+#include "setup/transaction/transaction.h"
 
-TExit_Code Run_Unattended(TOperator& Operator);
+TExit_Code Run_Unattended(TTransaction& Transaction, TOperator& Operator);

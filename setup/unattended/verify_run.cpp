@@ -4,7 +4,8 @@
 
 TExit_Code Verify_Installed(TOperator& Operator, TInstallation_Record& Record) {
     TVerify_Outcome outcome = Verify_Package(
-        Operator, [&](std::u16string_view Label, const std::u16string& Text) { Record.Line(Label, Text); });
+        Platform_File_System(), Operator,
+        [&](std::u16string_view Label, const std::u16string& Text) { Record.Line(Label, Text); });
     switch (outcome) {
     case TVerify_Outcome::Installed:
         return Exit_Installed;

@@ -3,7 +3,9 @@
 #pragma once
 
 #include "setup/field/installation_record.h"
-#include "setup/window/main_form.h"
 #include "setup/operator/operator.h"
+#include "setup/transaction/transaction.h"
+#include "setup/window/main_form.h"
 
-void Start_Installation_In_Window(TForm1& Form, TOperator& Operator, TInstallation_Record& Record);
+void Start_Installation_In_Window(TTransaction& Transaction, TForm1& Form, TOperator& Operator,
+                                  TInstallation_Record& Record);

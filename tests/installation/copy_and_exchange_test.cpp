@@ -39,8 +39,9 @@ TEST_F(Exchange, WritesEachBlockFromItsPositionAndMakesTheDirectory) {
     Put_Into_Buffer(1001, second);
     Write_File(folder / u"ONE.Exe", "the old program, longer than nothing");
 
-    EXPECT_TRUE(Write_Block_File(folder / u"ONE.Exe", 1, 1000, Operator));
-    EXPECT_TRUE(Write_Block_File(folder / u"NEW\\DEEP\\TWO.Dll", 1001, 500, Operator));
+    EXPECT_TRUE(Write_Block_File(transaction.Transaction(), folder / u"ONE.Exe", 1, 1000, Operator));
+    EXPECT_TRUE(
+        Write_Block_File(transaction.Transaction(), folder / u"NEW\\DEEP\\TWO.Dll", 1001, 500, Operator));
 
     EXPECT_EQ(Read_File(folder / u"ONE.Exe"), first);
     EXPECT_EQ(Read_File(folder / u"NEW\\DEEP\\TWO.Dll"), second);
@@ -68,7 +69,7 @@ TEST_F(Exchange, AnUnwritableTargetKeepsTheOldFileAndLeavesNoNewOne) {
         if (c.Held) held.emplace(target);
         Operator = TRecording_Operator{};
 
-        EXPECT_FALSE(Write_Block_File(target, 1, 11, Operator)) << c.What;
+        EXPECT_FALSE(Write_Block_File(transaction.Transaction(), target, 1, 11, Operator)) << c.What;
 
         held.reset();
         EXPECT_EQ(Operator.Files,
@@ -96,7 +97,8 @@ TEST_F(Exchange, ReportsInTheCurrentLanguageAndKeepsATildeInThePath) {
 }
 
 TEST_F(Exchange, ABlockBeyondTheBufferIsRefusedWithoutWriting) {
-    EXPECT_FALSE(Write_Block_File(folder / u"X.Exe", Package_Buffer_Size, 2, Operator));
+    EXPECT_FALSE(
+        Write_Block_File(transaction.Transaction(), folder / u"X.Exe", Package_Buffer_Size, 2, Operator));
     EXPECT_FALSE(Exists(folder / u"X.Exe"));
     EXPECT_EQ(Operator.Messages.size(), 1u);
 }
@@ -105,9 +107,9 @@ TEST_F(Exchange, ACheckedCopyHasTheWholeContent) {
     std::string content(100000, 'z');
     content[99999] = 'e';
     Write_File(folder / u"BIG.Dat", content);
-    EXPECT_EQ(Copy_File_Checked(folder / u"BIG.Dat", folder / u"BIG_copy.Dat"), 0u);
+    EXPECT_EQ(Copy_File_Checked(Platform_File_System(), folder / u"BIG.Dat", folder / u"BIG_copy.Dat"), 0u);
     EXPECT_EQ(Read_File(folder / u"BIG_copy.Dat"), content);
-    EXPECT_EQ(Copy_File_Checked(folder / u"NONE.Dat", folder / u"NONE_copy.Dat"),
+    EXPECT_EQ(Copy_File_Checked(Platform_File_System(), folder / u"NONE.Dat", folder / u"NONE_copy.Dat"),
               static_cast<uint32_t>(ERROR_FILE_NOT_FOUND));
     EXPECT_FALSE(Exists(folder / u"NONE_copy.Dat"));
 }
@@ -142,7 +144,8 @@ TEST_F(Exchange, ErasesOldCopiesButKeepsTheTwoNewestAndThoseOfTheLastWeek) {
         Write_File(target_folder / u"PROG.Exe", "program");
         std::vector<std::u16string> names = Make_Dated_Copies(target_folder, c.Days);
 
-        std::u16string report = Erase_Old_Safety_Copies(target_folder / u"PROG.Exe^", Operator);
+        std::u16string report =
+            Erase_Old_Safety_Copies(transaction.Transaction(), target_folder / u"PROG.Exe^", Operator);
 
         std::u16string expected_report;
         std::vector<std::u16string> expected_left = names;
@@ -167,7 +170,7 @@ TEST_F(Exchange, LeavesCopiesOfTheOtherLanguageAndUnreadableNamesAlone) {
     Write_File(folder / u"PROG_up_to_01_13_2020.Exe", "copy");
     std::vector<std::u16string> english = Make_Dated_Copies(folder, {100});
     // English: three names, one round, and only the readable one can go.
-    EXPECT_EQ(Narrow(Erase_Old_Safety_Copies(folder / u"PROG.Exe", Operator)),
+    EXPECT_EQ(Narrow(Erase_Old_Safety_Copies(transaction.Transaction(), folder / u"PROG.Exe", Operator)),
               Narrow(u"\r\n" + folder / english[0]));
     EXPECT_TRUE(Exists(folder / german[0]) && Exists(folder / german[1]) && Exists(folder / german[2]));
     EXPECT_TRUE(Exists(folder / u"PROG_up_to_someday.Exe"));
@@ -180,7 +183,7 @@ TEST_F(Exchange, ErasesCopiesOfNamesWithoutADotAndInDottedDirectories) {
     for (const std::u16string& file : {dotted + u"README", dotted + u"DORNE.Exe"}) {
         for (int days : {10, 20, 30})
             Write_File(Safety_Copy_Name(file, Days_Ago(days)), "copy");
-        std::u16string report = Erase_Old_Safety_Copies(file, Operator);
+        std::u16string report = Erase_Old_Safety_Copies(transaction.Transaction(), file, Operator);
         EXPECT_EQ(Narrow(report), Narrow(u"\r\n" + Safety_Copy_Name(file, Days_Ago(30))));
     }
 }

@@ -6,6 +6,7 @@
 #include "setup/installation/installation_run.h"
 #include "tests/installation/recording_operator.h"
 #include "setup/transaction/transaction.h"
+#include "tests/installation/test_transaction.h"
 #include "setup/installation/target_directory.h"
 #include "tests/installation/held_file.h"
 #include "tests/installation/temp_folder.h"
@@ -24,9 +25,8 @@ class Installation : public ::testing::Test {
         Update_Package = TUpdate_Package{};
         Target_Prompt = false;
         Current_Language = u'E';
-        Set_Journal_Folder(journal.Path());
         // As every start does: a registration left by an earlier run of this folder goes.
-        Remove_Stale_Journal_Registrations();
+        Real_Transaction(journal.Path()).Remove_Stale_Journal_Registrations();
     }
     // One file NEW.Exe (or First_Target), one block of "new".
     void Package(const std::u16string& First_Target) {
@@ -38,6 +38,11 @@ class Installation : public ::testing::Test {
     void Hold(const std::u16string& Path, DWORD Sharing = 0) {
         Held.emplace_back(Path, Sharing);
         ASSERT_TRUE(Held.back().Held());
+    }
+    // One installation with a transaction of its own, as each run of the installer has.
+    TInstall_Outcome Install(TOperator& Operator) {
+        TTransaction transaction = Real_Transaction(journal.Path());
+        return Install_Package(transaction, Operator);
     }
     Temp_Folder folder;
     Temp_Folder journal;
@@ -55,7 +60,7 @@ TEST_F(Installation, ServerDirectoryIsAskedAgainAfterARejectedEntryAndOldVersion
     Package(u"#D:\\RQ5\\Server\\RQ.Exe");
     Operator.Entries = {folder / u"Other", folder / u"Server\\RQ_0008.Exe"};
 
-    EXPECT_EQ(Install_Package(Operator), TInstall_Outcome::Installed);
+    EXPECT_EQ(Install(Operator), TInstall_Outcome::Installed);
 
     ASSERT_EQ(Operator.Directory_Questions.size(), 2u);
     EXPECT_EQ(Operator.Directory_Questions[0].Caption, u"RQ5-Server-Verzeichnis");
@@ -74,8 +79,7 @@ TEST_F(Installation, ServerDirectoryIsAskedAgainAfterARejectedEntryAndOldVersion
                                   {TFile_Action::Erased, server + u"RQ_0007.Exe", 0},
                               }));
     // The clean-up's report follows the progress, shown once more.
-    EXPECT_EQ(Operator.Progress_Shown.back(), Progress_Text);
-    EXPECT_NE(Progress_Text.find(u"\r\n" + server + u"RQ_0007.Exe"), std::u16string::npos);
+    EXPECT_NE(Operator.Progress_Shown.back().find(u"\r\n" + server + u"RQ_0007.Exe"), std::u16string::npos);
 }
 
 TEST_F(Installation, ACancelledOrUnanswerableDirectoryQuestionChangesNothing) {
@@ -89,7 +93,7 @@ TEST_F(Installation, ACancelledOrUnanswerableDirectoryQuestionChangesNothing) {
         Operator = TRecording_Operator{};
         Operator.Default_Answer = c.Answer;
         Package(u"#C:\\DORNE4\\DORNE.Exe");
-        EXPECT_EQ(Install_Package(Operator), c.Outcome);
+        EXPECT_EQ(Install(Operator), c.Outcome);
         ASSERT_EQ(Operator.Directory_Questions.size(), 1u);
         EXPECT_EQ(Operator.Directory_Questions[0].Caption, u"Dorne4-Verzeichnis");
         EXPECT_EQ(Operator.Directory_Questions[0].Field_Length, 30);
@@ -133,7 +137,7 @@ TEST_F(Installation, FilesInUseAreFoundBeforeAnythingChanges) {
                           Case{{TAnswer::Yes, TAnswer::Unanswerable}, TInstall_Outcome::Files_In_Use, 2}}) {
         Operator = TRecording_Operator{};
         Operator.Answers = c.Answers;
-        EXPECT_EQ(Install_Package(Operator), c.Outcome);
+        EXPECT_EQ(Install(Operator), c.Outcome);
         ASSERT_EQ(Operator.Questions.size(), c.Questions);
         const std::u16string& question = Operator.Questions[0];
         EXPECT_EQ(question.rfind(u"These files are in use or cannot be written:\r\n", 0), 0u)
@@ -156,7 +160,7 @@ TEST_F(Installation, FilesInUseAreFoundBeforeAnythingChanges) {
     SetFileAttributesW(Wide(folder / u"PROG.Exe"), FILE_ATTRIBUTE_READONLY);
     Operator = TRecording_Operator{};
     Operator.Default_Answer = TAnswer::No;
-    Install_Package(Operator);
+    Install(Operator);
     ASSERT_EQ(Operator.Questions.size(), 1u);
     EXPECT_NE(Operator.Questions[0].find(folder /
                                          u"PROG.Exe  -  kann nicht geschrieben werden (Zugriff verweigert)"),
@@ -175,7 +179,7 @@ TEST_F(Installation, EveryFileSavedWrittenAndErasedIsTold) {
     Update_Package.Rename_List = folder / u"PROG.Exe";
     Update_Package.Copy_List = folder / u"DATA.Ini^" + folder / u"MISSING.Ini";
 
-    EXPECT_EQ(Install_Package(Operator), TInstall_Outcome::Installed);
+    EXPECT_EQ(Install(Operator), TInstall_Outcome::Installed);
 
     EXPECT_EQ(Operator.Files,
               (std::vector<TRecording_Operator::TFile_Event>{

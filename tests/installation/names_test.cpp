@@ -1,6 +1,7 @@
 // Names derived from paths: safety copies and their masks, directories of entered paths.
 #include "setup/installation/installation_plan_names.h"
 #include "setup/installation/target_directory.h"
+#include "setup/transaction/file_system.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"
 
@@ -90,7 +91,7 @@ TEST(Directory_Of, DropsOnlyALastComponentWithADot) {
         {u"", u""},
     };
     for (const auto& [entered, expected] : cases)
-        EXPECT_EQ(Narrow(Directory_Of(entered)), Narrow(expected)) << Narrow(entered);
+        EXPECT_EQ(Narrow(Directory_Of(Platform_File_System(), entered)), Narrow(expected)) << Narrow(entered);
 }
 
 // A folder that exists is taken whole, dot or not; the rule stays for names that are not one.
@@ -105,7 +106,7 @@ TEST(Directory_Of, TakesAFolderThatExistsWhole) {
         {folder / u"DORNE.Exe", folder.Path()},
     };
     for (const auto& [entered, expected] : cases)
-        EXPECT_EQ(Narrow(Directory_Of(entered)), Narrow(expected)) << Narrow(entered);
+        EXPECT_EQ(Narrow(Directory_Of(Platform_File_System(), entered)), Narrow(expected)) << Narrow(entered);
 }
 
 TEST(Target_Proposal, IsTheFirstTargetsDirectoryAfterTheMark) {

@@ -9,6 +9,7 @@
 #include "setup/installation/target_directory.h"
 #include "tests/installation/recording_operator.h"
 #include "tests/installation/temp_folder.h"
+#include "tests/installation/test_transaction.h"
 #include "tests/installation/test_trusted_keys.h"
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
@@ -23,6 +24,14 @@ namespace {
 
 bool Has(const std::vector<std::u16string>& Lines, const std::u16string& Line) {
     return std::find(Lines.begin(), Lines.end(), Line) != Lines.end();
+}
+
+// One installation as a run of the installer makes it: with a transaction of its own, its journal
+// in a folder of the test's.
+TInstall_Outcome Install(TOperator& Operator) {
+    Temp_Folder journal;
+    TTransaction transaction = Real_Transaction(journal.Path());
+    return Install_Package(transaction, Operator);
 }
 
 class Package_Trust_Check : public ::testing::Test {
@@ -251,7 +260,7 @@ TEST(Rollback_Guard, LowerSequenceRefusedSameSequenceInstalls) {
 
     Package_Trust = {true, key, 19};
     TRecording_Operator refused;
-    EXPECT_EQ(Install_Package(refused), TInstall_Outcome::Not_Trusted);
+    EXPECT_EQ(Install(refused), TInstall_Outcome::Not_Trusted);
     EXPECT_EQ(Exit_Code_Of(TInstall_Outcome::Not_Trusted), 7);
     EXPECT_EQ(Read_File(folder / u"PROG.Exe"), "old");
     EXPECT_TRUE(refused.Files.empty());
@@ -261,7 +270,7 @@ TEST(Rollback_Guard, LowerSequenceRefusedSameSequenceInstalls) {
 
     Package_Trust = {true, key, 20};
     TRecording_Operator same;
-    EXPECT_EQ(Install_Package(same), TInstall_Outcome::Installed);
+    EXPECT_EQ(Install(same), TInstall_Outcome::Installed);
     EXPECT_EQ(Read_File(folder / u"PROG.Exe"), "new");
     EXPECT_TRUE(Has(same.Notes,
                     u"File before: " + folder / u"PROG.Exe" +
@@ -294,13 +303,13 @@ TEST(Rollback_Guard, AHigherSequenceInAnyFolderWrittenIntoRefuses) {
 
     Package_Trust = {true, key, 29};
     TRecording_Operator refused;
-    EXPECT_EQ(Install_Package(refused), TInstall_Outcome::Not_Trusted);
+    EXPECT_EQ(Install(refused), TInstall_Outcome::Not_Trusted);
     EXPECT_EQ(Read_File(folder / u"PROG.Exe"), "old");
     EXPECT_FALSE(Exists(folder / u"Help\\HELP.Txt"));
 
     Package_Trust = {true, key, 31};
     TRecording_Operator installed;
-    EXPECT_EQ(Install_Package(installed), TInstall_Outcome::Installed);
+    EXPECT_EQ(Install(installed), TInstall_Outcome::Installed);
     EXPECT_EQ(Installed_Sequence(key, folder.Path()), 31u);
     EXPECT_EQ(Installed_Sequence(key, folder / u"Help\\"), 31u);
     Remove_Store(key);
@@ -392,7 +401,7 @@ TEST(Rollback_Guard, AHigherSequenceUnderAnyTrustedKeyRefuses) {
         Package_Trust = {true, c.Signed_By, c.Sequence};
 
         TRecording_Operator run;
-        EXPECT_EQ(Install_Package(run), c.Expected);
+        EXPECT_EQ(Install(run), c.Expected);
         if (c.Expected == TInstall_Outcome::Not_Trusted) {
             EXPECT_EQ(Exit_Code_Of(c.Expected), 7);
             EXPECT_EQ(Read_File(folder / u"PROG.Exe"), "old");

@@ -40,7 +40,7 @@ TEST_F(Plan, ListsCopiesAndFilesInEnglishAndGerman) {
 
     Current_Language = u'E';
     EXPECT_EQ(
-        Narrow(Plan_Text()),
+        Narrow(Plan_Text(Platform_File_System())),
         Narrow(u" This installation program will execute the following changes on your computer:\r\n\r\n"
                u" 1. Creating safety copies\r\n\r\n"
                u"   - Rename of \"" +
@@ -57,7 +57,7 @@ TEST_F(Plan, ListsCopiesAndFilesInEnglishAndGerman) {
                u"\r\n 3. Erasing of no longer used files:\r\n\r\n\r\n"));
 
     Current_Language = u'D';
-    EXPECT_EQ(Plan_Text(),
+    EXPECT_EQ(Plan_Text(Platform_File_System()),
               u" Dieses Installationsprogrammm wird auf Ihrem Rechner die folgenden \u00c4nderungen "
               u"durchf\u00fchren:\r\n\r\n 1. Erstellen von Sicherheitskopien\r\n\r\n"
               u"   - Umbenennen von \"" +
@@ -80,7 +80,7 @@ TEST_F(Plan, ListsCopiesAndFilesInEnglishAndGerman) {
 TEST_F(Plan, WithoutListsOrFilesShowsOnlyTheHeadings) {
     Current_Language = u'E';
     Update_Package.File_Count = 0;
-    EXPECT_EQ(Narrow(Plan_Text()),
+    EXPECT_EQ(Narrow(Plan_Text(Platform_File_System())),
               " This installation program will execute the following changes on your computer:\r\n\r\n"
               " 1. Creating safety copies\r\n\r\n"
               "\r\n 2. Exchanging of the following program files with newer versions:\r\n\r\n\r\n"
@@ -93,8 +93,10 @@ TEST_F(Plan, RenamesAndCopiesExistingFilesAndCountsMissingOnesAsDone) {
     Write_File(folder / u"B.Dat", "old B");
     std::u16string d = Today();
 
-    std::u16string renamed = Make_Safety_Copies(folder / u"A.Exe^" + folder / u"MISSING.Exe", true, true);
-    std::u16string copied = Make_Safety_Copies(folder / u"B.Dat", false, true);
+    std::u16string renamed = Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), nullptr,
+                                                folder / u"A.Exe^" + folder / u"MISSING.Exe", true);
+    std::u16string copied = Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), nullptr,
+                                               folder / u"B.Dat", false);
 
     EXPECT_EQ(Narrow(renamed),
               Narrow(u"   - Rename of \"" + folder / u"A.Exe\" to \"" + folder / u"A_up_to_" + d +
@@ -112,7 +114,8 @@ TEST_F(Plan, RenamesAndCopiesExistingFilesAndCountsMissingOnesAsDone) {
 
     // The same day again: the first copy of the day stays untouched.
     Write_File(folder / u"B.Dat", "newer B");
-    std::u16string again = Make_Safety_Copies(folder / u"B.Dat", false, true);
+    std::u16string again = Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), nullptr,
+                                              folder / u"B.Dat", false);
     EXPECT_NE(again.find(u"\"  -  File already exist\r\n"), std::u16string::npos);
     EXPECT_EQ(Read_File(folder / u"B_up_to_" + d + u".Dat"), "old B");
 }
@@ -123,7 +126,8 @@ TEST_F(Plan, AFailedCopyReportsTheCodeSetsTheErrorAndLeavesNoPartialCopy) {
     // Another program keeps the file open without sharing it.
     THeld_File held(folder / u"HELD.Exe");
     ASSERT_TRUE(held.Held());
-    std::u16string line = Make_Safety_Copies(folder / u"HELD.Exe", false, true);
+    std::u16string line = Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), nullptr,
+                                             folder / u"HELD.Exe", false);
     held.Release();
     EXPECT_NE(line.find(u"  -  Fehler Nr.: 32\r\n"), std::u16string::npos) << Narrow(line);
     EXPECT_TRUE(Install_Error);
@@ -135,7 +139,8 @@ TEST_F(Plan, AFailedRenameReportsTheCode) {
     Write_File(folder / u"HELD.Exe", "old");
     THeld_File held(folder / u"HELD.Exe");
     ASSERT_TRUE(held.Held());
-    std::u16string line = Make_Safety_Copies(folder / u"HELD.Exe", true, true);
+    std::u16string line = Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), nullptr,
+                                             folder / u"HELD.Exe", true);
     held.Release();
     EXPECT_NE(line.find(u"  -  Error No.: "), std::u16string::npos) << Narrow(line);
     EXPECT_TRUE(Install_Error);
@@ -145,13 +150,17 @@ TEST_F(Plan, AFailedRenameReportsTheCode) {
 TEST_F(Plan, ASilentItemIsSavedWithoutALineAndItsFailureCountsForNothing) {
     Current_Language = u'E';
     Write_File(folder / u"DATA.xyz", "data");
-    EXPECT_EQ(Make_Safety_Copies(folder / u"DATA.xyz", false, true), u"");
+    EXPECT_EQ(Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), nullptr,
+                                 folder / u"DATA.xyz", false),
+              u"");
     EXPECT_EQ(Read_File(folder / u"DATA_up_to_" + Today() + u".xyz"), "data");
 
     Write_File(folder / u"HELD.xyz", "held");
     THeld_File held(folder / u"HELD.xyz");
     ASSERT_TRUE(held.Held());
-    EXPECT_EQ(Make_Safety_Copies(folder / u"HELD.xyz", false, true), u"");
+    EXPECT_EQ(Make_Safety_Copies(Platform_File_System(), &transaction.Transaction(), nullptr,
+                                 folder / u"HELD.xyz", false),
+              u"");
     held.Release();
     EXPECT_FALSE(Install_Error);
 }

@@ -9,6 +9,7 @@
 #include "tests/installation/held_file.h"
 #include "tests/installation/recording_operator.h"
 #include "tests/installation/temp_folder.h"
+#include "tests/installation/test_transaction.h"
 #include "tools/texts/language_text.h"
 
 #include <gtest/gtest.h>
@@ -20,11 +21,8 @@ namespace {
 
 class Recovery : public ::testing::Test {
   protected:
-    void SetUp() override {
-        Current_Language = u'E';
-        Set_Journal_Folder(journal.Path());
-    }
-    void TearDown() override { Unregister_Journal(Journal_Owner(), Journal_Path()); }
+    void SetUp() override { Current_Language = u'E'; }
+    void TearDown() override { Platform_Journal_Registration().Unregister(Journal_Owner(), Journal_Path()); }
     std::u16string Journal_Path() const { return journal / u"ParvelSetup.journal"; }
     // The journal file with these entries, as the interrupted run flushed them, sealed under a key
     // of its own, which is registered unless Registered is false.
@@ -33,7 +31,7 @@ class Recovery : public ::testing::Test {
         TMac_Key key{};
         EXPECT_EQ(Random_Bytes(key), 0u);
         if (Registered) {
-            EXPECT_EQ(Register_Journal(Journal_Owner(), Journal_Path(), key), 0u);
+            EXPECT_EQ(Platform_Journal_Registration().Register(Journal_Owner(), Journal_Path(), key), 0u);
         }
         TJournal_Chain chain(key, Hmac_Sha256);
         std::string text;
@@ -47,6 +45,8 @@ class Recovery : public ::testing::Test {
     Temp_Folder folder;
     Temp_Folder journal;
     TRecording_Operator Operator;
+    // The start's recovery makes a transaction of its own for the journal's folder.
+    TTransaction Transaction = Real_Transaction(journal.Path());
 };
 
 // Half way through: DORNE.Exe renamed to its safety copy and written anew, HELP.Txt replaced,
@@ -76,7 +76,7 @@ TEST_F(Recovery, AnInterruptedRunIsUndoneUnlessAFileIsHeld) {
         std::optional<THeld_File> holder;
         if (held) holder.emplace(f / u"HELP.Txt");
 
-        TRecovery recovery = Recover_Interrupted_Installation(Operator);
+        TRecovery recovery = Recover_Interrupted_Installation(Transaction, Operator);
 
         holder.reset();
         ASSERT_EQ(Operator.Messages.size(), 1u);
@@ -104,7 +104,7 @@ TEST_F(Recovery, AnInterruptedRunIsUndoneUnlessAFileIsHeld) {
             EXPECT_EQ(Read_File(f / u"DORNE.Exe"), "old dorne");
             EXPECT_EQ(Names_In(journal.Path()), std::vector<std::u16string>{u"ParvelSetup.journal"});
         }
-        EXPECT_FALSE(Transaction_Open());
+        EXPECT_FALSE(Transaction.Open());
         DeleteFileW(Wide(journal / u"ParvelSetup.journal"));
     }
 }
@@ -128,7 +128,7 @@ TEST_F(Recovery, ACommittedRunIsFinished) {
              {TJournal_Kind::Remove, folder / u"Server\\RQ_0007.Exe", {}, {}},
              {TJournal_Kind::Commit, {}, {}, {}}});
 
-    EXPECT_EQ(Recover_Interrupted_Installation(Operator), TRecovery::Finished);
+    EXPECT_EQ(Recover_Interrupted_Installation(Transaction, Operator), TRecovery::Finished);
 
     EXPECT_EQ(Operator.Messages,
               std::vector<std::u16string>{u"An installation of UPDATE 5 started at 2026-12-16 "
@@ -155,7 +155,7 @@ TEST_F(Recovery, AJournalThatCannotBeReadChangesNothing) {
     Write_File(Journal_Path(), garbled);
     const auto before = Tree_Of(folder.Path());
 
-    EXPECT_EQ(Recover_Interrupted_Installation(Operator), TRecovery::Unreadable);
+    EXPECT_EQ(Recover_Interrupted_Installation(Transaction, Operator), TRecovery::Unreadable);
 
     EXPECT_EQ(Tree_Of(folder.Path()), before);
     EXPECT_EQ(Names_In(journal.Path()), std::vector<std::u16string>{u"ParvelSetup.journal"});
@@ -165,7 +165,7 @@ TEST_F(Recovery, AJournalThatCannotBeReadChangesNothing) {
                   u"ParvelSetup.journal\r\nNothing was changed. Old contents lie beside their "
                   u"files as ~pv*.old and under their safety-copy names:\r\n" +
                   folder / u"HELP.Txt  ->  " + folder / u"~pv0000a.old");
-    std::optional<TJournal_Summary> summary = Unfinished_Journal();
+    std::optional<TJournal_Summary> summary = Transaction.Unfinished_Journal();
     ASSERT_TRUE(summary);
     EXPECT_FALSE(summary->Readable);
     EXPECT_EQ(summary->Package, u"UPDATE 5");
@@ -207,20 +207,20 @@ TEST_F(Recovery, AJournalThisInstallerDidNotRegisterIsForeignAndNothingInItIsDon
             Operator = TRecording_Operator{};
             Write_File(Journal_Path(), plant.Text);
             const auto before = Tree_Of(folder.Path());
-            std::optional<TJournal_Summary> summary = Unfinished_Journal();
+            std::optional<TJournal_Summary> summary = Transaction.Unfinished_Journal();
             ASSERT_TRUE(summary) << plant.What;
             EXPECT_TRUE(summary->Foreign) << plant.What;
-            EXPECT_EQ(Recover_Interrupted_Installation(Operator), TRecovery::None) << plant.What;
-            EXPECT_TRUE(Resume_Transaction().empty()) << plant.What;
-            EXPECT_FALSE(Transaction_Open()) << plant.What;
+            EXPECT_EQ(Recover_Interrupted_Installation(Transaction, Operator), TRecovery::None) << plant.What;
+            EXPECT_TRUE(Transaction.Resume().empty()) << plant.What;
+            EXPECT_FALSE(Transaction.Open()) << plant.What;
             EXPECT_EQ(Tree_Of(folder.Path()), before) << plant.What;
             EXPECT_TRUE(Operator.Messages.empty()) << plant.What;
 
             std::u16string aside;
-            ASSERT_EQ(Put_Foreign_Journal_Aside(aside), 0u) << plant.What;
+            ASSERT_EQ(Transaction.Put_Foreign_Journal_Aside(aside), 0u) << plant.What;
             EXPECT_EQ(aside.rfind(Journal_Path() + u".foreign-20", 0), 0u) << Narrow(aside);
             EXPECT_EQ(Read_File(aside), plant.Text) << plant.What;
-            EXPECT_FALSE(Unfinished_Journal()) << plant.What;
+            EXPECT_FALSE(Transaction.Unfinished_Journal()) << plant.What;
             DeleteFileW(Wide(aside));
         }
     }
@@ -237,11 +237,11 @@ TEST_F(Recovery, ARegisteredJournalWithALineOfAnotherRunIsDamaged) {
     Write_File(Journal_Path(), own + other.substr(other.find("\r\n") + 2));
     const auto before = Tree_Of(folder.Path());
 
-    std::optional<TJournal_Summary> summary = Unfinished_Journal();
+    std::optional<TJournal_Summary> summary = Transaction.Unfinished_Journal();
     ASSERT_TRUE(summary);
     EXPECT_FALSE(summary->Foreign);
     EXPECT_FALSE(summary->Readable);
-    EXPECT_EQ(Recover_Interrupted_Installation(Operator), TRecovery::Unreadable);
+    EXPECT_EQ(Recover_Interrupted_Installation(Transaction, Operator), TRecovery::Unreadable);
     EXPECT_EQ(Tree_Of(folder.Path()), before);
 }
 
@@ -249,10 +249,10 @@ TEST_F(Recovery, ARegisteredJournalWithALineOfAnotherRunIsDamaged) {
 TEST_F(Recovery, ARegistrationWhoseJournalIsGoneIsRemoved) {
     Journal({Begin()});
     DeleteFileW(Wide(Journal_Path()));
-    std::vector<std::u16string> stale = Remove_Stale_Journal_Registrations();
+    std::vector<std::u16string> stale = Transaction.Remove_Stale_Journal_Registrations();
     EXPECT_NE(std::find(stale.begin(), stale.end(), Journal_Path()), stale.end());
-    EXPECT_FALSE(Registered_Journal_Key(Journal_Owner(), Journal_Path()));
-    EXPECT_TRUE(Remove_Stale_Journal_Registrations().empty());
+    EXPECT_FALSE(Platform_Journal_Registration().Key(Journal_Owner(), Journal_Path()));
+    EXPECT_TRUE(Transaction.Remove_Stale_Journal_Registrations().empty());
 }
 
 } // namespace

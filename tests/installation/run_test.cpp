@@ -5,6 +5,7 @@
 #include "setup/installation/installation_run.h"
 #include "tests/installation/recording_operator.h"
 #include "setup/transaction/transaction.h"
+#include "tests/installation/test_transaction.h"
 #include "tests/installation/held_file.h"
 #include "tests/installation/temp_folder.h"
 #include "tools/texts/language_text.h"
@@ -23,9 +24,8 @@ class Run : public ::testing::Test {
         Package_Buffer.Allocate();
         Update_Package = TUpdate_Package{};
         Current_Language = u'E';
-        Set_Journal_Folder(journal.Path());
         // As every start does: a registration left by an earlier run of this folder goes.
-        Remove_Stale_Journal_Registrations();
+        Real_Transaction(journal.Path()).Remove_Stale_Journal_Registrations();
         today = Safety_Copy_Date_Text(Local_Today());
     }
 
@@ -42,6 +42,19 @@ class Run : public ::testing::Test {
         }
     }
 
+    // One run with a transaction of its own; Open tells whether its journal stayed open. How the
+    // run ended is kept in Run_Undone and Not_Restored.
+    bool Install(bool* Open = nullptr) {
+        TTransaction transaction = Real_Transaction(journal.Path());
+        TInstallation_Run run(transaction);
+        const bool installed = Run_Installation(run, Operator);
+        if (Open) *Open = transaction.Open();
+        Run_Undone = run.Run_Undone;
+        Not_Restored = run.Not_Restored;
+        return installed;
+    }
+    bool Run_Undone = false;
+    std::vector<TUndo_Step> Not_Restored;
     Temp_Folder folder;
     Temp_Folder journal;
     std::u16string today;
@@ -60,7 +73,7 @@ TEST_F(Run, SavesExchangesAndErasesWithProgressAfterEachStep) {
     Update_Package.Copy_List = folder / u"DATA.Ini";
     Package({folder / u"DORNE.Exe", folder / u"HELP.Txt"}, {"new dorne", "help"});
 
-    EXPECT_TRUE(Run_Installation(Operator));
+    EXPECT_TRUE(Install());
 
     const std::u16string saved = English_Heading + u"   - Rename of \"" + folder / u"DORNE.Exe\" to \"" +
                                  folder / u"DORNE_up_to_" + today + u".Exe\"    -      OK !\r\n";
@@ -94,7 +107,7 @@ TEST_F(Run, WithoutModeUTakesNoCopiesButStillErases) {
     Update_Package.Rename_List = folder / u"A.Exe";
     Package({folder / u"A.Exe"}, {"new"});
 
-    EXPECT_TRUE(Run_Installation(Operator));
+    EXPECT_TRUE(Install());
 
     EXPECT_EQ(Narrow(Operator.Progress_Shown.back()),
               Narrow(u" -------------- Installation l\u00e4uft ------------------\r\n\r\n"
@@ -118,7 +131,8 @@ TEST_F(Run, AFileThatCannotBeWrittenUndoesTheWholeRun) {
             {"new dorne", "new help", "new dll", "new last"});
     const auto before = Tree_Of(folder.Path());
 
-    EXPECT_FALSE(Run_Installation(Operator));
+    bool open = true;
+    EXPECT_FALSE(Install(&open));
 
     EXPECT_EQ(Tree_Of(folder.Path()), before);
     const std::u16string& progress = Operator.Progress_Shown.back();
@@ -138,7 +152,7 @@ TEST_F(Run, AFileThatCannotBeWrittenUndoesTheWholeRun) {
     EXPECT_EQ(progress.find(u" 3. "), std::u16string::npos);
     EXPECT_TRUE(Run_Undone);
     EXPECT_TRUE(Not_Restored.empty());
-    EXPECT_FALSE(Transaction_Open());
+    EXPECT_FALSE(open);
     EXPECT_TRUE(Names_In(journal.Path()).empty());
     EXPECT_EQ(Operator.Files.back(),
               (TRecording_Operator::TFile_Event{TFile_Action::Restored, folder / u"DORNE.Exe", 0}));
@@ -158,7 +172,7 @@ TEST_F(Run, AnUndoThatFailsNamesWhereTheOldContentsLie) {
             held.emplace(folder / u"PROG.Exe");
     };
 
-    EXPECT_FALSE(Run_Installation(Operator));
+    EXPECT_FALSE(Install());
 
     held.reset();
     ASSERT_EQ(Not_Restored.size(), 1u);
@@ -183,7 +197,7 @@ TEST_F(Run, AFailedSafetyCopyAsksAndNoStopsBeforeAnythingIsWritten) {
         Operator = TRecording_Operator{};
         Operator.Default_Answer = go_on ? TAnswer::Yes : TAnswer::No;
 
-        EXPECT_EQ(Run_Installation(Operator), go_on);
+        EXPECT_EQ(Install(), go_on);
 
         held.Release();
         EXPECT_EQ(Operator.Questions,

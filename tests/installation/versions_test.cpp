@@ -2,6 +2,7 @@
 #include "tests/installation/recording_operator.h"
 #include "setup/installation/target_directory.h"
 #include "tests/installation/temp_folder.h"
+#include "tests/installation/test_transaction.h"
 
 #include <gtest/gtest.h>
 
@@ -27,7 +28,8 @@ TEST(Next_Version_Number, IsOneMoreThanTheHighestNumberPresent) {
     for (const Case& c : cases) {
         Temp_Folder folder;
         Make_Programs(folder, c.Present);
-        EXPECT_EQ(Narrow(Next_Version_Number(folder.Path(), u"RQ_*.Exe")), Narrow(c.Expected));
+        EXPECT_EQ(Narrow(Next_Version_Number(Platform_File_System(), folder.Path(), u"RQ_*.Exe")),
+                  Narrow(c.Expected));
     }
 }
 
@@ -50,8 +52,11 @@ TEST(Remove_Old_Versions, KeepsThreeAndNeverTheOneJustInstalled) {
         Temp_Folder folder;
         TRecording_Operator recording;
         Make_Programs(folder, c.Present);
+        // Deletions of a run after its commit: made without a journal of their own.
+        Temp_Folder journal;
+        TTransaction transaction = Real_Transaction(journal.Path());
         std::u16string report =
-            Remove_Old_Versions(folder.Path(), u"RQ_*.Exe", folder / c.Installed, recording);
+            Remove_Old_Versions(transaction, folder.Path(), u"RQ_*.Exe", folder / c.Installed, recording);
         std::u16string expected_report;
         for (const std::u16string& name : c.Removed)
             expected_report += u"\r\n" + folder / name;

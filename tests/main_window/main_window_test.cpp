@@ -71,7 +71,7 @@ class MainWindowTest : public ::testing::Test {
             return Read_Package(
                 *Window, Operator, Reading, 0, Read_Package_File, [](const std::u16string&) {}, [] {});
         };
-        Window->Plan_Source = Plan_Text;
+        Window->Plan_Source = [] { return Plan_Text(Platform_File_System()); };
         Window->Start_Installation = [] { ++Button2_Clicks; };
     }
     void TearDown() override {

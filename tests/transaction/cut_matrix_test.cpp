@@ -201,7 +201,7 @@ TEST_P(Cut_Matrix, ACutAfterABatchsFlushEndsOld) {
                 Fixture.Lay_Out_Old();
                 ASSERT_FALSE(Fixture.Install({{TCut_Kind::Power_Cut_Before, flush + after, kept}})) << where;
                 if (flush == batches[0] && after == 1) {
-                    std::optional<TJournal_Summary> journal = Unfinished_Journal();
+                    std::optional<TJournal_Summary> journal = Fixture.New_Transaction().Unfinished_Journal();
                     ASSERT_TRUE(journal) << where;
                     EXPECT_TRUE(journal->Kept.empty()) << where;
                 }

@@ -8,6 +8,7 @@
 #include "setup/transaction/transaction.h"
 #include "setup/trust/file_digests.h"
 #include "tests/installation/recording_operator.h"
+#include "tests/transaction/installation_fixture.h"
 #include "tests/transaction/memory_file_system.h"
 #include "tools/dates/date_format.h"
 #include "tools/texts/language_text.h"
@@ -31,15 +32,8 @@ class Files_Before : public ::testing::Test {
   protected:
     void SetUp() override {
         Current_Language = u'E';
-        Use_File_System(&Disk);
-        Set_Journal_Folder(Before_Journal);
         Disk.Put_Folder(Before_Journal);
         Disk.Put_Folder(Before_Folder);
-    }
-    void TearDown() override {
-        Abandon_Transaction();
-        Use_File_System(nullptr);
-        Set_Journal_Folder({});
     }
     // Installs one new content over every target, as Install_Package notes and runs it.
     void Install(const std::vector<std::u16string>& Targets, const std::u16string& Renames,
@@ -56,10 +50,12 @@ class Files_Before : public ::testing::Test {
             Update_Package.Target_Files[k + 1] = Targets[k];
             Update_Package.Block_Length[k + 1] = k == 0 ? 3 : 0;
         }
-        ASSERT_EQ(Begin_Transaction(Update_Package.Title, Renames, Copies), 0u);
-        Note_Files_Before(Update_Package, Operator);
-        EXPECT_TRUE(Run_Installation(Operator));
-        Note_Owed_Files_Before(Operator);
+        TTransaction transaction(Disk, Registration, Sequences, Before_Journal);
+        ASSERT_EQ(transaction.Begin(Update_Package.Title, Renames, Copies), 0u);
+        TInstallation_Run run(transaction);
+        run.Before.Note(Update_Package, Operator);
+        EXPECT_TRUE(Run_Installation(run, Operator));
+        run.Before.Note_Owed(Operator);
     }
     std::vector<std::u16string> Lines_Before() const {
         std::vector<std::u16string> lines;
@@ -68,6 +64,8 @@ class Files_Before : public ::testing::Test {
         return lines;
     }
     TMemory_File_System Disk;
+    TFile_Journal_Registration Registration{Disk};
+    TMemory_Sequence_Store Sequences{Disk};
     TRecording_Operator Operator;
 };
 
@@ -119,7 +117,6 @@ TEST_F(Files_Before, EachOldFileIsHashedOnceAndItsDigestIsTheOldContents) {
         EXPECT_EQ(Disk.Bytes_Read(Safety_Copy_Name(Before_Folder + u"RENAMED.Exe")) +
                       Disk.Bytes_Read(Before_Folder + u"RENAMED.Exe"),
                   renamed.size());
-        Abandon_Transaction();
     }
 }
 
@@ -156,14 +153,15 @@ TEST_F(Files_Before, ARunThatEndsBeforeItsCopiesReadsTheOwedFilesAfter) {
     Update_Package.Target_Files[1] = Before_Folder + u"DATA.Ini";
     Update_Package.Target_Files[2] = Before_Folder + u"FREE.Txt";
     Update_Package.Copy_List = Before_Folder + u"DATA.Ini";
-    Note_Files_Before(Update_Package, Operator);
+    TFiles_Before before(Disk);
+    before.Note(Update_Package, Operator);
     // Only the file on no list so far; the copy's line is owed until the run ends.
     EXPECT_EQ(Lines_Before(), std::vector<std::u16string>{Line_Before(u"FREE.Txt", free)});
-    Note_Owed_Files_Before(Operator);
+    before.Note_Owed(Operator);
     EXPECT_EQ(Lines_Before(),
               (std::vector<std::u16string>{Line_Before(u"FREE.Txt", free), Line_Before(u"DATA.Ini", old)}));
     // Owed once: a second end notes nothing more.
-    Note_Owed_Files_Before(Operator);
+    before.Note_Owed(Operator);
     EXPECT_EQ(Lines_Before().size(), 2u);
 }
 

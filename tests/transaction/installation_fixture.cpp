@@ -72,18 +72,15 @@ unsigned TInstallation_Fixture::Files_Written() const {
 
 TInstallation_Fixture::TInstallation_Fixture(TPackage_Kind Kind) : m_Kind(Kind) {
     Current_Language = u'E';
-    Use_File_System(&Disk);
-    Use_Sequence_Store(&Sequences);
-    Set_Journal_Folder(Journal_Folder);
     Lay_Out_Old();
 }
 
 TInstallation_Fixture::~TInstallation_Fixture() {
-    Abandon_Transaction();
-    Use_File_System(nullptr);
-    Use_Sequence_Store(nullptr);
-    Set_Journal_Folder({});
     Target_Prompt = false;
+}
+
+TTransaction TInstallation_Fixture::New_Transaction() {
+    return TTransaction(Disk, Registration, Sequences, Journal_Folder);
 }
 
 void TInstallation_Fixture::Lay_Out_Old() {
@@ -145,25 +142,25 @@ bool TInstallation_Fixture::Install(std::vector<TCut> Cuts, bool* Installed) {
     TRecording_Operator recording;
     recording.Default_Answer = TAnswer::No;
     if (m_Kind == TPackage_Kind::Server) recording.Answers = {TAnswer::Yes};
+    // The installer's process ends with the run, and its transaction with it.
+    TTransaction transaction = New_Transaction();
     try {
         if (m_Kind == TPackage_Kind::Server) {
             Target_Prompt = true;
             std::u16string directory;
-            if (Settle_First_Target(recording, directory) != TAnswer::Yes) return true;
+            if (Settle_First_Target(Disk, recording, directory) != TAnswer::Yes) return true;
         }
         // Begun as the installation begins it, with the sequence its commit carries.
         const TUpdate_Package& package = Update_Package;
-        if (Begin_Transaction(package.Title, package.Rename_List, package.Copy_List, m_Run_Sequence) != 0) {
+        if (transaction.Begin(package.Title, package.Rename_List, package.Copy_List, m_Run_Sequence) != 0) {
             if (Installed) *Installed = false;
             return true;
         }
-        bool installed = Run_Installation(recording);
+        TInstallation_Run run(transaction);
+        bool installed = Run_Installation(run, recording);
         if (Installed) *Installed = installed;
-        // The installer's process ends with the run.
-        Abandon_Transaction();
         return true;
     } catch (const TProcess_End&) {
-        Abandon_Transaction();
         return false;
     }
 }
@@ -171,14 +168,13 @@ bool TInstallation_Fixture::Install(std::vector<TCut> Cuts, bool* Installed) {
 bool TInstallation_Fixture::Recover(std::vector<TCut> Cuts) {
     Disk.New_Process(std::move(Cuts));
     TRecording_Operator recording;
+    TTransaction transaction = New_Transaction();
     try {
         // As the start does: a registration whose journal is gone goes first.
-        Remove_Stale_Journal_Registrations();
-        Recover_Interrupted_Installation(recording);
-        Abandon_Transaction();
+        transaction.Remove_Stale_Journal_Registrations();
+        Recover_Interrupted_Installation(transaction, recording);
         return true;
     } catch (const TProcess_End&) {
-        Abandon_Transaction();
         return false;
     }
 }

@@ -7,6 +7,7 @@
 // installation and the start's recovery as the installer does, and ends them where a test says.
 #pragma once
 
+#include "setup/transaction/journal_registration.h"
 #include "setup/transaction/sequence_store.h"
 #include "setup/transaction/transaction.h"
 #include "tests/transaction/memory_file_system.h"
@@ -49,7 +50,12 @@ class TInstallation_Fixture {
     bool Recover(std::vector<TCut> Cuts = {});
     bool Journal_Exists() const;
 
+    // A new process's transaction over the disk, the registrations beside its journals and the
+    // store: what the installer makes at each start.
+    TTransaction New_Transaction();
+
     TMemory_File_System Disk;
+    TFile_Journal_Registration Registration{Disk};
     TMemory_Sequence_Store Sequences{Disk};
     static const std::u16string Journal_Folder;
     // The package's key id and sequence, and what the store holds once it is installed.

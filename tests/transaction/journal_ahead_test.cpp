@@ -2,10 +2,11 @@
 // file where a new one was to go, or removed one that was to be replaced): such a change
 // journals a line of its own, the batch's lines left are marked as never made, and an undo at
 // any cut of the run or of its recovery leaves the disk as it was before the run's first change
-// (with the other program's change); a commit leaves the new files. Until the mark is on the
-// disk, a new file's line says that the run may have made the file, and the undo removes it, as
-// a cut between any line and its change always did. An undo in the run marks the lines of
-// changes it never reached, whatever lies at their paths by then.
+// (with the other program's change); a commit leaves the new files. Before the mark is on the
+// disk too, a new file's line carries its contents' digest, so that a recovery never removes the
+// other program's file. An undo in the run marks the lines of changes it never reached, whatever
+// lies at their paths by then.
+#include "setup/transaction/journal.h"
 #include "setup/transaction/transaction.h"
 #include "tests/transaction/installation_fixture.h"
 
@@ -16,6 +17,10 @@
 namespace {
 
 using TTree = TMemory_File_System::TTree;
+
+std::span<const uint8_t> Bytes(std::string_view Text) {
+    return {reinterpret_cast<const uint8_t*>(Text.data()), Text.size()};
+}
 
 const std::u16string One = u"C:\\PRG\\ONE.Dll";
 const std::u16string Help = u"C:\\PRG\\HELP.Txt";
@@ -40,11 +45,13 @@ bool Meddled_Run(TInstallation_Fixture& Fixture, const TMeddle_Case& Case, bool 
                  std::vector<TCut> Cuts, bool& Meddled) {
     Fixture.Disk.New_Process(std::move(Cuts));
     Meddled = false;
+    TTransaction transaction = Fixture.New_Transaction();
     try {
-        if (Begin_Transaction(u"T", {}, {}) != 0) return true;
-        EXPECT_TRUE(Write_Ahead(Case.First));
-        EXPECT_TRUE(Write_Ahead(Two));
-        Flush_Ahead();
+        if (transaction.Begin(u"T", {}, {}) != 0) return true;
+        const std::string first = "first", second = "second";
+        EXPECT_TRUE(transaction.Write_Ahead(Case.First, Bytes(first)));
+        EXPECT_TRUE(transaction.Write_Ahead(Two, Bytes(second)));
+        transaction.Flush_Ahead();
         // Not the run's: neither counted nor cut.
         const unsigned operations = Fixture.Disk.Operations;
         std::vector<TCut> cuts = std::move(Fixture.Disk.Cuts);
@@ -53,20 +60,17 @@ bool Meddled_Run(TInstallation_Fixture& Fixture, const TMeddle_Case& Case, bool 
         Fixture.Disk.Cuts = std::move(cuts);
         Fixture.Disk.Operations = operations;
         Meddled = true;
-        const std::string first = "first", second = "second";
         uint32_t code = 0;
-        bool written = Transacted_Write(Case.First, reinterpret_cast<const uint8_t*>(first.data()),
-                                        first.size(), code) == TReplace_Outcome::Written &&
-                       Transacted_Write(Two, reinterpret_cast<const uint8_t*>(second.data()), second.size(),
-                                        code) == TReplace_Outcome::Written;
-        if (written && Commit && Commit_Transaction() == 0)
-            Finish_Transaction();
+        bool written = transaction.Write(Case.First, reinterpret_cast<const uint8_t*>(first.data()),
+                                         first.size(), code) == TReplace_Outcome::Written &&
+                       transaction.Write(Two, reinterpret_cast<const uint8_t*>(second.data()), second.size(),
+                                         code) == TReplace_Outcome::Written;
+        if (written && Commit && transaction.Commit() == 0)
+            transaction.Finish();
         else
-            Undo_Transaction();
-        Abandon_Transaction();
+            transaction.Undo();
         return true;
     } catch (const TProcess_End&) {
-        Abandon_Transaction();
         return false;
     }
 }
@@ -114,9 +118,7 @@ TEST(Journal_Ahead, AChangeThatFindsTheDiskChangedJournalsItsOwnLineAndEveryCutE
                     ASSERT_TRUE(fixture.Recover()) << where;
                     EXPECT_FALSE(fixture.Journal_Exists()) << where;
                     const TTree now = fixture.Disk.Tree();
-                    EXPECT_TRUE(now == (reached ? meddled : old) || (commit && now == installed) ||
-                                (reached && k <= marked && now == old))
-                        << where;
+                    EXPECT_TRUE(now == (reached ? meddled : old) || (commit && now == installed)) << where;
                 }
     }
 }
@@ -126,15 +128,86 @@ TEST(Journal_Ahead, AnUndoInTheRunLeavesWhatLiesWhereItsLinesWrittenAheadWereNev
     fixture.Disk.New_Process();
     TTree expected = fixture.Disk.Tree();
     expected[One] = "theirs";
-    ASSERT_EQ(Begin_Transaction(u"T", {}, {}), 0u);
-    ASSERT_TRUE(Write_Ahead(One));
-    ASSERT_TRUE(Write_Ahead(Help));
-    ASSERT_EQ(Flush_Ahead(), 0u);
+    TTransaction transaction = fixture.New_Transaction();
+    ASSERT_EQ(transaction.Begin(u"T", {}, {}), 0u);
+    ASSERT_TRUE(transaction.Write_Ahead(One, Bytes("one")));
+    ASSERT_TRUE(transaction.Write_Ahead(Help, Bytes("help")));
+    ASSERT_EQ(transaction.Flush_Ahead(), 0u);
     // The run fails before its first change; meanwhile another program makes ONE.Dll.
     fixture.Disk.Put_File(One, "theirs");
-    EXPECT_TRUE(Undo_Transaction().empty());
+    EXPECT_TRUE(transaction.Undo().empty());
     EXPECT_FALSE(fixture.Journal_Exists());
     EXPECT_EQ(fixture.Disk.Tree(), expected);
+}
+
+// The recovery of a run cut after its batch was on the disk, before its new file was made, when
+// somebody puts a file there before the next start: the undo removes a file at a new file's path
+// only when its contents have the digest its line carries, and names a file it leaves. A line
+// without a digest (an earlier version's journal) is undone as that version did: the run may
+// have made the file. A file that cannot be read is neither removed nor passed over: the journal
+// waits for the next start.
+TEST(Journal_Ahead, TheUndoRemovesANewFileOnlyWhenItsContentsAreTheRuns) {
+    struct Case {
+        const char* Name;
+        bool Digest;     // the line carries the contents' digest
+        const char* Put; // what lies at the path when the recovery comes
+        bool Unreadable; // its read fails
+        bool Removed, Named, Journal_Waits;
+    };
+    const Case cases[] = {
+        {"the run's own contents", true, "ours", false, true, false, false},
+        {"another's file", true, "theirs", false, false, true, false},
+        {"another's empty file", true, "", false, false, true, false},
+        {"a file that cannot be read", true, "theirs", true, false, false, true},
+        {"an earlier version's line without a digest", false, "theirs", false, true, false, false},
+    };
+    const std::u16string journal = TInstallation_Fixture::Journal_Folder + u"ParvelSetup.journal";
+    const TMac_Key key{1, 2, 3};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TInstallation_Fixture fixture(TPackage_Kind::Application);
+        fixture.Lay_Out_Old();
+        const TTree old = fixture.Disk.Tree();
+        TJournal_Chain chain(key, Hmac_Sha256);
+        std::string lines = Journal_Line({TJournal_Kind::Begin, u"T", u"2026-01-01 00:00:00", u"E"}, chain);
+        fixture.Disk.New_Process();
+        std::vector<TJournal_Entry> written;
+        {
+            TTransaction run = fixture.New_Transaction(); // only for the line's names and digest
+            ASSERT_EQ(run.Begin(u"T", {}, {}), 0u);
+            ASSERT_TRUE(run.Write_Ahead(One, Bytes("ours")));
+            ASSERT_EQ(run.Flush_Ahead(), 0u);
+            written = fixture.New_Transaction().Resume();
+        }
+        ASSERT_EQ(written.size(), 3u);
+        TJournal_Entry line = written[2];
+        ASSERT_EQ(line.Kind, TJournal_Kind::Created);
+        ASSERT_EQ(line.B.size(), 64u);
+        if (!c.Digest) line.B.clear();
+        lines += Journal_Line(line, chain);
+        fixture.Lay_Out_Old();
+        fixture.Disk.Put_File(journal, lines);
+        fixture.Disk.Put_File(journal + u".registration", std::string(key.begin(), key.end()));
+        fixture.Disk.Put_File(One, c.Put);
+        if (c.Unreadable) fixture.Disk.Read_Fails_From[One] = 0;
+        fixture.Disk.New_Process();
+        TTransaction recovery = fixture.New_Transaction();
+        ASSERT_EQ(recovery.Resume().size(), 2u);
+        const std::vector<TUndo_Step> steps = recovery.Undo();
+        TTree expected = old;
+        if (!c.Removed) expected[One] = c.Put;
+        if (c.Journal_Waits) {
+            ASSERT_EQ(steps.size(), 1u);
+            EXPECT_NE(steps[0].Code, 0u);
+            EXPECT_TRUE(fixture.Journal_Exists());
+            EXPECT_EQ(fixture.Disk.Tree().at(One), c.Put);
+        } else {
+            EXPECT_FALSE(fixture.Journal_Exists());
+            EXPECT_EQ(fixture.Disk.Tree(), expected);
+        }
+        EXPECT_EQ(recovery.Files_Not_The_Runs(),
+                  c.Named ? std::vector<std::u16string>{One} : std::vector<std::u16string>{});
+    }
 }
 
 } // namespace

@@ -43,10 +43,9 @@ class Journal_Lifecycle : public ::testing::Test {
     TRecovery Recover_Once() {
         Disk.New_Process();
         TRecording_Operator recording;
-        Remove_Stale_Journal_Registrations();
-        TRecovery recovery = Recover_Interrupted_Installation(recording);
-        Abandon_Transaction();
-        return recovery;
+        TTransaction transaction = Fixture.New_Transaction();
+        transaction.Remove_Stale_Journal_Registrations();
+        return Recover_Interrupted_Installation(transaction, recording);
     }
 };
 
@@ -85,11 +84,12 @@ TEST_F(Journal_Lifecycle, ARunBeginsOnlyWhereNoJournalAndNoRegistrationIs) {
 // holds the ended journal, and nothing is left once it lets go.
 TEST_F(Journal_Lifecycle, AReaderOfTheJournalNeitherKeepsItsNameNorStopsTheNextRun) {
     Disk.New_Process();
-    ASSERT_EQ(Begin_Transaction(u"T", {}, {}), 0u);
+    TTransaction transaction = Fixture.New_Transaction();
+    ASSERT_EQ(transaction.Begin(u"T", {}, {}), 0u);
     EXPECT_FALSE(Disk.Hold(Journal, false));
     ASSERT_TRUE(Disk.Hold(Journal, true));
-    ASSERT_EQ(Commit_Transaction(), 0u);
-    EXPECT_TRUE(Finish_Transaction().empty());
+    ASSERT_EQ(transaction.Commit(), 0u);
+    EXPECT_TRUE(transaction.Finish().empty());
     EXPECT_EQ(Disk.Kind_Of(Journal), TPath_Kind::None);
     EXPECT_FALSE(Disk.Has(Registration));
     EXPECT_TRUE(Installs());
@@ -107,20 +107,21 @@ TEST_F(Journal_Lifecycle, AJournalThatCannotBeRemovedIsEndedByTheNextStart) {
         SCOPED_TRACE(failing == 10 ? "every rename and the deletion fail" : "the deletion fails");
         Fixture.Lay_Out_Old();
         Disk.New_Process();
-        ASSERT_EQ(Begin_Transaction(u"T", {}, {}), 0u);
-        ASSERT_EQ(Commit_Transaction(), 0u);
+        TTransaction transaction = Fixture.New_Transaction();
+        ASSERT_EQ(transaction.Begin(u"T", {}, {}), 0u);
+        ASSERT_EQ(transaction.Commit(), 0u);
         const unsigned next = Disk.Operations + 1;
         for (unsigned k = 0; k < failing; ++k)
             Disk.Cuts.push_back({TCut_Kind::Fail, next + (failing == 10 ? k : 9)});
         if (failing == 1) Disk.Cuts = {{TCut_Kind::Fail, next + 1}};
-        const std::vector<TUndo_Step> left = Finish_Transaction();
+        const std::vector<TUndo_Step> left = transaction.Finish();
         if (failing == 10) {
             ASSERT_EQ(left.size(), 1u);
             EXPECT_EQ(left[0].Path, Journal);
             EXPECT_NE(left[0].Code, 0u);
             EXPECT_TRUE(Disk.Has(Journal));
             EXPECT_TRUE(Disk.Has(Registration));
-            EXPECT_TRUE(Journal_Left());
+            EXPECT_TRUE(transaction.Journal_Left());
             EXPECT_FALSE(Installs()); // no run begins while it is there
         } else {
             EXPECT_TRUE(left.empty());
@@ -164,7 +165,7 @@ TEST_F(Journal_Lifecycle, ARegisteredJournalThatCannotBeReadWholeIsDamagedAndWai
         ASSERT_EQ(Disk.Tree().size(), New.size() + 2); // the journal and its registration
         const TTree cut = Disk.Tree();
         c.Spoil();
-        std::optional<TJournal_Summary> summary = Unfinished_Journal();
+        std::optional<TJournal_Summary> summary = Fixture.New_Transaction().Unfinished_Journal();
         ASSERT_TRUE(summary);
         EXPECT_FALSE(summary->Foreign);
         EXPECT_FALSE(summary->Readable);
@@ -204,10 +205,10 @@ TEST_F(Journal_Lifecycle, EveryFailedOperationOfARecoveryIsTakenUpByTheNextStart
                     Disk.New_Process(cuts);
                     try {
                         TRecording_Operator recording;
-                        Recover_Interrupted_Installation(recording);
+                        TTransaction transaction = Fixture.New_Transaction();
+                        Recover_Interrupted_Installation(transaction, recording);
                     } catch (const TProcess_End&) {
                     }
-                    Abandon_Transaction();
                     ASSERT_TRUE(Fixture.Recover()) << where;
                     EXPECT_FALSE(Fixture.Journal_Exists()) << where;
                     const TTree now = Disk.Tree();
