@@ -1623,6 +1623,7 @@ scenario_record_under_link() {
 # The rollback guard knows the folder, however it is spelt: after sequence 500 into a folder,
 # sequence 400 of the same key is refused through ".\", "..\", a trailing dot, another case and a
 # second drive letter for it (made before the first installation: Wine names the deepest letter).
+# A stored folder's name is never resolved again: a link made later under it leads nowhere.
 scenario_rollback_spellings() {
     local d=$1 P spelling n=0
     P=$(win "$d")
@@ -1645,6 +1646,17 @@ file = #C:\\DORNE4\\DORNE.Exe | dorne.bin" || return 1
         expect_record "$d/older$n.log" "Signature: refused: it is older than the one installed (sequence 400, installed 500)"
     done
     rm -f "$WINEPREFIX/dosdevices/s:"
+    # A folder the guard once stored (600), removed and made again as a link to the live folder:
+    # its entry stays its own, and the live folder's newer package (550 after 500) installs.
+    put "$d/old/DORNE.Exe" "old dorne"
+    sign_package "$work/$d/dorne.TXE" 600
+    silent "$d" 0 "/SILENT /DIR=$P\\old\\ /LOG=$P\\old.log $P\\dorne.TXE" || return 1
+    rm -rf "$work/$d/old"
+    ln -s "$work/$d/srv" "$work/$d/old"
+    sign_package "$work/$d/dorne.TXE" 550
+    silent "$d" 0 "/SILENT /DIR=$P\\srv\\ /LOG=$P\\live.log $P\\dorne.TXE" ||
+        check_failed "the live folder's newer package was refused through a link under a stored name"
+    expect_content "$d/srv/DORNE.Exe" "new dorne"
 }
 
 # fnv_line KIND A B C: a journal line as anyone can write it with a checksum anyone can compute
