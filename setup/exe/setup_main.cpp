@@ -108,13 +108,16 @@ void Record_Waiting(const TCommand_Line& Line, TInstallation_Record& Record) {
                              u" s (/WAIT) for it to end");
 }
 
-// Step (4), first: an elevated run's own folder, where its lock lies, made or checked; what was
-// set aside or reset stands in the record (and so in the audit trail). A folder that cannot be
+// Step (4), first: an elevated run's own folder, where its lock lies, and its registry keys, made
+// or checked; what was set aside, reset or dropped stands in the record (and so in the audit trail). A folder that cannot be
 // used refuses the lock, whose line says why.
 void Note_Own_Folder(TInstallation_Record& Record) {
     if (!Running_Elevated()) return;
     for (const std::u16string& note : Own_Folder().Notes)
         Record.Line(u"Installer's folder", note);
+    for (TOwn_Key_Name key : {TOwn_Key_Name::Setup, TOwn_Key_Name::Journals, TOwn_Key_Name::Sequences})
+        for (const std::u16string& note : Own_Key(key).Notes)
+            Record.Line(u"Registry key", note);
 }
 
 // Step (4): the lock, waiting as /WAIT allows. Only a run that holds it goes on; the record names

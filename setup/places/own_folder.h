@@ -38,6 +38,26 @@ std::u16string Own_File_Path(const std::u16string& Name);
 TExact_File Open_Own_File(const std::u16string& Name, uint32_t Access, uint32_t Share,
                           TExact_Open How = TExact_Open::Create_Or_Open, void* Security = nullptr);
 
+// The installer's registry keys under HKLM\SOFTWARE\Parvel\Setup (the 32-bit view, which both
+// builds share): Setup itself, Journals (with the journals' keys below) and Installed sequences,
+// made with SYSTEM and Administrators only. One found with another owner, or with rights that let
+// anyone else write (Decide_Key), gets its owner and rights reset through the opened key, its
+// subkeys too (the audit trail's key aside), and what it held is not trusted: Distrusted, and a
+// record line (Note). A key below Setup is distrusted too when Setup was.
+enum class TOwn_Key_Name { Setup, Journals, Sequences };
+struct TOwn_Key {
+    bool Distrusted = false;
+    uint32_t Code = 0; // the system's, when it could not be made or reset in full
+    // What was found and done, one record line each: the key reset; below a distrusted Journals
+    // each registration marked doubtful (Key_Marked_Doubtful: its journal is never acted on),
+    // below a distrusted Installed sequences each value dropped.
+    std::vector<std::u16string> Notes;
+};
+// Windows, an elevated run's: checked at the first call, once per process.
+const TOwn_Key& Own_Key(TOwn_Key_Name Name);
+// A journal's registration key (below Journals, as named there) that was marked doubtful.
+bool Key_Marked_Doubtful(void* Registration_Key);
+
 // The UTC time as YYYYMMDDhhmmss: the stamp in the name of something set aside.
 std::u16string Utc_Stamp();
 

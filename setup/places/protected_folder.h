@@ -37,6 +37,19 @@ bool Owner_Is_Trusted(const std::string& Sid, const std::string& Running_User);
 // they make inside) open the folder at all? The owner is trusted too.
 bool Rights_Admit_Only_Trusted(const TFolder_Rights& Rights, const std::string& Running_User);
 
+// A registry key of the installer's own (HKLM\SOFTWARE\Parvel\Setup and those below it but the
+// audit trail's) as found: made with SYSTEM and Administrators only. What others could have written
+// there is not trusted.
+enum class TKey_Decision {
+    Keep, // a trusted owner, and nobody else may write, make subkeys or links, delete, change its
+          // rights or take it over
+    Reset // another owner, such rights for others, or none readable: owner and rights reset
+          // through the opened key, its subkeys too, and its contents not trusted
+};
+
+// Portable: what an elevated run does with such a key. Others may read it; Running_User as above.
+TKey_Decision Decide_Key(const TFolder_Rights& Rights, bool Rights_Read, const std::string& Running_User);
+
 // What a level of the installer's own folder (Parvel, Setup) was found to be when opened as itself.
 struct TLevel_Found {
     bool Exists = false;

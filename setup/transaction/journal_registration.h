@@ -22,6 +22,10 @@ uint32_t Register_Journal(TJournal_Owner Owner, const std::u16string& Path, cons
 // The key Path's journal was registered with; none when it was not (or cannot be read).
 std::optional<TMac_Key> Registered_Journal_Key(TJournal_Owner Owner, const std::u16string& Path);
 
+// Path's registration lay under a list that others could write (own_folder.h, Own_Key): its key
+// may be anybody's, so its journal is never acted on (the host's stand-in knows none).
+bool Registration_Doubtful(TJournal_Owner Owner, const std::u16string& Path);
+
 void Unregister_Journal(TJournal_Owner Owner, const std::u16string& Path);
 
 // Every registered journal's path (the host's stand-in knows only those in Folder).

@@ -33,6 +33,10 @@ std::optional<TMac_Key> Registered_Journal_Key(TJournal_Owner, const std::u16str
     return key;
 }
 
+bool Registration_Doubtful(TJournal_Owner, const std::u16string&) {
+    return false;
+}
+
 void Unregister_Journal(TJournal_Owner, const std::u16string& Path) {
     File_System().Delete(Path + Extension);
 }

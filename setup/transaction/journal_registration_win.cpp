@@ -1,5 +1,7 @@
 #include "setup/transaction/journal_registration.h"
 
+#include "setup/places/own_folder.h"
+
 #include "winui/unique_handle.h"
 #include "winui/wide_text.h"
 
@@ -41,6 +43,8 @@ Registry_Key Open_List(TJournal_Owner Owner, REGSAM Access) {
 } // namespace
 
 uint32_t Register_Journal(TJournal_Owner Owner, const std::u16string& Path, const TMac_Key& Key) {
+    // The machine's list made with its rights, or set right, before anything goes in.
+    if (Owner == TJournal_Owner::Machine) Own_Key(TOwn_Key_Name::Journals);
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (Owner == TJournal_Owner::Machine && !ConvertStringSecurityDescriptorToSecurityDescriptorW(
                                                 List_Rights, SDDL_REVISION_1, &descriptor, nullptr))
@@ -76,6 +80,18 @@ uint32_t Register_Journal(TJournal_Owner Owner, const std::u16string& Path, cons
         RegDeleteKeyW(list.Get(), Wide(Name_Of(Path)));
     }
     return static_cast<uint32_t>(code);
+}
+
+bool Registration_Doubtful(TJournal_Owner Owner, const std::u16string& Path) {
+    if (Owner != TJournal_Owner::Machine) return false;
+    Own_Key(TOwn_Key_Name::Journals);
+    Registry_Key list = Open_List(Owner, KEY_ENUMERATE_SUB_KEYS);
+    HKEY opened = nullptr;
+    if (!list.Valid() ||
+        RegOpenKeyExW(list.Get(), Wide(Name_Of(Path)), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
+        return false;
+    Registry_Key entry(opened);
+    return Key_Marked_Doubtful(entry.Get());
 }
 
 std::optional<TMac_Key> Registered_Journal_Key(TJournal_Owner Owner, const std::u16string& Path) {

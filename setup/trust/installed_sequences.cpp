@@ -1,6 +1,7 @@
 #include "setup/trust/installed_sequences.h"
 
 #include "setup/places/exact_file.h"
+#include "setup/places/own_folder.h"
 #include "setup/transaction/transaction.h"
 #include "winui/unique_handle.h"
 #include "winui/wide_text.h"
@@ -22,7 +23,10 @@ std::u16string Key_Path(std::string_view Key_Id) {
 // An elevated run's store is the machine's; an unelevated run's is the user's own hive, which a
 // standard user can write (and the machine's not), beside its journal (setup_places.h).
 HKEY Store_Root() {
-    return Journal_Owner() == TJournal_Owner::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    if (Journal_Owner() != TJournal_Owner::Machine) return HKEY_CURRENT_USER;
+    // Made with its rights, or set right with what others could have stored in it dropped.
+    Own_Key(TOwn_Key_Name::Sequences);
+    return HKEY_LOCAL_MACHINE;
 }
 
 // Windows compares paths without regard to case: C:\RQ5\ and c:\rq5\ are one directory.
