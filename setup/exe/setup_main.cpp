@@ -19,6 +19,7 @@
 #include "setup/places/setup_places.h"
 #include "setup/installation/installation_plan.h"
 #include "setup/trust/package_file.h"
+#include "setup/transaction/journal_registration.h"
 #include "setup/transaction/transaction.h"
 #include "setup/installation/verification.h"
 #include "setup/places/own_folder.h"
@@ -33,6 +34,7 @@
 #include "tools/dates/date_format.h"
 #include "tools/dialogs/message_dialogs.h"
 #include "tools/dialogs/tools_form.h"
+#include "tools/files/file_helpers.h"
 #include "tools/texts/error_proc.h"
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
@@ -206,6 +208,41 @@ bool Leave_Foreign_Journal(const TJournal_Summary& Journal, const TCommand_Line&
     return aside_or_verifying;
 }
 
+// Step (5), last: the folder where earlier versions kept their journal, taken up once and only as
+// the registry says: a journal registered there is finished or undone as any other, and only when
+// that folder is an administrator's (Earlier_Folder_Refusal). The mark in HKLM keeps every later
+// run out of it, so that a <ProgramData>\Parvel that a user makes later is never opened.
+std::optional<TExit_Code> Carry_Over_Earlier_Folder(const TCommand_Line& Line, TInstallation_Record& Record) {
+    if (!Running_Elevated() || Earlier_Folder_Carried_Over()) return std::nullopt;
+    const std::u16string earlier = Earlier_Machine_Setup_Folder();
+    bool registered = false;
+    for (const std::u16string& path : Registered_Journals(TJournal_Owner::Machine, earlier))
+        registered = registered || (!earlier.empty() && path.size() > earlier.size() &&
+                                    Same_Path(path.substr(0, earlier.size()), earlier));
+    if (registered) {
+        const std::u16string refusal = Earlier_Folder_Refusal();
+        if (!refusal.empty()) {
+            Record.Line(u"Earlier folder", earlier + u": a journal is registered there, but " + refusal +
+                                               u"; not opened");
+        } else {
+            Record.Line(u"Earlier folder", earlier + u": an earlier version's journal is registered there; "
+                                                     u"taken up once");
+            Set_Journal_Folder(earlier);
+            std::optional<TJournal_Summary> journal = Unfinished_Journal();
+            const bool recovered = !journal || journal->Foreign || Recover_At_Start(Line) != Exit_Not_Restored;
+            Set_Journal_Folder(u"");
+            if (!recovered) {
+                Record.Line(u"Interrupted installation", u"could not be completed: see the block before");
+                return Exit_Not_Restored;
+            }
+        }
+    }
+    if (const uint32_t code = Mark_Earlier_Folder_Carried_Over())
+        Record.Line(u"Earlier folder", earlier + u": its carry-over cannot be marked (system error " +
+                                           Decimal_Text(code) + u"); looked at again by the next run");
+    return std::nullopt;
+}
+
 // Step (5): an interrupted installation. A verifying run only reports that its journal waits (and
 // answers 9 unless the journal holds its commit); any other run undoes or finishes it first, in a
 // block of its own that lands before this run's.
@@ -236,7 +273,7 @@ std::optional<TExit_Code> Look_At_Interrupted_Installation(const TCommand_Line& 
         Record.Line(u"Interrupted installation", u"could not be completed: see the block before");
         return Exit_Not_Restored;
     }
-    return std::nullopt;
+    return Carry_Over_Earlier_Folder(Line, Record);
 }
 
 // Step (6), for the window and the unattended run alike: the package file, read completely.

@@ -1,4 +1,4 @@
-// The computer's audit trail (<ProgramData>\Parvel\Setup\ParvelSetup.log): every run appends its
+// The computer's audit trail (<Program Files (x86)>\Parvel Setup\ParvelSetup.log): every run appends its
 // block, the unelevated runs of standard users too, but only SYSTEM and Administrators may rewrite
 // or delete it. A file found there that somebody else owns is not the installer's trail: it is
 // renamed aside, like a foreign journal, and a new one begun.

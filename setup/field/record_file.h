@@ -10,10 +10,11 @@
 #include <string>
 #include <string_view>
 
-// %TEMP%\ParvelSetup.log.
+// %TEMP%\ParvelSetup.log; SYSTEM's: ParvelSetup-system.log in the installer's own folder
+// (Default_Record_In_Own_Folder), never C:\Windows\Temp. Empty when that folder is not known.
 std::u16string Default_Record_Path();
 
-// <ProgramData>\Parvel\Setup\ParvelSetup.log (the system's known folder): every run's block,
+// <Program Files (x86)>\Parvel Setup\ParvelSetup.log (the system's known folder): every run's block,
 // whoever ran it; empty when the folder is not known.
 inline constexpr const char16_t* Audit_Trail_Name = u"ParvelSetup.log";
 std::u16string Audit_Trail_Path();

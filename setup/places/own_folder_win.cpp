@@ -195,12 +195,14 @@ std::vector<File_Handle>& Held_Levels() {
 
 TOwn_Folder Prepare() {
     TOwn_Folder folder;
-    const std::u16string base = Machine_Data_Base();
+    const std::u16string base = Machine_Setup_Base();
     folder.Path = Machine_Setup_Folder();
     if (base.empty()) {
-        folder.Refusal = u"the system's folder for program data is not known";
+        folder.Refusal = u"the system's folder for 32-bit programs is not known";
         return folder;
     }
+    // The one level below the system's folder, as Machine_Setup_Folder names it.
+    const std::u16string own_level = folder.Path.substr(base.size(), folder.Path.size() - base.size() - 1);
     uint32_t error = 0;
     folder.Expected = Folder_Final_Path(base, error);
     while (folder.Expected.size() > 3 && folder.Expected.back() == u'\\')
@@ -210,7 +212,7 @@ TOwn_Folder Prepare() {
         return folder;
     }
     if (!Running_Elevated()) {
-        folder.Expected += u"\\Parvel\\Setup";
+        folder.Expected += u"\\" + own_level;
         return folder;
     }
     const TAdministrators_Rights switched_on;
@@ -218,10 +220,10 @@ TOwn_Folder Prepare() {
     TDescriptor rights;
     SECURITY_ATTRIBUTES made_with{sizeof made_with, rights.Descriptor, FALSE};
     std::u16string level = base;
-    for (const char16_t* name : {u"Parvel", u"Setup"}) {
+    for (const std::u16string& name : {own_level}) {
         if (level.back() != u'\\') level += u'\\';
         level += name;
-        folder.Expected += u"\\" + std::u16string(name);
+        folder.Expected += u"\\" + name;
         File_Handle handle = Open_Level(level, Looking_Access, All_Sharing, error);
         if (error != 0) {
             folder.Refusal = level + u" cannot be opened (" + Code_Text(error) + u")";
@@ -362,7 +364,12 @@ TOwn_Key Prepare_Key(const std::u16string& Sub) {
         return outcome;
     }
     winui::Registry_Key key(created);
-    if (disposition == REG_CREATED_NEW_KEY) return outcome;
+    // Made now, so nobody else's: its rights are set through the handle as well (Wine makes a key
+    // with rights of its own, whatever it is given).
+    if (disposition == REG_CREATED_NEW_KEY) {
+        outcome.Code = Reset_Rights(key.Get(), rights, SE_REGISTRY_KEY);
+        return outcome;
+    }
     TFolder_Rights found;
     const bool read = Read_Rights(key.Get(), found, SE_REGISTRY_KEY);
     if (Decide_Key(found, read, Running_User_Sid()) == TKey_Decision::Keep) return outcome;
@@ -433,6 +440,65 @@ const TOwn_Key& Own_Key(TOwn_Key_Name Name) {
         ready = true;
     }
     return key;
+}
+
+std::u16string Earlier_Folder_Refusal() {
+    const std::u16string folder = Earlier_Machine_Setup_Folder();
+    if (folder.empty()) return u"the system's folder for program data is not known";
+    const std::u16string setup = folder.substr(0, folder.size() - 1);
+    const std::u16string parvel = setup.substr(0, setup.find_last_of(u'\\'));
+    uint32_t error = 0;
+    std::u16string expected = Folder_Final_Path(parvel.substr(0, parvel.find_last_of(u'\\') + 1), error);
+    while (expected.size() > 3 && expected.back() == u'\\')
+        expected.pop_back();
+    if (expected.empty()) return u"its base cannot be opened (" + Code_Text(error) + u")";
+    const std::string running_user = Running_User_Sid();
+    for (const std::u16string& level : {parvel, setup}) {
+        expected += level.substr(level.find_last_of(u'\\'));
+        // Looked at only: nothing that could meet a run's handle, nothing changed.
+        File_Handle handle = Open_Level(level, READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE, All_Sharing, error);
+        if (!handle.Valid()) return level + (error ? u" cannot be opened (" + Code_Text(error) + u")" : u" is missing");
+        TLevel_Found found;
+        found.Exists = true;
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!GetFileInformationByHandle(handle.Get(), &information))
+            return level + u" cannot be read (" + Code_Text(GetLastError()) + u")";
+        found.Reparse_Point = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        found.Folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        found.Rights_Read = Read_Rights(handle.Get(), found.Rights);
+        if (!Earlier_Level_Usable(found, running_user) || !Same_Path(Final_Path_Of(handle.Get()), expected))
+            return level + u" is " + (found.Rights_Read ? Foreign_Cause(found) : u"of an owner that cannot be read") +
+                   u", or leads elsewhere";
+    }
+    return {};
+}
+
+namespace {
+
+constexpr const wchar_t* Carried_Over_Value = L"Earlier folder carried over";
+
+} // namespace
+
+bool Earlier_Folder_Carried_Over() {
+    // A mark that others could have written counts for nothing.
+    if (Own_Key(TOwn_Key_Name::Setup).Distrusted) return false;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Own_Keys, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
+        return false;
+    winui::Registry_Key key(opened);
+    return RegQueryValueExW(key.Get(), Carried_Over_Value, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+uint32_t Mark_Earlier_Folder_Carried_Over() {
+    Own_Key(TOwn_Key_Name::Setup);
+    HKEY opened = nullptr;
+    LONG code = RegOpenKeyExW(HKEY_LOCAL_MACHINE, Own_Keys, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, &opened);
+    if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
+    winui::Registry_Key key(opened);
+    const std::u16string stamp = Utc_Stamp();
+    return static_cast<uint32_t>(RegSetValueExW(key.Get(), Carried_Over_Value, 0, REG_SZ,
+                                                reinterpret_cast<const BYTE*>(stamp.c_str()),
+                                                static_cast<DWORD>((stamp.size() + 1) * sizeof(char16_t))));
 }
 
 bool Key_Marked_Doubtful(void* Registration_Key) {

@@ -64,3 +64,8 @@ TLevel_Decision Decide_Level(const TLevel_Found& Level, const std::string& Runni
 bool Rights_Are_Trusted(const TFolder_Rights& Rights, const std::string& Running_User) {
     return Only_Trusted_Write(Rights, Running_User, Dangerous_Rights);
 }
+
+bool Earlier_Level_Usable(const TLevel_Found& Level, const std::string& Running_User) {
+    return Level.Exists && Level.Folder && !Level.Reparse_Point && Level.Rights_Read &&
+           Owner_Is_Trusted(Level.Rights.Owner, Running_User);
+}

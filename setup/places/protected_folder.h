@@ -71,6 +71,12 @@ enum class TLevel_Decision {
 // which is why that user stays trusted.
 TLevel_Decision Decide_Level(const TLevel_Found& Level, const std::string& Running_User);
 
+// Portable: may the folder where earlier versions kept their journal (<ProgramData>\Parvel and its
+// Setup, as found) be opened to take up what the registry says waits there? Only a folder, not a
+// link, whose owner is trusted (SYSTEM or Administrators; Running_User as above): anyone may make
+// <ProgramData>\Parvel first, and what they make is never opened, made, reset or set aside.
+bool Earlier_Level_Usable(const TLevel_Found& Level, const std::string& Running_User);
+
 enum class TFolder_State {
     Ready,      // made or found with trusted rights, and its final path is the one asked for
     Taken_Over, // found with rights that let others write: owner and rights were reset

@@ -7,7 +7,6 @@
 
 #include <windows.h>
 
-#include <sddl.h>
 
 namespace {
 
@@ -15,8 +14,6 @@ using winui::Registry_Key;
 using winui::Wide;
 
 constexpr const wchar_t* List_Key = L"SOFTWARE\\Parvel\\Setup\\Journals";
-// SYSTEM and Administrators only, also for every registration below.
-constexpr const wchar_t* List_Rights = L"D:P(A;OICI;KA;;;SY)(A;OICI;KA;;;BA)";
 
 HKEY Root(TJournal_Owner Owner) {
     return Owner == TJournal_Owner::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
@@ -43,23 +40,14 @@ Registry_Key Open_List(TJournal_Owner Owner, REGSAM Access) {
 } // namespace
 
 uint32_t Register_Journal(TJournal_Owner Owner, const std::u16string& Path, const TMac_Key& Key) {
-    // The machine's list made with its rights, or set right, before anything goes in.
+    // The machine's list made with its rights, or set right, before anything goes in; the
+    // registrations below inherit them.
     if (Owner == TJournal_Owner::Machine) Own_Key(TOwn_Key_Name::Journals);
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (Owner == TJournal_Owner::Machine && !ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                                                List_Rights, SDDL_REVISION_1, &descriptor, nullptr))
-        return GetLastError();
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
     HKEY created = nullptr;
     LONG code = RegCreateKeyExW(Root(Owner), List_Key, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS | WRITE_DAC | KEY_WOW64_32KEY,
-                                descriptor ? &attributes : nullptr, &created, nullptr);
+                                KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_32KEY, nullptr, &created,
+                                nullptr);
     Registry_Key list(code == ERROR_SUCCESS ? created : nullptr);
-    // A list made before, by whatever means, gets the rights again.
-    if (list.Valid() && descriptor)
-        RegSetKeySecurity(list.Get(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                          descriptor);
-    if (descriptor) LocalFree(descriptor);
     if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
     HKEY entry_key = nullptr;
     DWORD disposition = 0;

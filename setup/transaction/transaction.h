@@ -45,7 +45,7 @@ bool Transaction_Open();
 // True once the open journal holds its commit: the run can only be finished, not undone.
 bool Transaction_Committed();
 
-// <ProgramData>\Parvel\Setup\ for an elevated run: machine-wide, not beside the exe (which may lie
+// <Program Files (x86)>\Parvel Setup\ for an elevated run: machine-wide, not beside the exe (which may lie
 // on read-only media or a share); an unelevated run's in the user's own places (setup_places.h).
 // Set_Journal_Folder puts it elsewhere (tests).
 std::u16string Journal_Folder();

@@ -194,4 +194,42 @@ TEST(Protected_Folder, WhatARunDoesWithARegistryKeyOfItsOwn) {
     EXPECT_EQ(Decide_Key(with({true, Running_User, Key_All}, Running_User), true, ""), TKey_Decision::Reset);
 }
 
+// Whether a run opens the folder where earlier versions kept their journal (each level of
+// <ProgramData>\Parvel\Setup as found), to take up once what the registry says waits there. It
+// never makes, resets or sets aside anything there. Wine shows every owner as the running user
+// and opens a link as its target (so a link there is refused by its final path under Wine): the
+// owners and the link's own attributes are shown only here.
+TEST(Protected_Folder, TheEarlierFolderIsOpenedOnlyWhenAnAdministratorMadeIt) {
+    auto level = [](std::string Owner) {
+        TLevel_Found found;
+        found.Exists = true;
+        found.Rights = {std::move(Owner), true, {{true, Users, 0x6, true}}};
+        return found;
+    };
+    TLevel_Found link = level(Administrators);
+    link.Reparse_Point = true;
+    TLevel_Found file = level(Administrators);
+    file.Folder = false;
+    TLevel_Found unreadable = level(Administrators);
+    unreadable.Rights_Read = false;
+    struct Case {
+        const char* What;
+        TLevel_Found Level;
+        bool Usable;
+    };
+    for (const Case& c : {
+             Case{"made by an earlier version (Administrators), Users may add files", level(Administrators), true},
+             Case{"made by SYSTEM", level(System), true},
+             Case{"owned by the running elevated user (as Wine shows it)", level(Running_User), true},
+             Case{"made by a user before the first installation", level(Other_User), false},
+             Case{"owned by Users", level(Users), false},
+             Case{"missing", TLevel_Found{}, false},
+             Case{"a link or a junction", link, false},
+             Case{"a file in its place", file, false},
+             Case{"owner unreadable", unreadable, false},
+         }) {
+        EXPECT_EQ(Earlier_Level_Usable(c.Level, Running_User), c.Usable) << c.What;
+    }
+}
+
 } // namespace
