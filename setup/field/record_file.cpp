@@ -40,6 +40,9 @@ std::string Line_About(std::u16string_view Label, const std::u16string& Path, co
 } // namespace
 
 std::u16string Default_Record_Path() {
+    // SYSTEM's %TEMP% is C:\Windows\Temp, shared with every user.
+    static const bool system = Default_Record_In_Own_Folder(Running_User_Sid());
+    if (system) return Own_File_Path(u"ParvelSetup-system.log");
     wchar_t folder[MAX_PATH + 1] = {};
     DWORD length = GetTempPathW(MAX_PATH + 1, folder);
     std::u16string path(reinterpret_cast<const char16_t*>(folder), length <= MAX_PATH ? length : 0);
