@@ -402,6 +402,10 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (!Take_Lock(lock, line, record))
         return lock.State() == TLock_State::Held_By_Another_Run ? finish(Exit_Already_Running)
                                                                 : finish(Exit_Failed, u"the lock could not be taken");
+    // (5), first: the earlier versions' trail, before this run's first block goes to the trail.
+    if (Running_Elevated())
+        if (const std::u16string moved = Move_Earlier_Audit_Trail(); !moved.empty())
+            record.Line(u"Audit trail", moved);
     std::optional<TExit_Code> interrupted; // (5)
     try {
         interrupted = Look_At_Interrupted_Installation(line, record);

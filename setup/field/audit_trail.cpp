@@ -22,9 +22,7 @@ namespace {
 using winui::File_Handle;
 using winui::Wide;
 
-// SYSTEM and Administrators everything; Users read and append (FILE_GENERIC_READ | FILE_APPEND_DATA),
-// never write in place, change or delete.
-constexpr const wchar_t* Trail_Rights = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x12008d;;;BU)";
+constexpr const wchar_t* Trail_Rights = Audit_Trail_Rights;
 
 } // namespace
 

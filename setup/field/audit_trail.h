@@ -17,6 +17,10 @@ struct TAudit_Trail_Check {
     bool Foreign = false;
 };
 
+// The trail's rights: SYSTEM and Administrators everything; Users read and append
+// (FILE_GENERIC_READ | FILE_APPEND_DATA), never write in place, change or delete.
+inline constexpr const wchar_t* Audit_Trail_Rights = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x12008d;;;BU)";
+
 // Makes the trail at Path with its rights when missing, or checks its owner when found (an
 // elevated run only: only it can make or reset those rights).
 TAudit_Trail_Check Prepare_Audit_Trail(const std::u16string& Path);

@@ -12,7 +12,7 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     handler_errors old_lock_name verify_interrupted all_or_nothing signed_good signed_refusals signed_rollback unsigned_ask
     keyless planted_dlls record_links record_under_link rollback_spellings planted_journals planted_journal_folder
     unelevated_journal journal_held_foreign journal_read_during_run
-    package_read_once rollback_after_commit unelevated_rollback rotation_rollback audit_trail earlier_journal)
+    package_read_once rollback_after_commit unelevated_rollback rotation_rollback audit_trail earlier_journal earlier_trail)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -1786,6 +1786,26 @@ scenario_earlier_journal() {
     "$PARVEL_WINE" reg query 'HKLM\Software\Parvel\Setup' /v 'Earlier folder carried over' /reg:32 >/dev/null 2>&1 ||
         check_failed "the carry-over is not marked"
     rmdir "$earlier" 2>/dev/null || true
+}
+
+# The audit trail that earlier versions kept in %ProgramData%\Parvel\Setup (here a sealed trail put
+# there, under the same audit key and tail): the first run of this version moves it into its own
+# folder as its trail, and /AUDIT follows the chain across the move (0).
+scenario_earlier_trail() {
+    local d=$1 P setup earlier="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
+    P=$(win "$d")
+    setup=$(parvel_own_dir)
+    rm -f "$setup/ParvelSetup.log" "$setup/ParvelSetup.pending" "$setup"/ParvelSetup.log.*
+    "$PARVEL_WINE" reg delete 'HKLM\Software\Parvel\Setup\Audit' /f /reg:32 >/dev/null 2>&1 || true
+    silent_package "$d" || return 1
+    silent "$d" 0 "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return 1
+    mkdir -p "$earlier"
+    mv "$setup/ParvelSetup.log" "$earlier/" || { check_failed "no trail was written"; return 0; }
+    silent "$d" 0 "/VERIFY /LOG=$P\\moved.log $P\\full.TXE" || return 1
+    expect_record "$d/moved.log" "Audit trail: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log: an earlier version's trail, moved here as $OWN_FOLDER\\ParvelSetup.log"
+    [ ! -e "$earlier/ParvelSetup.log" ] || check_failed "the earlier trail stayed"
+    silent "$d" 0 "/AUDIT /LOG=$P\\audit.log" || return 1
+    expect_record "$d/audit.log" "Exit code: 0"
 }
 
 # A standard user's run (unelevated) keeps its sequences in the user's own hive: another of its
