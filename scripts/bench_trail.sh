@@ -53,14 +53,14 @@ install_fresh() {
 # Both prefixes hold a trail of their own: one sealed block each, the mark written.
 for p in empty long; do
     WINEPREFIX="$work/prefix-$p" "$PARVEL_WINE" reg delete "$audit_key" /f /reg:32 >/dev/null 2>&1 || true
-    rm -f "$work/prefix-$p/drive_c/ProgramData/Parvel/Setup/"ParvelSetup.*
+    rm -f "$(WINEPREFIX="$work/prefix-$p" parvel_own_dir)/"ParvelSetup.*
     timed_run "$p" /SILENT /NOSUCHSWITCH >/dev/null
 done
 
 # The long trail: blocks up to 10,000, sealed with the prefix's key after its tail.
 value() { WINEPREFIX="$work/prefix-long" "$PARVEL_WINE" reg query "$audit_key" /v "$1" /reg:32 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n {print $3}'; }
 read -r tail_hex mark_hex < <(echo "$(value Tail) $(value Trail)")
-new_values=$(python3 - "$work/prefix-long/drive_c/ProgramData/Parvel/Setup/ParvelSetup.log" "$(value Key)" "$tail_hex" "$mark_hex" <<'PY'
+new_values=$(python3 - "$(WINEPREFIX="$work/prefix-long" parvel_own_dir)/ParvelSetup.log" "$(value Key)" "$tail_hex" "$mark_hex" <<'PY'
 import hashlib, hmac, sys
 path, key, tail, mark = sys.argv[1], bytes.fromhex(sys.argv[2]), bytes.fromhex(sys.argv[3]), bytes.fromhex(sys.argv[4]).decode()
 key_id = hmac.new(key, b'Parvel Setup audit key', hashlib.sha256).hexdigest()[:16]
@@ -82,7 +82,7 @@ PY
 read -r tail_hex mark_hex <<<"$new_values"
 WINEPREFIX="$work/prefix-long" "$PARVEL_WINE" reg add "$audit_key" /v Tail /t REG_BINARY /d "$tail_hex" /f /reg:32 >/dev/null
 WINEPREFIX="$work/prefix-long" "$PARVEL_WINE" reg add "$audit_key" /v Trail /t REG_BINARY /d "$mark_hex" /f /reg:32 >/dev/null
-echo "long trail: $(stat -c %s "$work/prefix-long/drive_c/ProgramData/Parvel/Setup/ParvelSetup.log") bytes, 10,000 sealed blocks"
+echo "long trail: $(stat -c %s "$(WINEPREFIX="$work/prefix-long" parvel_own_dir)/ParvelSetup.log") bytes, 10,000 sealed blocks"
 
 # Warm-up, then interleaved rounds.
 for p in empty long; do install_fresh "$p" >/dev/null; timed_run "$p" /SILENT /NOSUCHSWITCH >/dev/null; done

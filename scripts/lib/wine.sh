@@ -193,3 +193,12 @@ parvel_release_display() {
         PARVEL_DISPLAY_LOCK=
     fi
 }
+
+# The installer's own folder (an elevated run's journal, lock and audit trail) as Windows names it,
+# for the end-to-end and fault suites; parvel_own_dir: the same on the Linux side of $WINEPREFIX.
+# Matched as a fixed string, never as a pattern ("(x86)").
+OWN_FOLDER='C:\Program Files (x86)\Parvel Setup'
+parvel_own_dir() {
+    local relative=${OWN_FOLDER#C:\\}
+    printf '%s/drive_c/%s' "$WINEPREFIX" "${relative//\\//}"
+}

@@ -19,6 +19,7 @@
 #include "setup/places/setup_places.h"
 #include "setup/installation/installation_plan.h"
 #include "setup/trust/package_file.h"
+#include "setup/transaction/journal_registration.h"
 #include "setup/transaction/transaction.h"
 #include "setup/installation/verification.h"
 #include "setup/places/own_folder.h"
@@ -33,6 +34,7 @@
 #include "tools/dates/date_format.h"
 #include "tools/dialogs/message_dialogs.h"
 #include "tools/dialogs/tools_form.h"
+#include "tools/files/file_helpers.h"
 #include "tools/texts/error_proc.h"
 #include "tools/texts/language_text.h"
 #include "tools/texts/number_text.h"
@@ -108,13 +110,16 @@ void Record_Waiting(const TCommand_Line& Line, TInstallation_Record& Record) {
                              u" s (/WAIT) for it to end");
 }
 
-// Step (4), first: an elevated run's own folder, where its lock lies, made or checked; what was
-// set aside or reset stands in the record (and so in the audit trail). A folder that cannot be
+// Step (4), first: an elevated run's own folder, where its lock lies, and its registry keys, made
+// or checked; what was set aside, reset or dropped stands in the record (and so in the audit trail). A folder that cannot be
 // used refuses the lock, whose line says why.
 void Note_Own_Folder(TInstallation_Record& Record) {
     if (!Running_Elevated()) return;
     for (const std::u16string& note : Own_Folder().Notes)
         Record.Line(u"Installer's folder", note);
+    for (TOwn_Key_Name key : {TOwn_Key_Name::Setup, TOwn_Key_Name::Journals, TOwn_Key_Name::Sequences})
+        for (const std::u16string& note : Own_Key(key).Notes)
+            Record.Line(u"Registry key", note);
 }
 
 // Step (4): the lock, waiting as /WAIT allows. Only a run that holds it goes on; the record names
@@ -203,6 +208,42 @@ bool Leave_Foreign_Journal(TTransaction& Transaction, const TJournal_Summary& Jo
     return aside_or_verifying;
 }
 
+// Step (5), last: the folder where earlier versions kept their journal, taken up once and only as
+// the registry says: a journal registered there is finished or undone as any other, and only when
+// that folder is an administrator's (Earlier_Folder_Refusal). The mark in HKLM keeps every later
+// run out of it, so that a <ProgramData>\Parvel that a user makes later is never opened.
+std::optional<TExit_Code> Carry_Over_Earlier_Folder(const TCommand_Line& Line, TInstallation_Record& Record) {
+    if (!Running_Elevated() || Earlier_Folder_Carried_Over()) return std::nullopt;
+    const std::u16string earlier = Earlier_Machine_Setup_Folder();
+    bool registered = false;
+    for (const std::u16string& path : Platform_Journal_Registration().Registered(TJournal_Owner::Machine, earlier))
+        registered = registered || (!earlier.empty() && path.size() > earlier.size() &&
+                                    Same_Path(path.substr(0, earlier.size()), earlier));
+    if (registered) {
+        const std::u16string refusal = Earlier_Folder_Refusal();
+        if (!refusal.empty()) {
+            Record.Line(u"Earlier folder", earlier + u": a journal is registered there, but " + refusal +
+                                               u"; not opened");
+        } else {
+            Record.Line(u"Earlier folder", earlier + u": an earlier version's journal is registered there; "
+                                                     u"taken up once");
+            // That folder's own transaction, apart from the run's.
+            TTransaction earlier_transaction = Installer_Transaction(earlier);
+            std::optional<TJournal_Summary> journal = earlier_transaction.Unfinished_Journal();
+            const bool recovered =
+                !journal || journal->Foreign || Recover_At_Start(Line, earlier) != Exit_Not_Restored;
+            if (!recovered) {
+                Record.Line(u"Interrupted installation", u"could not be completed: see the block before");
+                return Exit_Not_Restored;
+            }
+        }
+    }
+    if (const uint32_t code = Mark_Earlier_Folder_Carried_Over())
+        Record.Line(u"Earlier folder", earlier + u": its carry-over cannot be marked (system error " +
+                                           Decimal_Text(code) + u"); looked at again by the next run");
+    return std::nullopt;
+}
+
 // Step (5): an interrupted installation. A verifying run only reports that its journal waits (and
 // answers 9 unless the journal holds its commit); any other run undoes or finishes it first, in a
 // block of its own that lands before this run's.
@@ -233,7 +274,7 @@ std::optional<TExit_Code> Look_At_Interrupted_Installation(TTransaction& Transac
         Record.Line(u"Interrupted installation", u"could not be completed: see the block before");
         return Exit_Not_Restored;
     }
-    return std::nullopt;
+    return Carry_Over_Earlier_Folder(Line, Record);
 }
 
 // Step (6), for the window and the unattended run alike: the package file, read completely.
@@ -362,6 +403,11 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (!Take_Lock(lock, line, record))
         return lock.State() == TLock_State::Held_By_Another_Run ? finish(Exit_Already_Running)
                                                                 : finish(Exit_Failed, u"the lock could not be taken");
+    // (5), first: the earlier versions' trail, before this run's first block goes to the trail.
+    if (Running_Elevated())
+        if (const std::u16string moved = Move_Earlier_Audit_Trail(); !moved.empty())
+            record.Line(u"Audit trail", moved);
+
     // The run's transaction, held here above every handler of the run's failures, which undo it;
     // a crash's exit code asks it whether its journal is open.
     TTransaction transaction = Installer_Transaction();

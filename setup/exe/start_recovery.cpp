@@ -50,14 +50,14 @@ class TCrash_Record_Scope {
 
 } // namespace
 
-TTransaction Installer_Transaction() {
+TTransaction Installer_Transaction(const std::u16string& Folder) {
     return TTransaction(Platform_File_System(), Platform_Journal_Registration(), Platform_Sequence_Store(),
-                        Default_Journal_Folder());
+                        Folder);
 }
 
-TExit_Code Recover_At_Start(const TCommand_Line& Line) {
+TExit_Code Recover_At_Start(const TCommand_Line& Line, const std::u16string& Folder) {
     // The recovery's own transaction: what it leaves open ends with it, untouched.
-    TTransaction recovery = Installer_Transaction();
+    TTransaction recovery = Installer_Transaction(Folder);
     std::optional<TJournal_Summary> journal = recovery.Unfinished_Journal();
     if (!journal || journal->Foreign) return Exit_Installed;
     TRecord_File record_file(Line.Log.empty() ? Default_Record_Path() : Line.Log, Default_Record_Path(),

@@ -11,8 +11,10 @@
 // be done then); otherwise Exit_Installed, and the run goes on with what it was asked to do.
 // The block goes to the run's record files (/LOG or %TEMP%, and the audit trail) through a handle
 // of its own; the caller's block is still only kept, so this one lands first.
-TExit_Code Recover_At_Start(const TCommand_Line& Line);
+// Folder: where the journal lies (the installer's own by default; the earlier versions' folder
+// when it is taken up once).
+TExit_Code Recover_At_Start(const TCommand_Line& Line, const std::u16string& Folder = Default_Journal_Folder());
 
 // A transaction of the installer's own: the system's files, the registry's journal list and
-// sequence store, the journal in Default_Journal_Folder. The run holds one, the recovery another.
-TTransaction Installer_Transaction();
+// sequence store, the journal in Folder. The run holds one, the recovery another.
+TTransaction Installer_Transaction(const std::u16string& Folder = Default_Journal_Folder());

@@ -24,7 +24,7 @@ using winui::File_Handle;
 using winui::Wide;
 
 // SYSTEM and Administrators only: an inspector reads the trail through /AUDIT, as an administrator.
-constexpr const wchar_t* Trail_Rights = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)";
+constexpr const wchar_t* Trail_Rights = Audit_Trail_Rights;
 // The unelevated runs' file: Users may append (with the attributes that its checked open reads),
 // never read, write in place or delete.
 constexpr const wchar_t* Users_Rights = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x100084;;;BU)";

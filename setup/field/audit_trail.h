@@ -19,6 +19,10 @@ struct TAudit_Trail_Check {
     bool Foreign = false;
 };
 
+// The trail's rights: SYSTEM and Administrators only; an inspector reads it through /AUDIT, as an
+// administrator.
+inline constexpr const wchar_t* Audit_Trail_Rights = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)";
+
 // Makes the trail at Path with its rights when missing, or checks its owner when found (an
 // elevated run only: only it can make or reset those rights).
 TAudit_Trail_Check Prepare_Audit_Trail(const std::u16string& Path);

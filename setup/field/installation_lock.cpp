@@ -2,6 +2,7 @@
 
 #include "setup/places/exact_file.h"
 #include "setup/places/own_folder.h"
+#include "setup/places/protected_folder.h"
 #include "setup/places/setup_places.h"
 #include "tools/texts/number_text.h"
 #include "winui/wide_text.h"
@@ -58,6 +59,12 @@ bool TInstallation_Lock::Try() {
     m_Refusal = opened.Refusal;
     if (opened.File.Valid()) {
         m_File = std::move(opened.File);
+        if (elevated && !Take_Earlier_Lock()) {
+            m_File.Reset();
+            m_State = TLock_State::Held_By_Another_Run;
+            m_Error = 0;
+            return false;
+        }
         m_State = TLock_State::Owned;
         return true;
     }
@@ -66,6 +73,24 @@ bool TInstallation_Lock::Try() {
                                                           : TLock_State::System_Error;
     if (m_State == TLock_State::Held_By_Another_Run) m_Error = 0;
     return false;
+}
+
+bool TInstallation_Lock::Take_Earlier_Lock() {
+    if (m_Earlier_File.Valid()) return true;
+    // Only in an administrator's folder, and only a lock an administrator's run made: what a user
+    // could make or plant there must not hold up this run (Earlier_Folder_Refusal).
+    if (!Earlier_Folder_Refusal().empty()) return true;
+    const std::u16string path = Earlier_Machine_Setup_Folder() + Installation_Lock_Name;
+    TExact_File looked = Open_Exact_File(path, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         TExact_Open::Open_Only);
+    if (looked.File.Valid() && !Owner_Is_Trusted(Owner_Sid_Of(looked.File.Get()), Running_User_Sid())) return true;
+    looked.File.Reset();
+    TExact_File opened = Open_Exact_File(path, Lock_Access, 0);
+    if (opened.File.Valid()) {
+        m_Earlier_File = std::move(opened.File);
+        return true;
+    }
+    return opened.Error != ERROR_SHARING_VIOLATION;
 }
 
 std::u16string Lock_Refusal_Line(const TInstallation_Lock& Lock) {

@@ -6,6 +6,9 @@
 // unelevated run can only change what its user may change anyway, keeps its journal and its
 // rollback store apart, and an elevated run never acts on the user's journal.
 //
+// While the folder where earlier versions kept theirs exists (and is an administrator's), an
+// elevated run holds that lock too: an earlier exe holding it is another run (6).
+//
 // The lock fails closed: a run goes on only when it holds the file. Another run of the same kind
 // holding it ends this one with 6; a lock that cannot be taken for any other reason (its folder
 // refused, a link in its place, a system error) with 3, and the record says which.
@@ -45,7 +48,12 @@ class TInstallation_Lock {
     // One attempt: true when the file is held, else m_State and m_Error say why.
     bool Try();
 
+    // While the folder of earlier versions exists: their lock too, so that an earlier exe started
+    // from another channel does not run at the same time as this one.
+    bool Take_Earlier_Lock();
+
     winui::File_Handle m_File;
+    winui::File_Handle m_Earlier_File;
     std::u16string m_Path;
     std::u16string m_Refusal;
     TLock_State m_State = TLock_State::System_Error;

@@ -1,4 +1,4 @@
-// The installer's own folder, <ProgramData>\Parvel\Setup\ of the system's known folder: an
+// The installer's own folder, <Program Files (x86)>\Parvel Setup\ of the system's known folder: an
 // elevated run's journal and lock, and the computer's audit trail. An elevated run makes it so that
 // only SYSTEM and Administrators may open it, and holds each of its levels open for the whole run
 // (listing and traversing, never sharing delete), so that nobody renames a level or puts a link
@@ -7,7 +7,7 @@
 // as NAME.foreign-YYYYMMDDhhmmss (UTC) and made anew; never adopted by reopening a path.
 //
 // Every file of the folder is opened through Open_Own_File, which compares it with the path it
-// must have: the final path of the system's folder for program data plus Parvel\Setup\NAME.
+// must have: the final path of the system's folder for 32-bit programs plus Parvel Setup\NAME.
 #pragma once
 
 #include "setup/places/exact_file.h"
@@ -16,7 +16,7 @@
 #include <vector>
 
 struct TOwn_Folder {
-    std::u16string Path;     // <ProgramData>\Parvel\Setup\ as the system names it
+    std::u16string Path;     // <Program Files (x86)>\Parvel Setup\ as the system names it
     std::u16string Expected; // the final path it must have, without a last "\"
     // What was found and done, one record line each: a level set aside, rights reset.
     std::vector<std::u16string> Notes;
@@ -28,7 +28,7 @@ struct TOwn_Folder {
 // an unelevated run's only named (it may neither make nor list it). Elevation as Running_Elevated.
 const TOwn_Folder& Own_Folder();
 
-// <ProgramData>\Parvel\Setup\NAME as the system names it; empty when the folder is not known.
+// <Program Files (x86)>\Parvel Setup\NAME as the system names it; empty when the folder is not known.
 std::u16string Own_File_Path(const std::u16string& Name);
 
 // Opens (or makes) the file Name in the installer's own folder, kept only when it is the file its
@@ -37,6 +37,36 @@ std::u16string Own_File_Path(const std::u16string& Name);
 // (How is Open_Only for it). Security: the rights of a file made here (nullptr: the folder's).
 TExact_File Open_Own_File(const std::u16string& Name, uint32_t Access, uint32_t Share,
                           TExact_Open How = TExact_Open::Create_Or_Open, void* Security = nullptr);
+
+// The installer's registry keys under HKLM\SOFTWARE\Parvel\Setup (the 32-bit view, which both
+// builds share): Setup itself, Journals (with the journals' keys below) and Installed sequences,
+// made with SYSTEM and Administrators only. One found with another owner, or with rights that let
+// anyone else write (Decide_Key), gets its owner and rights reset through the opened key, its
+// subkeys too (the audit trail's key aside), and what it held is not trusted: Distrusted, and a
+// record line (Note). A key below Setup is distrusted too when Setup was.
+enum class TOwn_Key_Name { Setup, Journals, Sequences };
+struct TOwn_Key {
+    bool Distrusted = false;
+    uint32_t Code = 0; // the system's, when it could not be made or reset in full
+    // What was found and done, one record line each: the key reset; below a distrusted Journals
+    // each registration marked doubtful (Key_Marked_Doubtful: its journal is never acted on),
+    // below a distrusted Installed sequences each value dropped.
+    std::vector<std::u16string> Notes;
+};
+// Windows, an elevated run's: checked at the first call, once per process.
+const TOwn_Key& Own_Key(TOwn_Key_Name Name);
+// A journal's registration key (below Journals, as named there) that was marked doubtful.
+bool Key_Marked_Doubtful(void* Registration_Key);
+
+// The folder where earlier versions kept their journal and trail (<ProgramData>\Parvel\Setup\,
+// Earlier_Machine_Setup_Folder): why it may not be opened (a level missing, a link, owned by
+// another than SYSTEM or Administrators: Earlier_Level_Usable, or leading elsewhere); empty when it
+// may. Only looked at: nothing there is made, reset or set aside.
+std::u16string Earlier_Folder_Refusal();
+// The mark in HKLM (Setup) that the earlier folder was carried over: from then on it is never
+// opened again. A mark in a distrusted Setup counts for nothing. The system's code.
+bool Earlier_Folder_Carried_Over();
+uint32_t Mark_Earlier_Folder_Carried_Over();
 
 // The UTC time as YYYYMMDDhhmmss: the stamp in the name of something set aside.
 std::u16string Utc_Stamp();

@@ -31,10 +31,13 @@ constexpr DWORD Held_Sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD Looking_Access = READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 constexpr DWORD All_Sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The same for the installer's registry keys, handed down to the keys made below.
+constexpr const wchar_t* Own_Key_Rights = L"O:BAD:PAI(A;CI;KA;;;SY)(A;CI;KA;;;BA)";
+
 struct TDescriptor {
     PSECURITY_DESCRIPTOR Descriptor = nullptr;
-    TDescriptor() {
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Own_Rights, SDDL_REVISION_1, &Descriptor,
+    explicit TDescriptor(const wchar_t* Rights = Own_Rights) {
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Rights, SDDL_REVISION_1, &Descriptor,
                                                                   nullptr))
             Descriptor = nullptr;
     }
@@ -65,11 +68,11 @@ std::u16string Final_Path_Of(HANDLE Handle) {
     return path;
 }
 
-bool Read_Rights(HANDLE Folder, TFolder_Rights& Rights) {
+bool Read_Rights(HANDLE Folder, TFolder_Rights& Rights, SE_OBJECT_TYPE Kind = SE_FILE_OBJECT) {
     PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(Folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+    if (GetSecurityInfo(Folder, Kind, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                         &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
         return false;
     Rights.Owner = Sid_Text(owner);
@@ -164,17 +167,17 @@ File_Handle Same_Level(const std::u16string& Path, HANDLE Checked, DWORD Access,
 }
 
 // Owner and rights reset through the handle that was checked.
-uint32_t Reset_Rights(HANDLE Level, const TDescriptor& Wanted) {
+uint32_t Reset_Rights(HANDLE Level, const TDescriptor& Wanted, SE_OBJECT_TYPE Kind = SE_FILE_OBJECT) {
     if (!Wanted.Descriptor) return ERROR_INVALID_SECURITY_DESCR;
     PSID owner = nullptr;
     PACL dacl = nullptr;
     BOOL defaulted = FALSE, present = FALSE;
     GetSecurityDescriptorOwner(Wanted.Descriptor, &owner, &defaulted);
     GetSecurityDescriptorDacl(Wanted.Descriptor, &present, &dacl, &defaulted);
-    DWORD code = SetSecurityInfo(Level, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr);
+    DWORD code = SetSecurityInfo(Level, Kind, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr);
     if (code != ERROR_SUCCESS) return code;
-    return SetSecurityInfo(Level, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                           nullptr, nullptr, dacl, nullptr);
+    return SetSecurityInfo(Level, Kind, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                           nullptr, dacl, nullptr);
 }
 
 // Why a level found so is set aside, for the record.
@@ -192,12 +195,14 @@ std::vector<File_Handle>& Held_Levels() {
 
 TOwn_Folder Prepare() {
     TOwn_Folder folder;
-    const std::u16string base = Machine_Data_Base();
+    const std::u16string base = Machine_Setup_Base();
     folder.Path = Machine_Setup_Folder();
     if (base.empty()) {
-        folder.Refusal = u"the system's folder for program data is not known";
+        folder.Refusal = u"the system's folder for 32-bit programs is not known";
         return folder;
     }
+    // The one level below the system's folder, as Machine_Setup_Folder names it.
+    const std::u16string own_level = folder.Path.substr(base.size(), folder.Path.size() - base.size() - 1);
     uint32_t error = 0;
     folder.Expected = Folder_Final_Path(base, error);
     while (folder.Expected.size() > 3 && folder.Expected.back() == u'\\')
@@ -207,7 +212,7 @@ TOwn_Folder Prepare() {
         return folder;
     }
     if (!Running_Elevated()) {
-        folder.Expected += u"\\Parvel\\Setup";
+        folder.Expected += u"\\" + own_level;
         return folder;
     }
     const TAdministrators_Rights switched_on;
@@ -215,10 +220,10 @@ TOwn_Folder Prepare() {
     TDescriptor rights;
     SECURITY_ATTRIBUTES made_with{sizeof made_with, rights.Descriptor, FALSE};
     std::u16string level = base;
-    for (const char16_t* name : {u"Parvel", u"Setup"}) {
+    for (const std::u16string& name : {own_level}) {
         if (level.back() != u'\\') level += u'\\';
         level += name;
-        folder.Expected += u"\\" + std::u16string(name);
+        folder.Expected += u"\\" + name;
         File_Handle handle = Open_Level(level, Looking_Access, All_Sharing, error);
         if (error != 0) {
             folder.Refusal = level + u" cannot be opened (" + Code_Text(error) + u")";
@@ -312,7 +317,194 @@ TOwn_Folder Prepare() {
     return folder;
 }
 
+constexpr const wchar_t* Own_Keys = L"SOFTWARE\\Parvel\\Setup";
+constexpr const wchar_t* Doubtful_Value = L"Doubtful";
+// The audit trail's key keeps rights of its own.
+constexpr const wchar_t* Audit_Key_Name = L"Audit";
+constexpr REGSAM Key_Rights_Access = READ_CONTROL | WRITE_DAC | WRITE_OWNER | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_32KEY;
+
+// Owner and rights of Key and of every key below it (the audit trail's aside) reset. The system's
+// first code, 0 when all were reset.
+uint32_t Reset_Key_Tree(HKEY Key, const TDescriptor& Wanted, bool Top) {
+    uint32_t code = Reset_Rights(Key, Wanted, SE_REGISTRY_KEY);
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(Key, index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        if (Top && _wcsicmp(name, Audit_Key_Name) == 0) continue;
+        HKEY opened = nullptr;
+        LONG opening = RegOpenKeyExW(Key, name, REG_OPTION_BACKUP_RESTORE, Key_Rights_Access, &opened);
+        if (opening != ERROR_SUCCESS) opening = RegOpenKeyExW(Key, name, 0, Key_Rights_Access, &opened);
+        if (opening != ERROR_SUCCESS) {
+            if (code == 0) code = static_cast<uint32_t>(opening);
+            continue;
+        }
+        winui::Registry_Key below(opened);
+        const uint32_t reset = Reset_Key_Tree(below.Get(), Wanted, false);
+        if (code == 0) code = reset;
+    }
+    return code;
+}
+
+// One key of the installer's own, made or checked (see own_folder.h).
+TOwn_Key Prepare_Key(const std::u16string& Sub) {
+    TOwn_Key outcome;
+    const std::u16string path =
+        std::u16string(reinterpret_cast<const char16_t*>(Own_Keys)) + (Sub.empty() ? u"" : u"\\" + Sub);
+    const std::u16string shown = u"HKLM\\" + path;
+    const TAdministrators_Rights switched_on;
+    TDescriptor rights(Own_Key_Rights);
+    SECURITY_ATTRIBUTES made_with{sizeof made_with, rights.Descriptor, FALSE};
+    HKEY created = nullptr;
+    DWORD disposition = 0;
+    LONG code = RegCreateKeyExW(HKEY_LOCAL_MACHINE, Wide(path), 0, nullptr, REG_OPTION_NON_VOLATILE, Key_Rights_Access,
+                                rights.Descriptor ? &made_with : nullptr, &created, &disposition);
+    if (code != ERROR_SUCCESS) {
+        outcome.Code = static_cast<uint32_t>(code);
+        return outcome;
+    }
+    winui::Registry_Key key(created);
+    // Made now, so nobody else's: its rights are set through the handle as well (Wine makes a key
+    // with rights of its own, whatever it is given).
+    if (disposition == REG_CREATED_NEW_KEY) {
+        outcome.Code = Reset_Rights(key.Get(), rights, SE_REGISTRY_KEY);
+        return outcome;
+    }
+    TFolder_Rights found;
+    const bool read = Read_Rights(key.Get(), found, SE_REGISTRY_KEY);
+    if (Decide_Key(found, read, Running_User_Sid()) == TKey_Decision::Keep) return outcome;
+    outcome.Distrusted = true;
+    outcome.Code = Reset_Key_Tree(key.Get(), rights, Sub.empty());
+    outcome.Notes.push_back(shown + u": others could write in it; its owner and rights were reset" +
+                            (outcome.Code ? u" in part (" + Code_Text(outcome.Code) + u")" : std::u16string()) +
+                            u", and what it held is not trusted");
+    return outcome;
+}
+
+// What others could have written below a distrusted key: a journal's registration is marked
+// doubtful (its journal is never acted on), a sequence of the rollback guard is dropped; each named.
+void Distrust_Contents(const std::u16string& Sub, TOwn_Key& Outcome) {
+    const std::u16string path = std::u16string(reinterpret_cast<const char16_t*>(Own_Keys)) + u"\\" + Sub;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(path), 0, KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_32KEY, &opened) !=
+        ERROR_SUCCESS)
+        return;
+    winui::Registry_Key top(opened);
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[256];
+        DWORD length = 256;
+        if (RegEnumKeyExW(top.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        HKEY below_key = nullptr;
+        if (RegOpenKeyExW(top.Get(), name, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_32KEY, &below_key) !=
+            ERROR_SUCCESS)
+            continue;
+        winui::Registry_Key below(below_key);
+        const std::u16string shown = u"HKLM\\" + path + u"\\" + reinterpret_cast<const char16_t*>(name);
+        if (Sub == u"Journals") {
+            const DWORD doubtful = 1;
+            RegSetValueExW(below.Get(), Doubtful_Value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&doubtful),
+                           sizeof doubtful);
+            Outcome.Notes.push_back(shown + u": a journal's registration that others could have written; its "
+                                            u"journal is not acted on");
+            continue;
+        }
+        // Each value's name is read again after the one before is gone: deleting shifts the index.
+        for (;;) {
+            std::vector<wchar_t> value(32768);
+            DWORD value_length = static_cast<DWORD>(value.size());
+            if (RegEnumValueW(below.Get(), 0, value.data(), &value_length, nullptr, nullptr, nullptr, nullptr) !=
+                ERROR_SUCCESS)
+                break;
+            if (RegDeleteValueW(below.Get(), value.data()) != ERROR_SUCCESS) break;
+            Outcome.Notes.push_back(shown + u" " + reinterpret_cast<const char16_t*>(value.data()) +
+                                    u": a sequence that others could have written; dropped");
+        }
+    }
+}
+
 } // namespace
+
+const TOwn_Key& Own_Key(TOwn_Key_Name Name) {
+    static const TOwn_Key setup = Prepare_Key(u"");
+    static TOwn_Key journals, sequences;
+    static bool journals_ready = false, sequences_ready = false;
+    TOwn_Key& key = Name == TOwn_Key_Name::Journals ? journals : sequences;
+    bool& ready = Name == TOwn_Key_Name::Journals ? journals_ready : sequences_ready;
+    if (Name == TOwn_Key_Name::Setup) return setup;
+    if (!ready) {
+        const std::u16string sub = Name == TOwn_Key_Name::Journals ? u"Journals" : u"Installed sequences";
+        key = Prepare_Key(sub);
+        // What was below a key that others could write is theirs as much as its own contents.
+        if (setup.Distrusted) key.Distrusted = true;
+        if (key.Distrusted) Distrust_Contents(sub, key);
+        ready = true;
+    }
+    return key;
+}
+
+std::u16string Earlier_Folder_Refusal() {
+    const std::u16string folder = Earlier_Machine_Setup_Folder();
+    if (folder.empty()) return u"the system's folder for program data is not known";
+    const std::u16string setup = folder.substr(0, folder.size() - 1);
+    const std::u16string parvel = setup.substr(0, setup.find_last_of(u'\\'));
+    uint32_t error = 0;
+    std::u16string expected = Folder_Final_Path(parvel.substr(0, parvel.find_last_of(u'\\') + 1), error);
+    while (expected.size() > 3 && expected.back() == u'\\')
+        expected.pop_back();
+    if (expected.empty()) return u"its base cannot be opened (" + Code_Text(error) + u")";
+    const std::string running_user = Running_User_Sid();
+    for (const std::u16string& level : {parvel, setup}) {
+        expected += level.substr(level.find_last_of(u'\\'));
+        // Looked at only: nothing that could meet a run's handle, nothing changed.
+        File_Handle handle = Open_Level(level, READ_CONTROL | FILE_READ_ATTRIBUTES | SYNCHRONIZE, All_Sharing, error);
+        if (!handle.Valid()) return level + (error ? u" cannot be opened (" + Code_Text(error) + u")" : u" is missing");
+        TLevel_Found found;
+        found.Exists = true;
+        BY_HANDLE_FILE_INFORMATION information{};
+        if (!GetFileInformationByHandle(handle.Get(), &information))
+            return level + u" cannot be read (" + Code_Text(GetLastError()) + u")";
+        found.Reparse_Point = (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+        found.Folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+        found.Rights_Read = Read_Rights(handle.Get(), found.Rights);
+        if (!Earlier_Level_Usable(found, running_user) || !Same_Path(Final_Path_Of(handle.Get()), expected))
+            return level + u" is " + (found.Rights_Read ? Foreign_Cause(found) : u"of an owner that cannot be read") +
+                   u", or leads elsewhere";
+    }
+    return {};
+}
+
+namespace {
+
+constexpr const wchar_t* Carried_Over_Value = L"Earlier folder carried over";
+
+} // namespace
+
+bool Earlier_Folder_Carried_Over() {
+    // A mark that others could have written counts for nothing.
+    if (Own_Key(TOwn_Key_Name::Setup).Distrusted) return false;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Own_Keys, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
+        return false;
+    winui::Registry_Key key(opened);
+    return RegQueryValueExW(key.Get(), Carried_Over_Value, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+}
+
+uint32_t Mark_Earlier_Folder_Carried_Over() {
+    Own_Key(TOwn_Key_Name::Setup);
+    HKEY opened = nullptr;
+    LONG code = RegOpenKeyExW(HKEY_LOCAL_MACHINE, Own_Keys, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, &opened);
+    if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
+    winui::Registry_Key key(opened);
+    const std::u16string stamp = Utc_Stamp();
+    return static_cast<uint32_t>(RegSetValueExW(key.Get(), Carried_Over_Value, 0, REG_SZ,
+                                                reinterpret_cast<const BYTE*>(stamp.c_str()),
+                                                static_cast<DWORD>((stamp.size() + 1) * sizeof(char16_t))));
+}
+
+bool Key_Marked_Doubtful(void* Registration_Key) {
+    return RegQueryValueExW(static_cast<HKEY>(Registration_Key), Doubtful_Value, nullptr, nullptr, nullptr,
+                            nullptr) == ERROR_SUCCESS;
+}
 
 std::u16string Utc_Stamp() {
     SYSTEMTIME now;

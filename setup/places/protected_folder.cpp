@@ -13,7 +13,28 @@ constexpr const char* Creator_Owner = "S-1-3-0";
 constexpr uint32_t Dangerous_Rights = 0x00000002u | 0x00000004u | 0x00000040u | 0x00010000u | 0x00040000u |
                                       0x00080000u | 0x10000000u | 0x40000000u;
 
+// A key's: set values, make subkeys, make links, delete, change rights, take ownership, and the
+// generic rights that hold them.
+constexpr uint32_t Key_Writing_Rights = 0x00000002u | 0x00000004u | 0x00000020u | 0x00010000u | 0x00040000u |
+                                        0x00080000u | 0x10000000u | 0x40000000u;
+
+// May nobody but the trusted accounts own these rights, or hold any of Writing?
+bool Only_Trusted_Write(const TFolder_Rights& Rights, const std::string& Running_User, uint32_t Writing) {
+    if (!Owner_Is_Trusted(Rights.Owner, Running_User) || !Rights.Has_Entries) return false;
+    for (const TAccess_Entry& entry : Rights.Entries) {
+        // A deny entry only takes rights away; inherited or not, an allowing one counts as given.
+        if (!entry.Allow || (entry.Mask & Writing) == 0) continue;
+        if (!Owner_Is_Trusted(entry.Sid, Running_User) && entry.Sid != Creator_Owner) return false;
+    }
+    return true;
+}
+
 } // namespace
+
+TKey_Decision Decide_Key(const TFolder_Rights& Rights, bool Rights_Read, const std::string& Running_User) {
+    return Rights_Read && Only_Trusted_Write(Rights, Running_User, Key_Writing_Rights) ? TKey_Decision::Keep
+                                                                                       : TKey_Decision::Reset;
+}
 
 bool Owner_Is_Trusted(const std::string& Sid, const std::string& Running_User) {
     return Sid == System || Sid == Administrators || Sid == Trusted_Installer ||
@@ -41,13 +62,12 @@ TLevel_Decision Decide_Level(const TLevel_Found& Level, const std::string& Runni
 }
 
 bool Rights_Are_Trusted(const TFolder_Rights& Rights, const std::string& Running_User) {
-    if (!Owner_Is_Trusted(Rights.Owner, Running_User) || !Rights.Has_Entries) return false;
-    for (const TAccess_Entry& entry : Rights.Entries) {
-        // A deny entry only takes rights away; inherited or not, an allowing one counts as given.
-        if (!entry.Allow || (entry.Mask & Dangerous_Rights) == 0) continue;
-        if (!Owner_Is_Trusted(entry.Sid, Running_User) && entry.Sid != Creator_Owner) return false;
-    }
-    return true;
+    return Only_Trusted_Write(Rights, Running_User, Dangerous_Rights);
+}
+
+bool Earlier_Level_Usable(const TLevel_Found& Level, const std::string& Running_User) {
+    return Level.Exists && Level.Folder && !Level.Reparse_Point && Level.Rights_Read &&
+           Owner_Is_Trusted(Level.Rights.Owner, Running_User);
 }
 
 TTrail_Decision Decide_Trail(const TTrail_Found& Trail, const std::string& Running_User) {

@@ -37,6 +37,19 @@ bool Owner_Is_Trusted(const std::string& Sid, const std::string& Running_User);
 // they make inside) open the folder at all? The owner is trusted too.
 bool Rights_Admit_Only_Trusted(const TFolder_Rights& Rights, const std::string& Running_User);
 
+// A registry key of the installer's own (HKLM\SOFTWARE\Parvel\Setup and those below it but the
+// audit trail's) as found: made with SYSTEM and Administrators only. What others could have written
+// there is not trusted.
+enum class TKey_Decision {
+    Keep, // a trusted owner, and nobody else may write, make subkeys or links, delete, change its
+          // rights or take it over
+    Reset // another owner, such rights for others, or none readable: owner and rights reset
+          // through the opened key, its subkeys too, and its contents not trusted
+};
+
+// Portable: what an elevated run does with such a key. Others may read it; Running_User as above.
+TKey_Decision Decide_Key(const TFolder_Rights& Rights, bool Rights_Read, const std::string& Running_User);
+
 // What a level of the installer's own folder (Parvel, Setup) was found to be when opened as itself.
 struct TLevel_Found {
     bool Exists = false;
@@ -80,6 +93,12 @@ enum class TTrail_Decision {
 // Portable: what the sealing run does with the trail found so. Under Wine every file shows the
 // running user as owner and Everyone's read: only real Windows shows Users' append right.
 TTrail_Decision Decide_Trail(const TTrail_Found& Trail, const std::string& Running_User);
+
+// Portable: may the folder where earlier versions kept their journal (<ProgramData>\Parvel and its
+// Setup, as found) be opened to take up what the registry says waits there? Only a folder, not a
+// link, whose owner is trusted (SYSTEM or Administrators; Running_User as above): anyone may make
+// <ProgramData>\Parvel first, and what they make is never opened, made, reset or set aside.
+bool Earlier_Level_Usable(const TLevel_Found& Level, const std::string& Running_User);
 
 enum class TFolder_State {
     Ready,      // made or found with trusted rights, and its final path is the one asked for

@@ -6,3 +6,7 @@ TJournal_Decision Decide_Journal(bool Elevated, TJournal_Owner Owner) {
     return (Owner == TJournal_Owner::Machine) == Elevated ? TJournal_Decision::Act
                                                           : TJournal_Decision::Leave_Waiting;
 }
+
+bool Default_Record_In_Own_Folder(const std::string& User_Sid) {
+    return User_Sid == "S-1-5-18";
+}

@@ -24,6 +24,11 @@ std::u16string Setup_Folder_In(const std::u16string& Base) {
     return Base.empty() ? Base : Base + u"Parvel\\Setup\\";
 }
 
+// The installer's own folder: one level of its own directly under the 32-bit program-files folder,
+// where only administrators can make anything (the 32-bit and the 64-bit build use one place, as
+// they share one registry view).
+constexpr const char16_t* Own_Folder_Name = u"Parvel Setup";
+
 } // namespace
 
 bool Running_Elevated() {
@@ -54,12 +59,17 @@ std::string Running_User_Sid() {
     return Utf16_To_Utf8(sid);
 }
 
-std::u16string Machine_Data_Base() {
-    return Known_Folder(CSIDL_COMMON_APPDATA);
+std::u16string Machine_Setup_Base() {
+    return Known_Folder(CSIDL_PROGRAM_FILESX86);
 }
 
 std::u16string Machine_Setup_Folder() {
-    return Setup_Folder_In(Machine_Data_Base());
+    const std::u16string base = Machine_Setup_Base();
+    return base.empty() ? base : base + Own_Folder_Name + u"\\";
+}
+
+std::u16string Earlier_Machine_Setup_Folder() {
+    return Setup_Folder_In(Known_Folder(CSIDL_COMMON_APPDATA));
 }
 
 std::u16string User_Data_Base() {

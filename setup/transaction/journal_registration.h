@@ -24,6 +24,9 @@ class TJournal_Registration {
     virtual uint32_t Register(TJournal_Owner Owner, const std::u16string& Path, const TMac_Key& Key) = 0;
     // The key Path's journal was registered with; none when it was not (or cannot be read).
     virtual std::optional<TMac_Key> Key(TJournal_Owner Owner, const std::u16string& Path) = 0;
+    // Path's registration lay under a list that others could write (own_folder.h, Own_Key): its
+    // key may be anybody's, so its journal is never acted on (the host's stand-in knows none).
+    virtual bool Doubtful(TJournal_Owner Owner, const std::u16string& Path) = 0;
     virtual void Unregister(TJournal_Owner Owner, const std::u16string& Path) = 0;
     // Every registered journal's path (the host's stand-in knows only those in Folder).
     virtual std::vector<std::u16string> Registered(TJournal_Owner Owner, const std::u16string& Folder) = 0;
@@ -40,6 +43,7 @@ class TFile_Journal_Registration : public TJournal_Registration {
     explicit TFile_Journal_Registration(TFile_System& Files) : m_Files(Files) {}
     uint32_t Register(TJournal_Owner Owner, const std::u16string& Path, const TMac_Key& Key) override;
     std::optional<TMac_Key> Key(TJournal_Owner Owner, const std::u16string& Path) override;
+    bool Doubtful(TJournal_Owner, const std::u16string&) override { return false; }
     void Unregister(TJournal_Owner Owner, const std::u16string& Path) override;
     std::vector<std::u16string> Registered(TJournal_Owner Owner, const std::u16string& Folder) override;
 

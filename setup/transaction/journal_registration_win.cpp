@@ -1,11 +1,12 @@
 #include "setup/transaction/journal_registration.h"
 
+#include "setup/places/own_folder.h"
+
 #include "winui/unique_handle.h"
 #include "winui/wide_text.h"
 
 #include <windows.h>
 
-#include <sddl.h>
 
 namespace {
 
@@ -13,8 +14,6 @@ using winui::Registry_Key;
 using winui::Wide;
 
 constexpr const wchar_t* List_Key = L"SOFTWARE\\Parvel\\Setup\\Journals";
-// SYSTEM and Administrators only, also for every registration below.
-constexpr const wchar_t* List_Rights = L"D:P(A;OICI;KA;;;SY)(A;OICI;KA;;;BA)";
 
 HKEY Root(TJournal_Owner Owner) {
     return Owner == TJournal_Owner::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
@@ -39,21 +38,14 @@ Registry_Key Open_List(TJournal_Owner Owner, REGSAM Access) {
 }
 
 uint32_t Register_Journal(TJournal_Owner Owner, const std::u16string& Path, const TMac_Key& Key) {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (Owner == TJournal_Owner::Machine && !ConvertStringSecurityDescriptorToSecurityDescriptorW(
-                                                List_Rights, SDDL_REVISION_1, &descriptor, nullptr))
-        return GetLastError();
-    SECURITY_ATTRIBUTES attributes{sizeof attributes, descriptor, FALSE};
+    // The machine's list made with its rights, or set right, before anything goes in; the
+    // registrations below inherit them.
+    if (Owner == TJournal_Owner::Machine) Own_Key(TOwn_Key_Name::Journals);
     HKEY created = nullptr;
     LONG code = RegCreateKeyExW(Root(Owner), List_Key, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS | WRITE_DAC | KEY_WOW64_32KEY,
-                                descriptor ? &attributes : nullptr, &created, nullptr);
+                                KEY_CREATE_SUB_KEY | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_32KEY, nullptr, &created,
+                                nullptr);
     Registry_Key list(code == ERROR_SUCCESS ? created : nullptr);
-    // A list made before, by whatever means, gets the rights again.
-    if (list.Valid() && descriptor)
-        RegSetKeySecurity(list.Get(), DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                          descriptor);
-    if (descriptor) LocalFree(descriptor);
     if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
     HKEY entry_key = nullptr;
     DWORD disposition = 0;
@@ -74,6 +66,18 @@ uint32_t Register_Journal(TJournal_Owner Owner, const std::u16string& Path, cons
         RegDeleteKeyW(list.Get(), Wide(Name_Of(Path)));
     }
     return static_cast<uint32_t>(code);
+}
+
+bool Registration_Doubtful(TJournal_Owner Owner, const std::u16string& Path) {
+    if (Owner != TJournal_Owner::Machine) return false;
+    Own_Key(TOwn_Key_Name::Journals);
+    Registry_Key list = Open_List(Owner, KEY_ENUMERATE_SUB_KEYS);
+    HKEY opened = nullptr;
+    if (!list.Valid() ||
+        RegOpenKeyExW(list.Get(), Wide(Name_Of(Path)), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
+        return false;
+    Registry_Key entry(opened);
+    return Key_Marked_Doubtful(entry.Get());
 }
 
 std::optional<TMac_Key> Registered_Journal_Key(TJournal_Owner Owner, const std::u16string& Path) {
@@ -136,6 +140,9 @@ class TRegistry_Journal_Registration : public TJournal_Registration {
     }
     std::optional<TMac_Key> Key(TJournal_Owner Owner, const std::u16string& Path) override {
         return Registered_Journal_Key(Owner, Path);
+    }
+    bool Doubtful(TJournal_Owner Owner, const std::u16string& Path) override {
+        return Registration_Doubtful(Owner, Path);
     }
     void Unregister(TJournal_Owner Owner, const std::u16string& Path) override {
         Unregister_Journal(Owner, Path);

@@ -42,7 +42,7 @@ struct TJournal_Summary {
     std::vector<std::u16string> Kept;
 };
 
-// <ProgramData>\Parvel\Setup\ for an elevated run: machine-wide, not beside the exe (which may lie
+// <Program Files (x86)>\Parvel Setup\ for an elevated run: machine-wide, not beside the exe (which may lie
 // on read-only media or a share); an unelevated run's in the user's own places (setup_places.h).
 // The platform's parts: the folder, whose places this run keeps its journal in, that folder made
 // with its protected rights (or checked, and taken over; Files for the levels an unelevated run

@@ -134,6 +134,11 @@ TTransaction::TJournal_File TTransaction::Read_Journal_File() {
         journal.Damage = u"it is not the file its name says (a link or a second name)";
         return journal;
     }
+    if (m_Registration.Doubtful(Journal_Owner(), path)) {
+        journal.Contents.Damaged = true;
+        journal.Damage = u"its registration lay where others could write; a person must look";
+        return journal;
+    }
     std::string bytes;
     uint8_t block[4096];
     for (;;) {

@@ -17,7 +17,7 @@ TJournal_Owner Journal_Owner() {
 
 TFolder_Outcome Make_Default_Journal_Folder(TFile_System& Files) {
     if (Journal_Owner() == TJournal_Owner::Machine)
-        return Make_Protected_Folder(Machine_Data_Base(), Default_Journal_Folder());
+        return Make_Protected_Folder(Machine_Setup_Base(), Default_Journal_Folder());
     // The user's own folder: what the user's programs may write anyway.
     TFolder_Outcome outcome;
     outcome.System_Code = Default_Journal_Folder().empty()

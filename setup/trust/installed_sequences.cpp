@@ -1,6 +1,7 @@
 #include "setup/trust/installed_sequences.h"
 
 #include "setup/places/exact_file.h"
+#include "setup/places/own_folder.h"
 #include "setup/transaction/transaction.h"
 #include "winui/unique_handle.h"
 #include "winui/wide_text.h"
@@ -22,7 +23,10 @@ std::u16string Key_Path(std::string_view Key_Id) {
 // An elevated run's store is the machine's; an unelevated run's is the user's own hive, which a
 // standard user can write (and the machine's not), beside its journal (setup_places.h).
 HKEY Store_Root() {
-    return Journal_Owner() == TJournal_Owner::Machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER;
+    if (Journal_Owner() != TJournal_Owner::Machine) return HKEY_CURRENT_USER;
+    // Made with its rights, or set right with what others could have stored in it dropped.
+    Own_Key(TOwn_Key_Name::Sequences);
+    return HKEY_LOCAL_MACHINE;
 }
 
 // Windows compares paths without regard to case: C:\RQ5\ and c:\rq5\ are one directory.
@@ -64,6 +68,20 @@ uint32_t Raise(HKEY Key, const std::u16string& Name, uint64_t Sequence) {
                                                 reinterpret_cast<const BYTE*>(&Sequence), sizeof Sequence));
 }
 
+// An earlier version's name as its spelling alone makes it a key: ".\", "..\", trailing dots
+// and case taken out as the system does it for any path (GetFullPathNameW opens nothing), never
+// through what the name leads to on the disk.
+std::u16string Spelled_Key(const std::u16string& Name) {
+    if (Name.empty()) return {};
+    std::vector<wchar_t> full(32768);
+    const DWORD length =
+        GetFullPathNameW(winui::Wide(Name), static_cast<DWORD>(full.size()), full.data(), nullptr);
+    if (length == 0 || length >= full.size()) return {};
+    std::u16string key(reinterpret_cast<const char16_t*>(full.data()), length);
+    if (key.back() != u'\\') key += u'\\';
+    return Folder_Key_Case(key);
+}
+
 } // namespace
 
 std::u16string Sequence_Folder_Key(const std::u16string& Directory) {
@@ -93,9 +111,9 @@ TSequence_Lookup Installed_Sequences(std::span<const std::string> Key_Ids,
                           &opened) != ERROR_SUCCESS)
             continue;
         winui::Registry_Key key(opened);
-        TSequence_Lookup lookup = Look_Up_Sequences(keys, Stored_Sequences(key.Get()), Sequence_Folder_Key);
+        TSequence_Lookup lookup = Look_Up_Sequences(keys, Stored_Sequences(key.Get()), Spelled_Key);
         for (const TSequence_Lookup::TRewrite& rewrite : lookup.Rewrites)
-            if (Raise(key.Get(), rewrite.Folder_Key, rewrite.Sequence) == 0)
+            if (Raise(key.Get(), Stored_Name(rewrite.Folder_Key), rewrite.Sequence) == 0)
                 RegDeleteValueW(key.Get(), winui::Wide(rewrite.Name));
         if (lookup.Highest > highest.Highest) {
             highest.Highest = lookup.Highest;
@@ -145,7 +163,7 @@ uint32_t Store_Folder_Sequence(std::string_view Key_Id, const std::u16string& Fo
                         KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_32KEY, nullptr, &created, nullptr);
     if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
     winui::Registry_Key key(created);
-    return Raise(key.Get(), Folder_Key, Sequence);
+    return Raise(key.Get(), Stored_Name(Folder_Key), Sequence);
 }
 
 uint32_t Store_Installed_Sequence(std::string_view Key_Id, const std::u16string& Directory,

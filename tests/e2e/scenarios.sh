@@ -13,7 +13,7 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     keyless planted_dlls record_links record_under_link rollback_spellings planted_journals planted_journal_folder
     unelevated_journal journal_held_foreign journal_read_during_run
     package_read_once rollback_after_commit unelevated_rollback rotation_rollback audit_trail
-    audit_previous_line audit_linked_trail audit_stuffed_trail)
+    audit_previous_line audit_linked_trail audit_stuffed_trail earlier_journal earlier_trail)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -682,10 +682,10 @@ release \"$P\\prg\\HELP.Txt\"" "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return
 }
 
 # The lock's file in the installer's own folder, held as another installation holds it.
-LOCK_FILE='C:\ProgramData\Parvel\Setup\ParvelSetup.lock'
+LOCK_FILE="$OWN_FOLDER\\ParvelSetup.lock"
 lock_file_made() {
-    mkdir -p "$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
-    touch "$WINEPREFIX/drive_c/ProgramData/Parvel/Setup/ParvelSetup.lock"
+    mkdir -p "$(parvel_own_dir)"
+    touch "$(parvel_own_dir)/ParvelSetup.lock"
 }
 
 # Another installation holds the lock: code 6, nothing read or changed.
@@ -873,7 +873,7 @@ rename = $root\\$AON_RENAME}"
 # Every entry of DIR/prg with its content, and the worker's journal folder.
 aon_state() {
     (cd "$work/$1/prg" && find . -mindepth 1 -printf '%y %p\n' | sort && find . -type f -exec md5sum {} + | sort -k2)
-    { ls -A "$WINEPREFIX/drive_c/ProgramData/Parvel/Setup" 2>/dev/null || true; } | sed 's/^/journal: /'
+    { ls -A "$(parvel_own_dir)" 2>/dev/null || true; } | sed 's/^/journal: /'
 }
 
 # One case a line: NAME EXIT_CODE WHOLLY (old: as before the run, new: as after a whole
@@ -991,10 +991,10 @@ aon_killed() {
     silent "$1" "$2" "/SILENT /LOG=$3\\rec.log $3\\aon.TXE" || return 1
 }
 
-# expect_audit PIECES...: a line of this worker's audit trail (%ProgramData%\Parvel\Setup) holds
+# expect_audit PIECES...: a line of this worker's audit trail (in $OWN_FOLDER) holds
 # all the PIECES.
 expect_audit() {
-    local file="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup/ParvelSetup.log" line piece ok
+    local file="$(parvel_own_dir)/ParvelSetup.log" line piece ok
     if [ ! -f "$file" ]; then
         check_failed "the audit trail is missing"
         return
@@ -1267,13 +1267,13 @@ scenario_verify_interrupted() {
     tr -d '\r' <"$work/$d/verify.log" | grep -E '^Interrupted installation: .*ParvelSetup\.journal: its journal waits' >/dev/null ||
         check_failed "the record of /VERIFY does not name the waiting journal"
     expect_record "$d/verify.log" "Exit code: 9"
-    [ -f "$WINEPREFIX/drive_c/ProgramData/Parvel/Setup/ParvelSetup.journal" ] ||
+    [ -f "$(parvel_own_dir)/ParvelSetup.journal" ] ||
         check_failed "/VERIFY removed the journal"
     silent "$d" 0 "/SILENT /LOG=$P\\install.log $P\\full.TXE" || return 1
     expect_content "$d/prg/DORNE.Exe" "new dorne"
     expect_record "$d/install.log" "Result: interrupted installation undone; the previous version is whole" \
         "Exit code: 0"
-    [ ! -f "$WINEPREFIX/drive_c/ProgramData/Parvel/Setup/ParvelSetup.journal" ] || check_failed "the journal is left"
+    [ ! -f "$(parvel_own_dir)/ParvelSetup.journal" ] || check_failed "the journal is left"
 }
 
 # An access violation during the installation: the record still ends with the crash.
@@ -1294,7 +1294,7 @@ scenario_crash_recorded() {
     expect_record "$d/thrown.log" \
         "Message: Error while recovering the interrupted installation: test fault at recovering" \
         "Result: failed; the previous version could not be restored in full" "Exit code: 8"
-    [ -f "$WINEPREFIX/drive_c/ProgramData/Parvel/Setup/ParvelSetup.journal" ] || check_failed "the journal is gone"
+    [ -f "$(parvel_own_dir)/ParvelSetup.journal" ] || check_failed "the journal is gone"
     silent "$d" 0 "/SILENT /LOG=$P\\next.log $P\\full.TXE" || return 1
     expect_record "$d/next.log" "Result: interrupted installation undone; the previous version is whole"
     expect_content "$d/prg/DORNE.Exe" "new dorne"
@@ -1624,6 +1624,7 @@ scenario_record_under_link() {
 # The rollback guard knows the folder, however it is spelt: after sequence 500 into a folder,
 # sequence 400 of the same key is refused through ".\", "..\", a trailing dot, another case and a
 # second drive letter for it (made before the first installation: Wine names the deepest letter).
+# A stored folder's name is never resolved again: a link made later under it leads nowhere.
 scenario_rollback_spellings() {
     local d=$1 P spelling n=0
     P=$(win "$d")
@@ -1646,6 +1647,17 @@ file = #C:\\DORNE4\\DORNE.Exe | dorne.bin" || return 1
         expect_record "$d/older$n.log" "Signature: refused: it is older than the one installed (sequence 400, installed 500)"
     done
     rm -f "$WINEPREFIX/dosdevices/s:"
+    # A folder the guard once stored (600), removed and made again as a link to the live folder:
+    # its entry stays its own, and the live folder's newer package (550 after 500) installs.
+    put "$d/old/DORNE.Exe" "old dorne"
+    sign_package "$work/$d/dorne.TXE" 600
+    silent "$d" 0 "/SILENT /DIR=$P\\old\\ /LOG=$P\\old.log $P\\dorne.TXE" || return 1
+    rm -rf "$work/$d/old"
+    ln -s "$work/$d/srv" "$work/$d/old"
+    sign_package "$work/$d/dorne.TXE" 550
+    silent "$d" 0 "/SILENT /DIR=$P\\srv\\ /LOG=$P\\live.log $P\\dorne.TXE" ||
+        check_failed "the live folder's newer package was refused through a link under a stored name"
+    expect_content "$d/srv/DORNE.Exe" "new dorne"
 }
 
 # fnv_line KIND A B C: a journal line as anyone can write it with a checksum anyone can compute
@@ -1673,8 +1685,8 @@ scenario_planted_journals() {
     local d=$1 P V J folder plant n=0 before aside
     P=$(win "$d")
     V="$P\\victim"
-    folder="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
-    J='C:\ProgramData\Parvel\Setup\ParvelSetup.journal'
+    folder="$(parvel_own_dir)"
+    J="$OWN_FOLDER\\ParvelSetup.journal"
     silent_package "$d" || return 1
     put "$d/victim/keep.txt" "keep"
     put "$d/victim/other.txt" "other"
@@ -1713,7 +1725,7 @@ scenario_planted_journals() {
             check_failed "$plant: the record does not name the plant set aside"
         else
             cmp -s "$folder/$aside" "$work/$d/plant" || check_failed "$plant: $aside is not the plant"
-            expect_audit "Foreign journal: $J was not written by this installer; left alone as C:\\ProgramData\\Parvel\\Setup\\$aside"
+            expect_audit "Foreign journal: $J was not written by this installer; left alone as $OWN_FOLDER\\$aside"
             rm -f "$folder/$aside"
         fi
         expect_content "$d/prg/DORNE.Exe" "new dorne"
@@ -1725,7 +1737,7 @@ scenario_planted_journals() {
 # replaced file's three, then the commit) left its sequence for the next start, which finishes the
 # journal and stores it before the journal ends: an older package of the same key is then refused.
 scenario_rollback_after_commit() {
-    local d=$1 P journal="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup/ParvelSetup.journal"
+    local d=$1 P journal="$(parvel_own_dir)/ParvelSetup.journal"
     test_faults_built || return $?
     P=$(win "$d")
     signed_package "$d" || return 1
@@ -1746,6 +1758,57 @@ scenario_rollback_after_commit() {
         "Message: ${NOT_TRUSTED}it is older than the one installed (sequence 202612170900, installed 202612171000). Nothing was installed."
 }
 
+# An installation interrupted while earlier versions kept the journal in %ProgramData%\Parvel\Setup
+# (a run cut before its commit, its journal and registration moved there as those versions had
+# them): the first start of this version takes it up, as the registry says, and undoes it; then
+# it marks the carry-over in HKLM, so that no later run opens that folder again.
+scenario_earlier_journal() {
+    local d=$1 P earlier="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup" list name key
+    local old_path='C:\ProgramData\Parvel\Setup\ParvelSetup.journal'
+    list='HKLM\Software\Parvel\Setup\Journals'
+    test_faults_built || return $?
+    P=$(win "$d")
+    signed_package "$d" || return 1
+    PARVEL_FAULT=end-after:2 silent "$d" 86 "/SILENT /LOG=$P\\cut.log $P\\signed.TXE" || return 1
+    name=$("$PARVEL_WINE" reg query "$list" /reg:32 2>/dev/null | tr -d '\r' | grep -F 'PARVEL SETUP*PARVELSETUP.JOURNAL' | head -1)
+    key=$("$PARVEL_WINE" reg query "$name" /v Key /reg:32 2>/dev/null | tr -d '\r' | awk '$1 == "Key" {print $3}')
+    [ -n "$key" ] || { check_failed "the cut run left no registered journal"; return 0; }
+    mkdir -p "$earlier"
+    mv "$(parvel_own_dir)/ParvelSetup.journal" "$earlier/"
+    "$PARVEL_WINE" reg delete "$name" /f /reg:32 >/dev/null 2>&1
+    name="$list\\C:*PROGRAMDATA*PARVEL*SETUP*PARVELSETUP.JOURNAL"
+    "$PARVEL_WINE" reg add "$name" /v Path /t REG_SZ /d "$old_path" /f /reg:32 >/dev/null 2>&1
+    "$PARVEL_WINE" reg add "$name" /v Key /t REG_BINARY /d "$key" /f /reg:32 >/dev/null 2>&1
+    "$PARVEL_WINE" reg delete 'HKLM\Software\Parvel\Setup' /v 'Earlier folder carried over' /f /reg:32 >/dev/null 2>&1
+    silent "$d" 1 "/SILENT /LOG=$P\\start.log $P\\missing.TXE" || return 1
+    [ ! -f "$earlier/ParvelSetup.journal" ] || check_failed "the earlier folder's journal was left"
+    expect_content "$d/app/PROG.Exe" "old prog"
+    expect_record "$d/start.log" "Earlier folder: C:\\ProgramData\\Parvel\\Setup\\: an earlier version's journal is registered there; taken up once"
+    "$PARVEL_WINE" reg query 'HKLM\Software\Parvel\Setup' /v 'Earlier folder carried over' /reg:32 >/dev/null 2>&1 ||
+        check_failed "the carry-over is not marked"
+    rmdir "$earlier" 2>/dev/null || true
+}
+
+# The audit trail that earlier versions kept in %ProgramData%\Parvel\Setup (here a sealed trail put
+# there, under the same audit key and tail): the first run of this version moves it into its own
+# folder as its trail, and /AUDIT follows the chain across the move (0).
+scenario_earlier_trail() {
+    local d=$1 P setup earlier="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
+    P=$(win "$d")
+    setup=$(parvel_own_dir)
+    rm -f "$setup/ParvelSetup.log" "$setup/ParvelSetup.pending" "$setup"/ParvelSetup.log.*
+    "$PARVEL_WINE" reg delete 'HKLM\Software\Parvel\Setup\Audit' /f /reg:32 >/dev/null 2>&1 || true
+    silent_package "$d" || return 1
+    silent "$d" 0 "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return 1
+    mkdir -p "$earlier"
+    mv "$setup/ParvelSetup.log" "$earlier/" || { check_failed "no trail was written"; return 0; }
+    silent "$d" 0 "/VERIFY /LOG=$P\\moved.log $P\\full.TXE" || return 1
+    expect_record "$d/moved.log" "Audit trail: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log: an earlier version's trail, moved here as $OWN_FOLDER\\ParvelSetup.log"
+    [ ! -e "$earlier/ParvelSetup.log" ] || check_failed "the earlier trail stayed"
+    silent "$d" 0 "/AUDIT /LOG=$P\\audit.log" || return 1
+    expect_record "$d/audit.log" "Exit code: 0"
+}
+
 # A standard user's run (unelevated) keeps its sequences in the user's own hive: another of its
 # runs refuses an older package, while the machine's store, which it cannot write, knows nothing.
 scenario_unelevated_rollback() {
@@ -1764,41 +1827,38 @@ scenario_unelevated_rollback() {
     expect_content "$d/app/PROG.Exe" "new prog"
 }
 
-# A link planted in place of the installer's own folder or of its Setup level (anyone may make one
-# in ProgramData before the installer first runs), leading elsewhere or nowhere: the run takes no
-# lock there and ends with 3 (the old files whole), the record says where the link led, and nothing
-# is made or written where it leads, the audit trail neither. Wine opens no link as itself (the
-# handle reaches what it leads to, and a rename would move that), so the run cannot set the link
-# aside here as it does on Windows: that is a row of the host table (protected_folder_test.cpp).
+# A link planted in place of the installer's own folder (only administrators can make one there:
+# here the test does), leading elsewhere or nowhere: the run takes no lock there and ends with 3
+# (the old files whole), the record says where the link led, and nothing is made or written where
+# it leads, the audit trail neither. Wine opens no link as itself (the handle reaches what it leads
+# to, and a rename would move that), so the run cannot set the link aside here as it does on
+# Windows: that is a row of the host table (protected_folder_test.cpp).
 scenario_planted_journal_folder() {
-    local d=$1 P data="$WINEPREFIX/drive_c/ProgramData" level target windows_level log
+    local d=$1 P own target log
     P=$(win "$d")
+    own=$(parvel_own_dir)
     # This worker's own folder waits aside while the plants take its place.
-    [ ! -e "$data/Parvel" ] || mv "$data/Parvel" "$work/$d/own-folder"
-    mkdir -p "$work/$d/elsewhere"
-    for level in Parvel Parvel/Setup; do
-        for target in elsewhere nowhere; do
-            silent_package "$d" || return 1
-            rm -rf "$data/Parvel"
-            mkdir -p "$data/$(dirname "$level")"
-            ln -s "$work/$d/$target" "$data/$level"
-            log="$work/$d/${level//\//-}-$target.log"
-            silent "$d" 3 "/SILENT /LOG=$(win "$d/${log##*/}") $P\\full.TXE" ||
-                { check_failed "$level to $target: not refused with 3"; continue; }
-            expect_content "$d/prg/DORNE.Exe" "old dorne"
-            windows_level="C:\\ProgramData\\${level//\//\\}"
-            if [ "$target" = elsewhere ]; then
-                tr -d '\r' <"$log" | grep -F "Lock: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.lock is refused: its folder $windows_level leads to " |
-                    grep "elsewhere; it cannot be set aside" >/dev/null ||
-                    check_failed "$level to $target: the record does not say where the lock's folder leads"
-            fi
-            [ "$(readlink "$data/$level")" = "$work/$d/$target" ] || check_failed "$level to $target: the link was changed"
-            [ -z "$(ls -A "$work/$d/elsewhere")" ] || check_failed "$level to $target: something was made where the link led"
-            [ ! -e "$work/$d/nowhere" ] || check_failed "$level to $target: the link's target was made"
-        done
+    [ ! -e "$own" ] || mv "$own" "$work/$d/own-folder"
+    mkdir -p "$work/$d/elsewhere" "${own%/*}"
+    for target in elsewhere nowhere; do
+        silent_package "$d" || return 1
+        rm -rf "$own"
+        ln -s "$work/$d/$target" "$own"
+        log="$work/$d/own-$target.log"
+        silent "$d" 3 "/SILENT /LOG=$(win "$d/${log##*/}") $P\\full.TXE" ||
+            { check_failed "a link to $target: not refused with 3"; continue; }
+        expect_content "$d/prg/DORNE.Exe" "old dorne"
+        if [ "$target" = elsewhere ]; then
+            tr -d '\r' <"$log" | grep -F "Lock: $OWN_FOLDER\\ParvelSetup.lock is refused: its folder $OWN_FOLDER leads to " |
+                grep "elsewhere; it cannot be set aside" >/dev/null ||
+                check_failed "a link to $target: the record does not say where the lock's folder leads"
+        fi
+        [ "$(readlink "$own")" = "$work/$d/$target" ] || check_failed "a link to $target: the link was changed"
+        [ -z "$(ls -A "$work/$d/elsewhere")" ] || check_failed "a link to $target: something was made where the link led"
+        [ ! -e "$work/$d/nowhere" ] || check_failed "a link to $target: the link's target was made"
     done
-    rm -rf "$data/Parvel"
-    [ ! -e "$work/$d/own-folder" ] || mv "$work/$d/own-folder" "$data/Parvel"
+    rm -rf "$own"
+    [ ! -e "$work/$d/own-folder" ] || mv "$work/$d/own-folder" "$own"
 }
 
 # A standard user's start (the driver's linked token, unelevated): its journal lies in the user's
@@ -1813,7 +1873,7 @@ scenario_unelevated_journal() {
     E2E_START=start_unelevated PARVEL_FAULT=end-after:2 silent "$d" 86 "/SILENT /LOG=$P\\cut.log $P\\full.TXE" || return 1
     journal=$(ls "$WINEPREFIX"/drive_c/users/*/AppData/Local/Parvel/Setup/ParvelSetup.journal 2>/dev/null | head -1)
     [ -n "$journal" ] || { check_failed "the unelevated run left no journal in the user's local application data"; return 0; }
-    [ ! -f "$WINEPREFIX/drive_c/ProgramData/Parvel/Setup/ParvelSetup.journal" ] ||
+    [ ! -f "$(parvel_own_dir)/ParvelSetup.journal" ] ||
         check_failed "the unelevated run journalled in the machine's folder"
     put "$d/other/src/x.bin" "x"
     make_package "$d/other" other "title = OTHER
@@ -1837,8 +1897,8 @@ file = $P\\other\\X.Txt | x.bin" || return 1
 scenario_journal_held_foreign() {
     local d=$1 P folder J
     P=$(win "$d")
-    folder="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
-    J='C:\ProgramData\Parvel\Setup\ParvelSetup.journal'
+    folder="$(parvel_own_dir)"
+    J="$OWN_FOLDER\\ParvelSetup.journal"
     silent_package "$d" || return 1
     mkdir -p "$folder"
     printf 'planted\r\n' >"$folder/ParvelSetup.journal"
@@ -1862,7 +1922,7 @@ release \"$J\"" "/SILENT /LOG=$P\\held.log $P\\full.TXE" || return 1
 scenario_journal_read_during_run() {
     local d=$1 P J exe
     P=$(win "$d")
-    J='C:\ProgramData\Parvel\Setup\ParvelSetup.journal'
+    J="$OWN_FOLDER\\ParvelSetup.journal"
     exe=$(parvel_winpath "$setup_exe")
     small_package "$d" || return 1
     silent_package "$d" || return 1
@@ -1930,7 +1990,7 @@ file = $(win "$d/$name")\\app\\PROG.Exe | prog.bin" || return 1
 # file, and that a standard user can only append: Wine keeps no rights, so only the host's tables
 # and real Windows show them.)
 scenario_audit_trail() {
-    local d=$1 P setup="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup" trail saved
+    local d=$1 P setup="$(parvel_own_dir)" trail saved
     P=$(win "$d")
     trail="$setup/ParvelSetup.log"
     saved="$work/$d/trail.saved"
@@ -1942,10 +2002,10 @@ scenario_audit_trail() {
     silent_package "$d" || return 1
     silent "$d" 0 "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return 1
     silent "$d" 4 "/SILENT /LOG=$P\\rec.log" || return 1
-    drive "$d" "hold \"C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log\"
+    drive "$d" "hold \"$OWN_FOLDER\\ParvelSetup.log\"
 exit 0
-release \"C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log\"" "/VERIFY /LOG=$P\\held.log $P\\full.TXE" || return 1
-    expect_record "$d/held.log" "Audit trail: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log is held by another program; this run's block waits in C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.pending for the next run"
+release \"$OWN_FOLDER\\ParvelSetup.log\"" "/VERIFY /LOG=$P\\held.log $P\\full.TXE" || return 1
+    expect_record "$d/held.log" "Audit trail: $OWN_FOLDER\\ParvelSetup.log is held by another program; this run's block waits in $OWN_FOLDER\\ParvelSetup.pending for the next run"
     [ -f "$setup/ParvelSetup.pending" ] || check_failed "no pending file while the trail was held"
     grep -q "held.log" "$trail" && check_failed "the held run's block reached the trail while it was held"
     silent "$d" 0 "/VERIFY /LOG=$P\\rec.log $P\\full.TXE" || return 1
@@ -1957,7 +2017,7 @@ release \"C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log\"" "/VERIFY /LOG=$P\\h
     cp "$trail" "$saved"
     silent "$d" 0 "/AUDIT /LOG=$P\\audit.log" || return 1
     cmp -s "$trail" "$saved" || check_failed "/AUDIT changed the trail"
-    expect_record "$d/audit.log" "Mode: audit" "Block: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log lines 2-8: block 1, sealed and whole" \
+    expect_record "$d/audit.log" "Mode: audit" "Block: $OWN_FOLDER\\ParvelSetup.log lines 2-8: block 1, sealed and whole" \
         "Sealed blocks: 7; the registry's tail is block 7" "Result: the audit trail is whole" "Exit code: 0"
     # The line of the saved trail's N-th seal: block N+1 begins two lines below it.
     seal_line() { grep -n '^Seal: ' "$saved" | sed -n "$1p" | cut -d: -f1; }
@@ -1989,8 +2049,9 @@ PY
         removed) first="lines $(($(seal_line 1) + 2))-[0-9]+: block 3: before it block 2 is REMOVED" ;;
         cut) first="line [0-9]+: the trail is CUT back: it ends with block 6, the registry's tail is block 7" ;;
         esac
-        tr -d '\r' <"$work/$d/audit$n.log" |
-            grep -Ex "First break: C:\\\\ProgramData\\\\Parvel\\\\Setup\\\\ParvelSetup\.log $first" >/dev/null ||
+        local prefix="First break: $OWN_FOLDER\\ParvelSetup.log " broken
+        broken=$(tr -d '\r' <"$work/$d/audit$n.log" | grep -F "$prefix" | head -1)
+        [ -n "$broken" ] && printf '%s\n' "${broken#"$prefix"}" | grep -Ex "$first" >/dev/null ||
             check_failed "$tamper: the record's first break is not [$first]"
         expect_record "$d/audit$n.log" "Result: the audit trail was changed" "Exit code: 9"
     done
@@ -1998,14 +2059,14 @@ PY
     # stay missing for the check.
     rm -f "$trail"
     silent "$d" 0 "/VERIFY /LOG=$P\\anew.log $P\\full.TXE" || return 1
-    expect_record "$d/anew.log" "Audit trail: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log is missing; the registry's tail is block 7, and begun anew"
+    expect_record "$d/anew.log" "Audit trail: $OWN_FOLDER\\ParvelSetup.log is missing; the registry's tail is block 7, and begun anew"
     silent "$d" 9 "/AUDIT /LOG=$P\\audit-anew.log" || return 1
-    expect_record "$d/audit-anew.log" "First break: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log lines 2-5: block 8: before it blocks 1-7 are REMOVED"
+    expect_record "$d/audit-anew.log" "First break: $OWN_FOLDER\\ParvelSetup.log lines 2-5: block 8: before it blocks 1-7 are REMOVED"
 }
 
 # A fresh trail of two sealed runs in this worker's prefix, for the rows below.
 fresh_trail() {
-    local d=$1 P setup="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
+    local d=$1 P setup="$(parvel_own_dir)"
     P=$(win "$d")
     rm -f "$setup/ParvelSetup.log" "$setup/ParvelSetup.pending" "$setup"/ParvelSetup.log.* "$setup/ParvelSetup.users.log"
     "$PARVEL_WINE" reg delete 'HKLM\Software\Parvel\Setup\Audit' /f /reg:32 >/dev/null 2>&1 || true
@@ -2019,7 +2080,7 @@ fresh_trail() {
 # A "Previous trail:" line that no sealed block wrote, naming a copy of the trail: /AUDIT never
 # reads the file it names (it would call every block of the trail a replay).
 scenario_audit_previous_line() {
-    local d=$1 P setup="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup" S='C:\ProgramData\Parvel\Setup'
+    local d=$1 P setup="$(parvel_own_dir)" S="$OWN_FOLDER"
     P=$(win "$d")
     fresh_trail "$d" || return 1
     cp "$setup/ParvelSetup.log" "$setup/copy.log"
@@ -2040,7 +2101,7 @@ scenario_audit_previous_line() {
 # A second name for the trail (a hard link, made from the Linux side) during an installation:
 # its block waits in the pending file, and the next run brings it to the trail.
 scenario_audit_linked_trail() {
-    local d=$1 P setup="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
+    local d=$1 P setup="$(parvel_own_dir)"
     P=$(win "$d")
     fresh_trail "$d" || return 1
     ln "$setup/ParvelSetup.log" "$setup/second.log"
@@ -2063,7 +2124,7 @@ scenario_audit_linked_trail() {
 # the trail's start: the next installation sets it aside whole and begins anew, and /AUDIT
 # follows it, calling what was stuffed text. Each within two minutes (the driver's deadline).
 scenario_audit_stuffed_trail() {
-    local d=$1 P setup="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup" started
+    local d=$1 P setup="$(parvel_own_dir)" started
     # The 64-bit run only: through qemu the 32-bit one would spend much of the suite's budget on it.
     [ "${PARVEL_E2E_TEST_FAULTS:-}" = 1 ] || { echo "the stuffed trail runs in the 64-bit build only"; return 77; }
     P=$(win "$d")

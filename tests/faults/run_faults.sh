@@ -33,7 +33,8 @@ parvel_prefix_copy "$work/prefix" || parvel_fail "copying the Wine prefix"
 export WINEPREFIX="$work/prefix"
 unset DISPLAY
 ln -sfn "$work" "$WINEPREFIX/dosdevices/f:"
-journal="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
+# The installer's own folder, where the journal lies (scripts/lib/wine.sh).
+journal=$(parvel_own_dir)
 "$WINESERVER" -p 30 >/dev/null 2>&1 || true
 
 mkdir -p "$work/src" "$work/pristine/prg" "$work/pristine/srv"

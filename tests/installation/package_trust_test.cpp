@@ -209,8 +209,8 @@ TEST(Installed_Sequences, KeepTheHighestPerKeyAndFolderWhateverItsSpelling) {
     Remove_Store(key);
 }
 
-// An entry stored by the earlier version under the spelling that was typed still counts, and is
-// kept under the folder's key from then on.
+// An entry stored by an earlier version under the spelling that was typed still counts, and is
+// kept under the folder's marked key from then on.
 TEST(Installed_Sequences, AnEntryUnderATypedSpellingCountsAndMoves) {
     Temp_Folder folder;
     ASSERT_TRUE(CreateDirectoryW(Wide(folder / u"Srv"), nullptr));
@@ -231,7 +231,8 @@ TEST(Installed_Sequences, AnEntryUnderATypedSpellingCountsAndMoves) {
     uint64_t moved = 0;
     DWORD type = 0, size = sizeof moved;
     EXPECT_EQ(
-        RegQueryValueExW(created, Wide(folder_key), nullptr, &type, reinterpret_cast<BYTE*>(&moved), &size),
+        RegQueryValueExW(created, Wide(Stored_Name(folder_key)), nullptr, &type, reinterpret_cast<BYTE*>(&moved),
+                         &size),
         ERROR_SUCCESS);
     EXPECT_EQ(moved, 500u);
     EXPECT_EQ(RegQueryValueExW(created, Wide(typed), nullptr, nullptr, nullptr, nullptr),
@@ -415,7 +416,7 @@ TEST(Rollback_Guard, AHigherSequenceUnderAnyTrustedKeyRefuses) {
             EXPECT_EQ(Installed_Sequence(c.Signed_By, folder.Path()), c.Sequence);
         }
         for (const std::string& key : {first, reserve})
-            for (const std::u16string& name : {folder_key, typed})
+            for (const std::u16string& name : {folder_key, typed, Stored_Name(folder_key)})
                 Forget_Value(key, name);
     }
     Test_Key_Lines.clear();

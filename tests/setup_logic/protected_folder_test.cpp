@@ -147,6 +147,91 @@ TEST(Protected_Folder, WhatARunDoesWithALevelOfItsOwnFolder) {
               TLevel_Decision::Set_Aside);
 }
 
+// What an elevated run does with a registry key of its own (Setup, Journals, a journal's key,
+// Installed sequences and the keys below them) as it finds it: kept, or reset with its contents not
+// trusted. Others may read. Wine keeps what rights a key is given, but every key there is owned by
+// the running user: the owners of Windows (an earlier product's key, a user who made it first) are
+// shown only here.
+TEST(Protected_Folder, WhatARunDoesWithARegistryKeyOfItsOwn) {
+    constexpr uint32_t Key_All = 0xF003F, Key_Read = 0x20019;
+    const TFolder_Rights own{Administrators, true, {{true, System, Key_All}, {true, Administrators, Key_All}}};
+    auto with = [&](TAccess_Entry Entry, std::string Owner = Administrators) {
+        TFolder_Rights rights = own;
+        rights.Owner = std::move(Owner);
+        rights.Entries.push_back(std::move(Entry));
+        return rights;
+    };
+    TFolder_Rights no_list = own;
+    no_list.Has_Entries = false;
+    struct Case {
+        const char* What;
+        TFolder_Rights Rights;
+        bool Read;
+        TKey_Decision Decision;
+    };
+    for (const Case& c : {
+             Case{"as the installer makes it", own, true, TKey_Decision::Keep},
+             Case{"as HKLM SOFTWARE gives it: Users read", with({true, Users, Key_Read, true}), true,
+                  TKey_Decision::Keep},
+             Case{"owned by the running elevated user (as Wine shows it)",
+                  with({true, Running_User, Key_All}, Running_User), true, TKey_Decision::Keep},
+             Case{"an earlier product's key that Users may write", with({true, Users, Key_All, true}), true,
+                  TKey_Decision::Reset},
+             Case{"Users may set values", with({true, Users, 0x2}), true, TKey_Decision::Reset},
+             Case{"Users may make subkeys", with({true, Users, 0x4}), true, TKey_Decision::Reset},
+             Case{"Users may make links", with({true, Users, 0x20}), true, TKey_Decision::Reset},
+             Case{"Everyone may change the rights", with({true, Everyone, 0x40000}), true, TKey_Decision::Reset},
+             Case{"another user may take it over", with({true, Other_User, 0x80000}), true, TKey_Decision::Reset},
+             Case{"generic write for Users", with({true, Users, 0x40000000}), true, TKey_Decision::Reset},
+             Case{"owned by another user, who can grant itself access again", with({true, Users, Key_Read}, Other_User),
+                  true, TKey_Decision::Reset},
+             Case{"a deny entry for Users' writing", with({false, Users, Key_All}), true, TKey_Decision::Keep},
+             Case{"no list of rights at all", no_list, true, TKey_Decision::Reset},
+             Case{"rights that cannot be read", own, false, TKey_Decision::Reset},
+         }) {
+        EXPECT_EQ(Decide_Key(c.Rights, c.Read, Running_User), c.Decision) << c.What;
+    }
+    EXPECT_EQ(Decide_Key(with({true, Running_User, Key_All}, Running_User), true, ""), TKey_Decision::Reset);
+}
+
+// Whether a run opens the folder where earlier versions kept their journal (each level of
+// <ProgramData>\Parvel\Setup as found), to take up once what the registry says waits there. It
+// never makes, resets or sets aside anything there. Wine shows every owner as the running user
+// and opens a link as its target (so a link there is refused by its final path under Wine): the
+// owners and the link's own attributes are shown only here.
+TEST(Protected_Folder, TheEarlierFolderIsOpenedOnlyWhenAnAdministratorMadeIt) {
+    auto level = [](std::string Owner) {
+        TLevel_Found found;
+        found.Exists = true;
+        found.Rights = {std::move(Owner), true, {{true, Users, 0x6, true}}};
+        return found;
+    };
+    TLevel_Found link = level(Administrators);
+    link.Reparse_Point = true;
+    TLevel_Found file = level(Administrators);
+    file.Folder = false;
+    TLevel_Found unreadable = level(Administrators);
+    unreadable.Rights_Read = false;
+    struct Case {
+        const char* What;
+        TLevel_Found Level;
+        bool Usable;
+    };
+    for (const Case& c : {
+             Case{"made by an earlier version (Administrators), Users may add files", level(Administrators), true},
+             Case{"made by SYSTEM", level(System), true},
+             Case{"owned by the running elevated user (as Wine shows it)", level(Running_User), true},
+             Case{"made by a user before the first installation", level(Other_User), false},
+             Case{"owned by Users", level(Users), false},
+             Case{"missing", TLevel_Found{}, false},
+             Case{"a link or a junction", link, false},
+             Case{"a file in its place", file, false},
+             Case{"owner unreadable", unreadable, false},
+         }) {
+        EXPECT_EQ(Earlier_Level_Usable(c.Level, Running_User), c.Usable) << c.What;
+    }
+}
+
 } // namespace
 
 namespace {

@@ -26,4 +26,27 @@ TEST(Setup_Places, EachKindOfRunActsOnlyOnItsOwnKindOfJournal) {
     }
 }
 
+// Where a run without /LOG keeps its record: SYSTEM's %TEMP% is the shared C:\Windows\Temp,
+// where anyone may make the file first, so SYSTEM's goes to the installer's own folder; every other
+// account keeps its own %TEMP%. Wine runs nothing as SYSTEM: the end-to-end rows show the other
+// accounts' default only.
+TEST(Setup_Places, OnlySystemKeepsItsDefaultRecordInTheInstallersFolder) {
+    struct Case {
+        const char* What;
+        std::string Sid;
+        bool Own_Folder;
+    };
+    for (const Case& c : {
+             Case{"SYSTEM", "S-1-5-18", true},
+             Case{"LOCAL SERVICE (a profile of its own)", "S-1-5-19", false},
+             Case{"NETWORK SERVICE (a profile of its own)", "S-1-5-20", false},
+             Case{"an administrator", "S-1-5-21-1-2-3-500", false},
+             Case{"a standard user", "S-1-5-21-1-2-3-1001", false},
+             Case{"a SID that could not be read", "", false},
+             Case{"a SID that only begins like SYSTEM's", "S-1-5-180", false},
+         }) {
+        EXPECT_EQ(Default_Record_In_Own_Folder(c.Sid), c.Own_Folder) << c.What;
+    }
+}
+
 } // namespace

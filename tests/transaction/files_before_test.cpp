@@ -22,7 +22,7 @@
 namespace {
 
 const std::u16string Before_Folder = u"C:\\PRG\\";
-const std::u16string Before_Journal = u"C:\\ProgramData\\Parvel\\Setup\\";
+const std::u16string& Before_Journal = TInstallation_Fixture::Journal_Folder;
 
 std::span<const uint8_t> Span_Of(const std::string& Text) {
     return {reinterpret_cast<const uint8_t*>(Text.data()), Text.size()};

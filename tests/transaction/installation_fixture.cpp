@@ -38,7 +38,7 @@ void Put_Package(const std::u16string& Title, const std::vector<TFile>& Files,
 
 } // namespace
 
-const std::u16string TInstallation_Fixture::Journal_Folder = u"C:\\ProgramData\\Parvel\\Setup\\";
+const std::u16string TInstallation_Fixture::Journal_Folder = u"C:\\Program Files (x86)\\Parvel Setup\\";
 const std::u16string TInstallation_Fixture::Key_Id = u"0123ABCD";
 
 std::u16string TMemory_Sequence_Store::Folder_Key(const std::u16string& Directory) {
