@@ -18,7 +18,8 @@ export WINELOADER=/usr/lib/wine/wine64
 export WINESERVER=/usr/lib/wine/wineserver64
 PARVEL_WINE="$WINELOADER"
 PARVEL_WINE32=/usr/lib/wine/wine
-export WINEDEBUG=-all
+# Wine says nothing of its own unless asked (PARVEL_WINEDEBUG=+seh: exceptions, for a crash).
+export WINEDEBUG="${PARVEL_WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine takes its user locale from LANG: one fixed locale for every Wine command of a run.
 export LANG=C.UTF-8
@@ -34,6 +35,15 @@ parvel_fail() {
         log "FAILED: $1"
     fi
     exit 1
+}
+
+# parvel_workaround TEXT: a harness's narrow workaround of a named failure of Wine's was used; said
+# in the output and counted in the logs' workarounds.log (scripts/test.sh and scripts/soak.sh
+# report it).
+parvel_workaround() {
+    echo "WORKAROUND $*"
+    mkdir -p "$PARVEL_LOGS"
+    echo "$(date -u +%FT%TZ) $*" >>"$PARVEL_LOGS/workarounds.log"
 }
 
 # parvel_logged LOG WHAT COMMAND...: runs COMMAND with its output in LOG; on failure shows the

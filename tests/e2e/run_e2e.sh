@@ -4,9 +4,10 @@
 # window, and then checks the files on disk.
 #
 # Usage: run_e2e.sh SETUP_EXE DRIVER_EXE TXEPACK_EXE DRIVE_LETTER [SCENARIO...]
-# Without scenarios every scenario runs. PARVEL_E2E_JOBS workers run scenarios at once (default 3:
-# they mostly wait on the installer's one-second pauses), each in a copy of the project's prefix
-# with a server of its own, so that one worker's installer never meets another's lock or record.
+# Without scenarios those PARVEL_E2E_SCENARIOS names run (scripts/soak.sh), or else every one.
+# PARVEL_E2E_JOBS workers run scenarios at once (default 3: they mostly wait on the installer's
+# one-second pauses), each in a copy of the project's prefix with a server of its own, so that one
+# worker's installer never meets another's lock or record.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/lib/wine.sh"
@@ -30,6 +31,8 @@ drive=$(tr 'A-Z' 'a-z' <<<"$4")
 DRIVE=$(tr 'a-z' 'A-Z' <<<"$drive")
 shift 4
 wanted=("$@")
+# PARVEL_E2E_SCENARIOS="full cancel_open": only these, where the test command names none.
+[ ${#wanted[@]} -eq 0 ] && read -ra wanted <<<"${PARVEL_E2E_SCENARIOS:-}"
 [ ${#wanted[@]} -eq 0 ] && wanted=("${ALL_SCENARIOS[@]}")
 jobs=${PARVEL_E2E_JOBS:-3}
 
@@ -105,7 +108,8 @@ make_package() {
             >"$work/$dir/txepack.log" 2>&1 || rc=$?
         # txepack says why whenever it fails; a failure without a word is Wine refusing the start
         # on a loaded machine (seen as exit code 1 with no output), so that start is tried again.
-        [ "$rc" -ne 0 ] && [ ! -s "$work/$dir/txepack.log" ] || break
+        [ "$rc" -eq 1 ] && [ ! -s "$work/$dir/txepack.log" ] || break
+        [ "$attempt" -eq 3 ] || parvel_workaround "txepack's start ended with 1 and no output (start $attempt): started again"
     done
     if [ "$rc" -ne 0 ]; then
         echo "txepack failed (exit code $rc, start $attempt):"
@@ -150,6 +154,9 @@ drive() {
     "$PARVEL_WINE" "$driver_exe" "$(win "$dir/script.txt")" >"$work/$dir/driver.log" 2>&1
     local rc=$?
     tr -d '\r' <"$work/$dir/driver.log"
+    local used
+    while IFS= read -r used; do parvel_workaround "driver: ${used#WORKAROUND }"; done \
+        < <(tr -d '\r' <"$work/$dir/driver.log" | grep '^WORKAROUND' || true)
     [ "$rc" -eq 0 ] || echo "driver exit code $rc"
     return "$rc"
 }

@@ -299,7 +299,9 @@ class Driver {
                 break;
             }
             error = GetLastError();
-            if (error != ERROR_INTERNAL_ERROR) break;
+            if (error != ERROR_INTERNAL_ERROR || attempt == 4) break;
+            Write_Out(L"WORKAROUND CreateProcessW failed with ERROR_INTERNAL_ERROR (start " +
+                      std::to_wstring(attempt + 1) + L"): started again\n");
             Sleep(500);
         }
         if (limited) CloseHandle(limited);
@@ -352,10 +354,11 @@ class Driver {
             return false;
         });
         (void)found;
+        // Still a deadline: under load the text may only have come late.
         if (late && late->Code == Deadline_Passed)
-            return Failure{Text_Mismatch, L"control " + std::to_wstring(Id) + L" shows\n\"" + Visible(last) +
-                                              L"\"\nexpected " + (Part ? L"it to contain" : L"") + L"\n\"" +
-                                              Visible(Expected) + L"\""};
+            return Failure{Text_Mismatch, L"deadline passed: control " + std::to_wstring(Id) + L" shows\n\"" +
+                                              Visible(last) + L"\"\nexpected " + (Part ? L"it to contain" : L"") +
+                                              L"\n\"" + Visible(Expected) + L"\""};
         return late;
     }
 
