@@ -31,7 +31,7 @@ runs=$2
 preset=${3:-win64}
 load=${PARVEL_SOAK_LOAD:-whole}
 [ -f "$PARVEL_BUILD/$preset/CTestTestfile.cmake" ] || parvel_fail "preset $preset is not built (scripts/test.sh or cmake --build --preset $preset)"
-ctest --preset "$preset" -N -R "^($suite)\$" | grep -q 'Test *#' || parvel_fail "no suite of preset $preset matches \"$suite\""
+ctest --preset "$preset" -N -R "^($suite)\$" | grep 'Test *#' >/dev/null || parvel_fail "no suite of preset $preset matches \"$suite\""
 if [ "$load" = whole ] && [ "$preset" = win64 ]; then
     [ -f "$PARVEL_BUILD/host/CTestTestfile.cmake" ] || parvel_fail "the load runs the host suites: build preset host first"
 fi
@@ -104,8 +104,9 @@ for ((run = 1; run <= runs; run++)); do
     started=$SECONDS
     used_before=$(workarounds_so_far)
     rc=0
-    TMPDIR="$soak/$name.work" KEEP_FAULTS_WORK=1 KEEP_E2E_WORK=1 \
-        ctest "${ctest_args[@]}" >"$soak/$name.log" 2>&1 || rc=$?
+    # Not TMPDIR: Debian's Wine keeps its server's folder under it, and a suite's programs would
+    # then meet another server than the anchor's in the same prefix.
+    PARVEL_KEEP_WORK_IN="$soak/$name.work" ctest "${ctest_args[@]}" >"$soak/$name.log" 2>&1 || rc=$?
     after=$(uptime)
     for l in "$before" "$after"; do
         l=$(sed -E 's/.*load average: ([0-9.]+),.*/\1/' <<<"$l")

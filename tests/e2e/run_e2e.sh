@@ -36,7 +36,8 @@ wanted=("$@")
 [ ${#wanted[@]} -eq 0 ] && wanted=("${ALL_SCENARIOS[@]}")
 jobs=${PARVEL_E2E_JOBS:-3}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/parvel-e2e.XXXXXX")
+# PARVEL_KEEP_WORK_IN=DIR: the work folder is made in DIR and kept (scripts/soak.sh).
+work=$(mktemp -d "${PARVEL_KEEP_WORK_IN:-${TMPDIR:-/tmp}}/parvel-e2e.XXXXXX")
 own_display=0
 cleanup() {
     local m p
@@ -44,7 +45,7 @@ cleanup() {
         [ -d "$p" ] && WINEPREFIX="$p" "$WINESERVER" -k >/dev/null 2>&1 || true
     done
     for m in $(awk -v w="$work/" 'index($2, w) == 1 {print $2}' /proc/mounts); do umount "$m" 2>/dev/null || true; done
-    [ -n "${KEEP_E2E_WORK:-}" ] || rm -rf "$work"
+    [ -n "${KEEP_E2E_WORK:-}${PARVEL_KEEP_WORK_IN:-}" ] || rm -rf "$work"
     [ $own_display -eq 0 ] || parvel_release_display
 }
 parvel_traps cleanup
