@@ -110,6 +110,8 @@ make_package() {
         # txepack says why whenever it fails; a failure without a word is Wine refusing the start
         # on a loaded machine (seen as exit code 1 with no output), so that start is tried again.
         [ "$rc" -eq 1 ] && [ ! -s "$work/$dir/txepack.log" ] || break
+        parvel_wine_state >"$work/$dir/txepack-start-$attempt.wine-state" 2>&1
+        sed 's/^/    /' "$work/$dir/txepack-start-$attempt.wine-state"
         [ "$attempt" -eq 3 ] || parvel_workaround "txepack's start ended with 1 and no output (start $attempt): started again"
     done
     if [ "$rc" -ne 0 ]; then

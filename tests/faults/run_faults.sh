@@ -95,7 +95,9 @@ run() {
     # What Wine itself says (the installer writes nothing there) is kept for a wrong exit code,
     # and the records' sizes before the start: a record that did not grow was never reached.
     (cd "$work" && stat -c '%n %s bytes' rec.log start.log verify.log 2>/dev/null) >"$work/run.before" || true
+    rm -f "$work/run.wine-state"
     PARVEL_FAULT="$fault" "$PARVEL_WINE" "$setup_exe" "$@" >"$work/run.out" 2>&1 || rc=$?
+    [ "$rc" != 1 ] || [ -s "$work/run.out" ] || parvel_wine_state >"$work/run.wine-state" 2>&1
     echo "$rc"
 }
 # install PACKAGE [FAULT]: one silent installation of faults or server.
@@ -131,6 +133,10 @@ expect_code() {
     if [ -s "$work/run.out" ]; then
         echo "    Wine's output:"
         tail -n 15 "$work/run.out" | sed 's/^/      /'
+    fi
+    if [ -s "$work/run.wine-state" ]; then
+        echo "    nothing printed; Wine's server just after the start ended:"
+        sed 's/^/      /' "$work/run.wine-state"
     fi
     echo "    the records before this start: $(paste -sd, "$work/run.before"); now:" \
         "$(cd "$work" && stat -c '%n %s bytes' rec.log start.log verify.log 2>/dev/null | paste -sd,)"
