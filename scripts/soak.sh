@@ -9,6 +9,8 @@
 #   PARVEL_SOAK_LOAD=whole|none  whole (default): as in scripts/test.sh, the host suites run again
 #       and again beside a win64 suite, and the bench and fuzz presets' targets are built from
 #       nothing again and again at the lowest priority beside either; none: the suite alone
+#   PARVEL_SOAK_LOAD_EXCLUDE=REGEX  host suites left out of the load (release_script while the
+#       win32 preset builds: it builds there too)
 #   PARVEL_SOAK_PARALLEL=N       suites run at once when SUITE names several (CTest's --parallel)
 #   PARVEL_SOAK_WINEDEBUG=CHANNELS  Wine's debug channels for the suite's programs (+seh where a
 #       crash is suspected: the exception's code and address land in Wine's output)
@@ -59,7 +61,7 @@ if [ "$load" = whole ]; then
         source scripts/lib/common.sh
         side="$PARVEL_BUILD/soak/load"
         if [ "$1" = win64 ]; then
-            while :; do ctest --preset host >"$side-host.log" 2>&1 || true; done &
+            while :; do ctest --preset host ${2:+-E "$2"} >"$side-host.log" 2>&1 || true; done &
         fi
         while :; do
             for p in bench fuzz; do
@@ -68,7 +70,7 @@ if [ "$load" = whole ]; then
                     CCACHE_DISABLE=1 nice -n 19 cmake --build "$side/$p" -j "$PARVEL_JOBS" --target "$p/all" \
                         >>"$side-$p.log" 2>&1 || sleep 10
             done
-        done' soak-load "$preset" </dev/null >/dev/null 2>&1 &
+        done' soak-load "$preset" "${PARVEL_SOAK_LOAD_EXCLUDE:-}" </dev/null >/dev/null 2>&1 {PARVEL_DISPLAY_LOCK}>&- &
     load_group=$!
 fi
 
@@ -108,6 +110,10 @@ for ((run = 1; run <= runs; run++)); do
     # then meet another server than the anchor's in the same prefix.
     PARVEL_KEEP_WORK_IN="$soak/$name.work" ctest "${ctest_args[@]}" >"$soak/$name.log" 2>&1 || rc=$?
     after=$(uptime)
+    # A suite that CTest ended at its timeout had no time to end the servers of its prefix copies.
+    for prefix in "$soak/$name.work"/*/prefix "$soak/$name.work"/*/prefix-*; do
+        [ ! -d "$prefix" ] || WINEPREFIX="$prefix" "$WINESERVER" -k >/dev/null 2>&1 || true
+    done
     for l in "$before" "$after"; do
         l=$(sed -E 's/.*load average: ([0-9.]+),.*/\1/' <<<"$l")
         if [ -z "$low" ] || awk -v a="$l" -v b="$low" 'BEGIN { exit !(a < b) }'; then low=$l; fi
