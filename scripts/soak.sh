@@ -19,7 +19,7 @@
 # Each run's CTest output goes to RUN.log in the soak's folder, with the load (uptime) before and
 # after it in soak.log. A failing run's work folder (Wine's output, the records, the audit trail,
 # each scenario's script and driver output; the prefix copies without their system folders) is
-# kept as failed-RUN/. The last line: runs, failures by kind, workarounds used, the folder.
+# kept as failed-RUN/. The last line: runs, failures by kind, the load, the folder.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/wine.sh"
 cd "$PARVEL_ROOT"
@@ -79,7 +79,7 @@ fi
 # program that could not be started a third.
 kinds() {
     local log=$1 found=0
-    if grep -qE 'deadline passed|\*\*\*Timeout' "$log"; then echo deadline; found=1; fi
+    if grep -qE 'deadline passed|\*\*\*Timeout|driver exit code 4$' "$log"; then echo deadline; found=1; fi
     if grep -qE 'ended with [0-9]+, expected [0-9]+|the program ended with code|driver exit code [67]$' "$log"; then
         echo wrong-exit-code
         found=1
@@ -89,14 +89,8 @@ kinds() {
     [ $found -eq 1 ] || echo other
 }
 
-# The harness's narrow workarounds of Wine's failures (parvel_workaround) used so far.
-workarounds_so_far() {
-    if [ -f "$PARVEL_LOGS/workarounds.log" ]; then wc -l <"$PARVEL_LOGS/workarounds.log"; else echo 0; fi
-}
-
 declare -A by_kind=()
 failures=0
-workarounds=0
 low="" high=""
 log "soaking $suite ($preset) $runs times, load: $load; folder: $soak"
 for ((run = 1; run <= runs; run++)); do
@@ -104,7 +98,6 @@ for ((run = 1; run <= runs; run++)); do
     before=$(uptime)
     mkdir -p "$soak/$name.work"
     started=$SECONDS
-    used_before=$(workarounds_so_far)
     rc=0
     # Not TMPDIR: Debian's Wine keeps its server's folder under it, and a suite's programs would
     # then meet another server than the anchor's in the same prefix.
@@ -119,8 +112,6 @@ for ((run = 1; run <= runs; run++)); do
         if [ -z "$low" ] || awk -v a="$l" -v b="$low" 'BEGIN { exit !(a < b) }'; then low=$l; fi
         if [ -z "$high" ] || awk -v a="$l" -v b="$high" 'BEGIN { exit !(a > b) }'; then high=$l; fi
     done
-    used=$(($(workarounds_so_far) - used_before))
-    workarounds=$((workarounds + used))
     if [ "$rc" -eq 0 ]; then
         outcome=passed
         rm -rf "$soak/$name.work"
@@ -133,13 +124,13 @@ for ((run = 1; run <= runs; run++)); do
         mv "$soak/$name.work" "$soak/failed-$name"
         mv "$soak/$name.log" "$soak/failed-$name/ctest.log"
     fi
-    line="$name: $outcome in $((SECONDS - started)) s, workarounds $used; before: ${before#*load average: }; after: ${after#*load average: }"
+    line="$name: $outcome in $((SECONDS - started)) s; before: ${before#*load average: }; after: ${after#*load average: }"
     echo "$line" >>"$soak/soak.log"
     log "$line"
 done
 
 summary=""
 for kind in "${!by_kind[@]}"; do summary+="${summary:+, }$kind ${by_kind[$kind]}"; done
-echo "soak $suite ($preset): $runs runs, $failures failed${summary:+ ($summary)}, workarounds used $workarounds, load $low-$high; diagnostics: $soak" |
+echo "soak $suite ($preset): $runs runs, $failures failed${summary:+ ($summary)}, load $low-$high; diagnostics: $soak" |
     tee -a "$soak/soak.log"
 [ "$failures" -eq 0 ]

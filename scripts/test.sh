@@ -11,7 +11,6 @@ started=$SECONDS
 
 "$PARVEL_ROOT/scripts/setup.sh" || parvel_fail "setting up the machine (scripts/setup.sh)"
 mkdir -p "$PARVEL_LOGS"
-rm -f "$PARVEL_LOGS/workarounds.log"
 
 # parvel_timed KEY SECONDS: one line with a step's time beside its budget, so that a step that
 # grows shows up (a line, not a failing check). The budgets are the table "| `KEY` | SECONDS |" in
@@ -178,11 +177,6 @@ else
 fi
 parvel_timed "demo" $((SECONDS - step))
 
-# The harness's narrow workarounds of Wine's own failures, each named in the suite's output.
-if [ -s "$PARVEL_LOGS/workarounds.log" ]; then
-    log "workarounds used: $(wc -l <"$PARVEL_LOGS/workarounds.log") ($PARVEL_LOGS/workarounds.log)"
-    sed 's/^/    /' "$PARVEL_LOGS/workarounds.log" >&2
-fi
 parvel_timed "whole run" $((SECONDS - started))
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

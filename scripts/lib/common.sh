@@ -37,15 +37,6 @@ parvel_fail() {
     exit 1
 }
 
-# parvel_workaround TEXT: a harness's narrow workaround of a named failure of Wine's was used; said
-# in the output and counted in the logs' workarounds.log (scripts/test.sh and scripts/soak.sh
-# report it).
-parvel_workaround() {
-    echo "WORKAROUND $*"
-    mkdir -p "$PARVEL_LOGS"
-    echo "$(date -u +%FT%TZ) $*" >>"$PARVEL_LOGS/workarounds.log"
-}
-
 # parvel_logged LOG WHAT COMMAND...: runs COMMAND with its output in LOG; on failure shows the
 # log's end and fails with WHAT.
 parvel_logged() {

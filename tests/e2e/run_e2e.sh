@@ -102,21 +102,18 @@ make_package() {
     local dir="$1" name="$2"
     mkdir -p "$work/$dir/src"
     printf '%s\n' "$3" >"$work/$dir/src/$name.manifest"
-    local attempt rc
-    for attempt in 1 2 3; do
-        rc=0
-        "$PARVEL_WINE" "$txepack_exe" build "$(win "$dir/src/$name.manifest")" -o "$(win "$dir/$name.TXE")" \
-            >"$work/$dir/txepack.log" 2>&1 || rc=$?
-        # txepack says why whenever it fails; a failure without a word is Wine refusing the start
-        # on a loaded machine (seen as exit code 1 with no output), so that start is tried again.
-        [ "$rc" -eq 1 ] && [ ! -s "$work/$dir/txepack.log" ] || break
-        parvel_wine_state >"$work/$dir/txepack-start-$attempt.wine-state" 2>&1
-        sed 's/^/    /' "$work/$dir/txepack-start-$attempt.wine-state"
-        [ "$attempt" -eq 3 ] || parvel_workaround "txepack's start ended with 1 and no output (start $attempt): started again"
-    done
+    local rc=0
+    "$PARVEL_WINE" "$txepack_exe" build "$(win "$dir/src/$name.manifest")" -o "$(win "$dir/$name.TXE")" \
+        >"$work/$dir/txepack.log" 2>&1 || rc=$?
     if [ "$rc" -ne 0 ]; then
-        echo "txepack failed (exit code $rc, start $attempt):"
+        echo "txepack failed (exit code $rc):"
         cat "$work/$dir/txepack.log"
+        # txepack says why whenever it fails. Wine's loader ends with 1 and no word when a server
+        # it had to start for the prefix failed: the state of that server then tells more.
+        if [ "$rc" -eq 1 ] && [ ! -s "$work/$dir/txepack.log" ]; then
+            echo "nothing printed; Wine's server just after the start ended:"
+            parvel_wine_state | sed 's/^/    /'
+        fi
         return 1
     fi
     sign_package "$work/$dir/$name.TXE"
@@ -157,9 +154,6 @@ drive() {
     "$PARVEL_WINE" "$driver_exe" "$(win "$dir/script.txt")" >"$work/$dir/driver.log" 2>&1
     local rc=$?
     tr -d '\r' <"$work/$dir/driver.log"
-    local used
-    while IFS= read -r used; do parvel_workaround "driver: ${used#WORKAROUND }"; done \
-        < <(tr -d '\r' <"$work/$dir/driver.log" | grep '^WORKAROUND' || true)
     [ "$rc" -eq 0 ] || echo "driver exit code $rc"
     return "$rc"
 }
