@@ -147,9 +147,9 @@ host_seconds=$(sed -nE 's/^Total Test time \(real\) = *([0-9.]+) sec.*/\1/p' "$P
 parvel_timed "suites host" "$(printf '%.0f' "${host_seconds:-0}")"
 count_suites host
 if [ ${#win32_not_run[@]} -gt 0 ]; then
-    # Through qemu a 32-bit runner now and then did not end after all its tests passed, and one
-    # started beside it then hung too: there the runners go one at a time.
-    run_suite win32 --parallel 1 -E "^($(IFS='|' && echo "${win32_not_run[*]}"))\$"
+    # Through qemu the runners go two at a time, as elsewhere: a runner that did not end after
+    # its tests passed was waiting for the prefix's system programs, which the anchor now starts.
+    run_suite win32 -E "^($(IFS='|' && echo "${win32_not_run[*]}"))\$"
 else
     run_suite win32
 fi
