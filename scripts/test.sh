@@ -107,13 +107,6 @@ count_suites() {
         while read -r name seconds; do
             parvel_timed "suite $preset/$name" "$(printf '%.0f' "$seconds")"
         done
-    # A suite run twice (--repeat until-pass:2) that passed the second time is named: its first
-    # failure stays in the log, to be looked into.
-    local name
-    for name in $(sed -nE 's/^ *[0-9]+\/[0-9]+ Test +#[0-9]+: ([^ ]+) .*\*\*\*(Failed|Timeout|Exception).*/\1/p' "$out" | sort -u); do
-        grep -qE "Test +#[0-9]+: $name .* Passed" "$out" &&
-            log "suite $preset/$name failed once and passed when run again (log: $out)"
-    done
     local line
     line=$(grep -E 'tests passed, [0-9]+ tests? failed out of [0-9]+' "$out" | tail -n 1 || true)
     if [ -z "$line" ]; then
@@ -140,16 +133,13 @@ run_suite() {
 }
 # The host suites need neither Wine nor the display, and the 64-bit Windows suites mostly wait on
 # the installer's pauses and Wine's starts: both run at once, the host's output shown after. The
-# release script's test builds in build/win32, so the 32-bit suites wait for it. A 64-bit suite
-# that fails is run once more: under a full machine one of the thousands of installer starts has
-# now and then ended with a code that neither the product nor the case explains (seen twice in
-# some forty whole runs; the log keeps the first run, and the fault suite prints Wine's output and
-# the run's record with it); a real fault fails again, and a suite that passed only the second
-# time is named in the output.
+# release script's test builds in build/win32, so the 32-bit suites wait for it. Each suite runs
+# once: a suite that fails fails the run (scripts/soak.sh runs one again and again to explain a
+# failure that shows now and then).
 log "running the host suites beside the win64 suites (log: $PARVEL_LOGS/ctest-host.log)"
 ctest --preset host >"$PARVEL_LOGS/ctest-host.log" 2>&1 &
 host_suites=$!
-run_suite win64 --repeat until-pass:2
+run_suite win64
 wait "$host_suites" || true
 host_suites=""
 cat "$PARVEL_LOGS/ctest-host.log"
@@ -157,12 +147,11 @@ host_seconds=$(sed -nE 's/^Total Test time \(real\) = *([0-9.]+) sec.*/\1/p' "$P
 parvel_timed "suites host" "$(printf '%.0f' "${host_seconds:-0}")"
 count_suites host
 if [ ${#win32_not_run[@]} -gt 0 ]; then
-    # Through qemu a 32-bit runner now and then does not end after all its tests passed, and one
-    # started beside it then hangs too: there the runners go one at a time, and a runner that did
-    # not pass is run once more (a real failure fails again; the log keeps both runs).
-    run_suite win32 --parallel 1 --repeat until-pass:2 -E "^($(IFS='|' && echo "${win32_not_run[*]}"))\$"
+    # Through qemu the runners go two at a time, as elsewhere: a runner that did not end after
+    # its tests passed was waiting for the prefix's system programs, which the anchor now starts.
+    run_suite win32 -E "^($(IFS='|' && echo "${win32_not_run[*]}"))\$"
 else
-    run_suite win32 --repeat until-pass:2
+    run_suite win32
 fi
 parvel_release_display
 if wait "$side_builds"; then

@@ -18,7 +18,8 @@ export WINELOADER=/usr/lib/wine/wine64
 export WINESERVER=/usr/lib/wine/wineserver64
 PARVEL_WINE="$WINELOADER"
 PARVEL_WINE32=/usr/lib/wine/wine
-export WINEDEBUG=-all
+# Wine says nothing of its own unless asked (PARVEL_WINEDEBUG=+seh: exceptions, for a crash).
+export WINEDEBUG="${PARVEL_WINEDEBUG:--all}"
 export WINEDLLOVERRIDES="mscoree,mshtml="
 # Wine takes its user locale from LANG: one fixed locale for every Wine command of a run.
 export LANG=C.UTF-8

@@ -91,6 +91,25 @@ parvel_prefix_copy() {
     rm -f "$dst/.parvel-ready"
 }
 
+# parvel_wine_state: the prefix's Wine server as a start that ended without a word left it: its
+# folder (Debian's Wine names it in the prefix's file "wineserver", under TMPDIR), what lies there,
+# and the server running from it. A Windows program that ends with 1 and prints nothing is one
+# whose start of that server failed (Wine's loader then ends with the server's status).
+parvel_wine_state() {
+    local name dir pid
+    name=$(cat "$WINEPREFIX/wineserver" 2>/dev/null || true)
+    dir="${TMPDIR:-/tmp}/$name/server-$(stat -c %D "$WINEPREFIX")-$(printf %x "$(stat -c %i "$WINEPREFIX")")"
+    echo "at $(date +%T.%N), the server's folder $dir:"
+    ls -la --time-style=full-iso "$dir" 2>&1 | sed 's/^/  /'
+    local running=0
+    for pid in $(pgrep -x wineserver64 || true); do
+        [ "$(readlink "/proc/$pid/cwd" 2>/dev/null)" = "$dir" ] || continue
+        ps -o pid,lstart,etimes,stat,args -p "$pid" | sed 's/^/  /'
+        running=1
+    done
+    [ $running -eq 1 ] || echo "  no server of this prefix runs"
+}
+
 # A Linux path as Wine sees it (Z: is the root); a string operation, no winepath call.
 parvel_winpath() {
     local p

@@ -4,9 +4,10 @@
 # window, and then checks the files on disk.
 #
 # Usage: run_e2e.sh SETUP_EXE DRIVER_EXE TXEPACK_EXE DRIVE_LETTER [SCENARIO...]
-# Without scenarios every scenario runs. PARVEL_E2E_JOBS workers run scenarios at once (default 3:
-# they mostly wait on the installer's one-second pauses), each in a copy of the project's prefix
-# with a server of its own, so that one worker's installer never meets another's lock or record.
+# Without scenarios those PARVEL_E2E_SCENARIOS names run (scripts/soak.sh), or else every one.
+# PARVEL_E2E_JOBS workers run scenarios at once (default 3: they mostly wait on the installer's
+# one-second pauses), each in a copy of the project's prefix with a server of its own, so that one
+# worker's installer never meets another's lock or record.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$here/../../scripts/lib/wine.sh"
@@ -30,10 +31,13 @@ drive=$(tr 'A-Z' 'a-z' <<<"$4")
 DRIVE=$(tr 'a-z' 'A-Z' <<<"$drive")
 shift 4
 wanted=("$@")
+# PARVEL_E2E_SCENARIOS="full cancel_open": only these, where the test command names none.
+[ ${#wanted[@]} -eq 0 ] && read -ra wanted <<<"${PARVEL_E2E_SCENARIOS:-}"
 [ ${#wanted[@]} -eq 0 ] && wanted=("${ALL_SCENARIOS[@]}")
 jobs=${PARVEL_E2E_JOBS:-3}
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/parvel-e2e.XXXXXX")
+# PARVEL_KEEP_WORK_IN=DIR: the work folder is made in DIR and kept (scripts/soak.sh).
+work=$(mktemp -d "${PARVEL_KEEP_WORK_IN:-${TMPDIR:-/tmp}}/parvel-e2e.XXXXXX")
 own_display=0
 cleanup() {
     local m p
@@ -41,7 +45,7 @@ cleanup() {
         [ -d "$p" ] && WINEPREFIX="$p" "$WINESERVER" -k >/dev/null 2>&1 || true
     done
     for m in $(awk -v w="$work/" 'index($2, w) == 1 {print $2}' /proc/mounts); do umount "$m" 2>/dev/null || true; done
-    [ -n "${KEEP_E2E_WORK:-}" ] || rm -rf "$work"
+    [ -n "${KEEP_E2E_WORK:-}${PARVEL_KEEP_WORK_IN:-}" ] || rm -rf "$work"
     [ $own_display -eq 0 ] || parvel_release_display
 }
 parvel_traps cleanup
@@ -98,18 +102,18 @@ make_package() {
     local dir="$1" name="$2"
     mkdir -p "$work/$dir/src"
     printf '%s\n' "$3" >"$work/$dir/src/$name.manifest"
-    local attempt rc
-    for attempt in 1 2 3; do
-        rc=0
-        "$PARVEL_WINE" "$txepack_exe" build "$(win "$dir/src/$name.manifest")" -o "$(win "$dir/$name.TXE")" \
-            >"$work/$dir/txepack.log" 2>&1 || rc=$?
-        # txepack says why whenever it fails; a failure without a word is Wine refusing the start
-        # on a loaded machine (seen as exit code 1 with no output), so that start is tried again.
-        [ "$rc" -ne 0 ] && [ ! -s "$work/$dir/txepack.log" ] || break
-    done
+    local rc=0
+    "$PARVEL_WINE" "$txepack_exe" build "$(win "$dir/src/$name.manifest")" -o "$(win "$dir/$name.TXE")" \
+        >"$work/$dir/txepack.log" 2>&1 || rc=$?
     if [ "$rc" -ne 0 ]; then
-        echo "txepack failed (exit code $rc, start $attempt):"
+        echo "txepack failed (exit code $rc):"
         cat "$work/$dir/txepack.log"
+        # txepack says why whenever it fails. Wine's loader ends with 1 and no word when a server
+        # it had to start for the prefix failed: the state of that server then tells more.
+        if [ "$rc" -eq 1 ] && [ ! -s "$work/$dir/txepack.log" ]; then
+            echo "nothing printed; Wine's server just after the start ended:"
+            parvel_wine_state | sed 's/^/    /'
+        fi
         return 1
     fi
     sign_package "$work/$dir/$name.TXE"

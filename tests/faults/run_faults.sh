@@ -21,10 +21,11 @@ source "$here/../../scripts/lib/sign_package.sh"
 setup_exe=$(readlink -f "$1")
 txepack_exe=$(readlink -f "$2")
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/parvel-faults.XXXXXX")
+# PARVEL_KEEP_WORK_IN=DIR: the work folder is made in DIR and kept (scripts/soak.sh).
+work=$(mktemp -d "${PARVEL_KEEP_WORK_IN:-${TMPDIR:-/tmp}}/parvel-faults.XXXXXX")
 cleanup() {
     WINEPREFIX="$work/prefix" "$WINESERVER" -k >/dev/null 2>&1 || true
-    [ -n "${KEEP_FAULTS_WORK:-}" ] || rm -rf "$work"
+    [ -n "${KEEP_FAULTS_WORK:-}${PARVEL_KEEP_WORK_IN:-}" ] || rm -rf "$work"
 }
 parvel_traps cleanup
 parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
@@ -92,8 +93,12 @@ fresh() {
 run() {
     local rc=0 fault=$1
     shift
-    # What Wine itself says (the installer writes nothing there) is kept for a wrong exit code.
+    # What Wine itself says (the installer writes nothing there) is kept for a wrong exit code,
+    # and the records' sizes before the start: a record that did not grow was never reached.
+    (cd "$work" && stat -c '%n %s bytes' rec.log start.log verify.log 2>/dev/null) >"$work/run.before" || true
+    rm -f "$work/run.wine-state"
     PARVEL_FAULT="$fault" "$PARVEL_WINE" "$setup_exe" "$@" >"$work/run.out" 2>&1 || rc=$?
+    [ "$rc" != 1 ] || [ -s "$work/run.out" ] || parvel_wine_state >"$work/run.wine-state" 2>&1
     echo "$rc"
 }
 # install PACKAGE [FAULT]: one silent installation of faults or server.
@@ -130,6 +135,12 @@ expect_code() {
         echo "    Wine's output:"
         tail -n 15 "$work/run.out" | sed 's/^/      /'
     fi
+    if [ -s "$work/run.wine-state" ]; then
+        echo "    nothing printed; Wine's server just after the start ended:"
+        sed 's/^/      /' "$work/run.wine-state"
+    fi
+    echo "    the records before this start: $(paste -sd, "$work/run.before"); now:" \
+        "$(cd "$work" && stat -c '%n %s bytes' rec.log start.log verify.log 2>/dev/null | paste -sd,)"
     for record in rec.log start.log verify.log; do
         [ -f "$work/$record" ] || continue
         echo "    the end of $record:"

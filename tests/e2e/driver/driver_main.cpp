@@ -272,8 +272,6 @@ class Driver {
             startup.lpDesktop = desktop_name.data();
         }
         PROCESS_INFORMATION info{};
-        // Wine now and then refuses a start with ERROR_INTERNAL_ERROR while other programs of
-        // the prefix start at the same moment; a few more tries get through.
         DWORD error = 0;
         HANDLE limited = nullptr;
         if (Unelevated) {
@@ -289,19 +287,15 @@ class Driver {
             CloseHandle(own);
             limited = linked.LinkedToken;
         }
-        for (int attempt = 0; attempt < 5; ++attempt) {
-            if (limited ? CreateProcessAsUserW(limited, Exe.c_str(), command.data(), nullptr, nullptr, FALSE,
-                                               0, nullptr, folder.empty() ? nullptr : folder.c_str(),
-                                               &startup, &info)
-                        : CreateProcessW(Exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                         folder.empty() ? nullptr : folder.c_str(), &startup, &info)) {
-                error = 0;
-                break;
-            }
-            error = GetLastError();
-            if (error != ERROR_INTERNAL_ERROR) break;
-            Sleep(500);
-        }
+        // Started once: Wine gives ERROR_INTERNAL_ERROR (1359) for a process that ended before it
+        // ran its own code, which is a failure to explain, not to try again.
+        const BOOL started =
+            limited
+                ? CreateProcessAsUserW(limited, Exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                                       nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info)
+                : CreateProcessW(Exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                 folder.empty() ? nullptr : folder.c_str(), &startup, &info);
+        if (!started) error = GetLastError();
         if (limited) CloseHandle(limited);
         if (error != 0) return Failure{Start_Failed, L"CreateProcessW failed with " + std::to_wstring(error)};
         CloseHandle(info.hThread);
@@ -319,8 +313,9 @@ class Driver {
             auto [combo, missing] = Wait_For<HWND>(L"the file-name field",
                                                    [&] { return Child_With_Id(dialog, File_Name_Combo_Id); });
             if (missing) return missing;
-            if (!Write_Text(combo, *Path))
-                return Failure{Deadline_Passed, L"the file-name field did not take the path"};
+            if (!Write_Text(combo, *Path, timeout_ms_))
+                return Failure{Deadline_Passed,
+                               L"deadline passed: the file-name field did not take the path"};
         }
         PostMessageW(Button_With_Id(dialog, Path ? IDOK : IDCANCEL), BM_CLICK, 0, 0);
         return Wait_Until_Gone(dialog, L"the file-open dialog to close");
@@ -352,10 +347,12 @@ class Driver {
             return false;
         });
         (void)found;
+        // Still a deadline: under load the text may only have come late.
         if (late && late->Code == Deadline_Passed)
-            return Failure{Text_Mismatch, L"control " + std::to_wstring(Id) + L" shows\n\"" + Visible(last) +
-                                              L"\"\nexpected " + (Part ? L"it to contain" : L"") + L"\n\"" +
-                                              Visible(Expected) + L"\""};
+            return Failure{Text_Mismatch, L"deadline passed: control " + std::to_wstring(Id) + L" shows\n\"" +
+                                              Visible(last) + L"\"\nexpected " +
+                                              (Part ? L"it to contain" : L"") + L"\n\"" + Visible(Expected) +
+                                              L"\""};
         return late;
     }
 
@@ -386,7 +383,7 @@ class Driver {
                             &result);
         if (!SendMessageTimeoutW(GetParent(combo), WM_COMMAND, MAKEWPARAM(Id, CBN_SELCHANGE),
                                  reinterpret_cast<LPARAM>(combo), SMTO_ABORTIFHUNG, 10000, &result))
-            return Failure{Deadline_Passed, L"the window did not take the selection"};
+            return Failure{Deadline_Passed, L"deadline passed: the window did not take the selection"};
         return std::nullopt;
     }
 
@@ -434,8 +431,8 @@ class Driver {
             return Failure{Text_Mismatch, L"the input dialog \"" + caption + L"\" proposes \"" + field +
                                               L"\", expected \"" + Caption + L"\" proposing \"" + Proposal +
                                               L"\""};
-        if (Entry && !Write_Text(edit, *Entry))
-            return Failure{Deadline_Passed, L"the input field did not take the entry"};
+        if (Entry && !Write_Text(edit, *Entry, timeout_ms_))
+            return Failure{Deadline_Passed, L"deadline passed: the input field did not take the entry"};
         PostMessageW(Button_With_Id(dialog, Entry ? Input_Ok_Id : Input_Cancel_Id), BM_CLICK, 0, 0);
         return Wait_Until_Gone(dialog, L"the input dialog to close");
     }

@@ -65,10 +65,10 @@ std::optional<std::wstring> Read_Text(HWND Window) {
     return text;
 }
 
-bool Write_Text(HWND Window, const std::wstring& Text) {
+bool Write_Text(HWND Window, const std::wstring& Text, UINT Timeout_Ms) {
     DWORD_PTR result = 0;
-    return SendMessageTimeoutW(Window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text.c_str()),
-                               SMTO_ABORTIFHUNG, Answer_Timeout_Ms, &result) != 0;
+    return SendMessageTimeoutW(Window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(Text.c_str()), SMTO_NORMAL,
+                               Timeout_Ms, &result) != 0;
 }
 
 HWND Child_With_Id(HWND Parent, int Id) {

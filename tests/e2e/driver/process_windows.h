@@ -22,7 +22,9 @@ std::vector<Window_Info> Visible_Windows_Of(DWORD Process_Id);
 
 // Text of any window by WM_GETTEXT; nothing when the window did not answer in time.
 std::optional<std::wstring> Read_Text(HWND Window);
-bool Write_Text(HWND Window, const std::wstring& Text);
+// Sets a window's text by WM_SETTEXT, waiting up to Timeout_Ms for the window to take it: a file
+// dialog still filling its list under load answers late, and is busy, not hung.
+bool Write_Text(HWND Window, const std::wstring& Text, UINT Timeout_Ms);
 
 // The child with control ID Id at any depth; null when there is none.
 HWND Child_With_Id(HWND Parent, int Id);
