@@ -31,10 +31,13 @@ constexpr DWORD Held_Sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD Looking_Access = READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 constexpr DWORD All_Sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
+// The audit key's: the same for a registry key.
+constexpr const wchar_t* Own_Key_Rights = L"O:BAD:PAI(A;OICI;KA;;;SY)(A;OICI;KA;;;BA)";
+
 struct TDescriptor {
     PSECURITY_DESCRIPTOR Descriptor = nullptr;
-    TDescriptor() {
-        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Own_Rights, SDDL_REVISION_1, &Descriptor,
+    explicit TDescriptor(const wchar_t* Rights = Own_Rights) {
+        if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Rights, SDDL_REVISION_1, &Descriptor,
                                                                   nullptr))
             Descriptor = nullptr;
     }
@@ -65,11 +68,11 @@ std::u16string Final_Path_Of(HANDLE Handle) {
     return path;
 }
 
-bool Read_Rights(HANDLE Folder, TFolder_Rights& Rights) {
+bool Read_Rights(HANDLE Folder, TFolder_Rights& Rights, SE_OBJECT_TYPE Kind = SE_FILE_OBJECT) {
     PSID owner = nullptr;
     PACL dacl = nullptr;
     PSECURITY_DESCRIPTOR descriptor = nullptr;
-    if (GetSecurityInfo(Folder, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+    if (GetSecurityInfo(Folder, Kind, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
                         &owner, nullptr, &dacl, nullptr, &descriptor) != ERROR_SUCCESS)
         return false;
     Rights.Owner = Sid_Text(owner);
@@ -164,17 +167,20 @@ File_Handle Same_Level(const std::u16string& Path, HANDLE Checked, DWORD Access,
 }
 
 // Owner and rights reset through the handle that was checked.
-uint32_t Reset_Rights(HANDLE Level, const TDescriptor& Wanted) {
+// Owner and rights reset through the handle that was checked. Both are tried: a key opened only
+// to take it over (WRITE_OWNER) gets its owner, and its rights through the next handle.
+uint32_t Reset_Rights(HANDLE Level, const TDescriptor& Wanted, SE_OBJECT_TYPE Kind = SE_FILE_OBJECT) {
     if (!Wanted.Descriptor) return ERROR_INVALID_SECURITY_DESCR;
     PSID owner = nullptr;
     PACL dacl = nullptr;
     BOOL defaulted = FALSE, present = FALSE;
     GetSecurityDescriptorOwner(Wanted.Descriptor, &owner, &defaulted);
     GetSecurityDescriptorDacl(Wanted.Descriptor, &present, &dacl, &defaulted);
-    DWORD code = SetSecurityInfo(Level, SE_FILE_OBJECT, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr);
-    if (code != ERROR_SUCCESS) return code;
-    return SetSecurityInfo(Level, SE_FILE_OBJECT, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
-                           nullptr, nullptr, dacl, nullptr);
+    const DWORD owned = SetSecurityInfo(Level, Kind, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr);
+    if (owned != ERROR_SUCCESS && Kind == SE_FILE_OBJECT) return owned;
+    const DWORD given = SetSecurityInfo(Level, Kind, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                        nullptr, nullptr, dacl, nullptr);
+    return owned != ERROR_SUCCESS ? owned : given;
 }
 
 // Why a level found so is set aside, for the record.
@@ -351,6 +357,18 @@ bool Read_Handle_Rights(void* Handle, TFolder_Rights& Rights) { return Read_Righ
 uint32_t Reset_Handle_Rights(void* Handle) {
     const TDescriptor rights;
     return Reset_Rights(Handle, rights);
+}
+
+bool Read_Key_Rights(void* Key, TFolder_Rights& Rights) { return Read_Rights(Key, Rights, SE_REGISTRY_KEY); }
+
+uint32_t Reset_Key_Rights(void* Key) {
+    const TDescriptor rights(Own_Key_Rights);
+    return Reset_Rights(Key, rights, SE_REGISTRY_KEY);
+}
+
+void With_Administrators_Rights(const std::function<void()>& Work) {
+    const TAdministrators_Rights rights;
+    Work();
 }
 
 uint32_t Rename_By_Handle(void* Handle, const std::u16string& New_Path) {

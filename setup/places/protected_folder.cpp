@@ -13,6 +13,22 @@ constexpr const char* Creator_Owner = "S-1-3-0";
 constexpr uint32_t Dangerous_Rights = 0x00000002u | 0x00000004u | 0x00000040u | 0x00010000u | 0x00040000u |
                                       0x00080000u | 0x10000000u | 0x40000000u;
 
+// A registry key's: set a value, make a subkey or a link, delete, change rights, take ownership,
+// and the generic rights that hold them.
+constexpr uint32_t Dangerous_Key_Rights = 0x00000002u | 0x00000004u | 0x00000020u | 0x00010000u | 0x00040000u |
+                                          0x00080000u | 0x10000000u | 0x40000000u;
+
+// Does an allowing entry (inherited or not; a deny entry only takes rights away) give one of Mask
+// to anyone but the trusted accounts?
+bool Gives_Others(const TFolder_Rights& Rights, const std::string& Running_User, uint32_t Mask) {
+    if (!Rights.Has_Entries) return true;
+    for (const TAccess_Entry& entry : Rights.Entries)
+        if (entry.Allow && (entry.Mask & Mask) != 0 && !Owner_Is_Trusted(entry.Sid, Running_User) &&
+            entry.Sid != Creator_Owner)
+            return true;
+    return false;
+}
+
 } // namespace
 
 bool Owner_Is_Trusted(const std::string& Sid, const std::string& Running_User) {
@@ -41,13 +57,15 @@ TLevel_Decision Decide_Level(const TLevel_Found& Level, const std::string& Runni
 }
 
 bool Rights_Are_Trusted(const TFolder_Rights& Rights, const std::string& Running_User) {
-    if (!Owner_Is_Trusted(Rights.Owner, Running_User) || !Rights.Has_Entries) return false;
-    for (const TAccess_Entry& entry : Rights.Entries) {
-        // A deny entry only takes rights away; inherited or not, an allowing one counts as given.
-        if (!entry.Allow || (entry.Mask & Dangerous_Rights) == 0) continue;
-        if (!Owner_Is_Trusted(entry.Sid, Running_User) && entry.Sid != Creator_Owner) return false;
-    }
-    return true;
+    return Owner_Is_Trusted(Rights.Owner, Running_User) && !Gives_Others(Rights, Running_User, Dangerous_Rights);
+}
+
+TKey_Decision Decide_Audit_Key(const TKey_Found& Key, const std::string& Running_User) {
+    if (!Key.Rights_Read) return TKey_Decision::Refuse;
+    if (!Owner_Is_Trusted(Key.Rights.Owner, Running_User) ||
+        Gives_Others(Key.Rights, Running_User, Dangerous_Key_Rights))
+        return TKey_Decision::Untrusted;
+    return Rights_Admit_Only_Trusted(Key.Rights, Running_User) ? TKey_Decision::Keep : TKey_Decision::Reset;
 }
 
 TTrail_Decision Decide_Trail(const TTrail_Found& Trail, const std::string& Running_User) {

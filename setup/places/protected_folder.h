@@ -81,6 +81,26 @@ enum class TTrail_Decision {
 // running user as owner and Everyone's read: only real Windows shows Users' append right.
 TTrail_Decision Decide_Trail(const TTrail_Found& Trail, const std::string& Running_User);
 
+// What the run that seals found the audit key's registry key to be (read through the key it opened).
+struct TKey_Found {
+    bool Rights_Read = true;
+    TFolder_Rights Rights;
+};
+
+enum class TKey_Decision {
+    Keep,      // SYSTEM's and Administrators' alone
+    Reset,     // theirs, others may only read it: its rights reset through the opened key, kept
+    Untrusted, // owned by another account, or others may set a value, make a subkey, delete it, change
+               // its rights or take it over: its key may be anybody's; its rights and owner reset and
+               // a new key made, the trail begun anew
+    Refuse     // its owner and rights cannot be read: nothing is sealed under it
+};
+
+// Portable: what the sealing run does with the audit key found so. Wine keeps no rights of its own
+// for registry keys: it shows Administrators as owner, Users' read and Administrators' full
+// rights, which is a Reset there (its reset lasts while its server runs).
+TKey_Decision Decide_Audit_Key(const TKey_Found& Key, const std::string& Running_User);
+
 enum class TFolder_State {
     Ready,      // made or found with trusted rights, and its final path is the one asked for
     Taken_Over, // found with rights that let others write: owner and rights were reset
