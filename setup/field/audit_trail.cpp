@@ -294,7 +294,7 @@ struct TSealing {
 std::u16string Untrusted_Key_Why(const TFolder_Rights& Rights, const std::string& Running_User) {
     if (!Owner_Is_Trusted(Rights.Owner, Running_User))
         return u"was owned by " + Utf16_Of(Rights.Owner) + u", not by SYSTEM or Administrators";
-    return u"let others change it";
+    return u"let others read or change it";
 }
 
 // The key from a place that is the installer's own. A place that another owns or may change is

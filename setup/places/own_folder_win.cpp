@@ -83,6 +83,7 @@ bool Read_Rights(HANDLE Folder, TFolder_Rights& Rights, SE_OBJECT_TYPE Kind = SE
         const auto* header = static_cast<const ACE_HEADER*>(ace);
         TAccess_Entry entry;
         entry.Inherited = (header->AceFlags & INHERITED_ACE) != 0;
+        entry.Inherit_Only = (header->AceFlags & INHERIT_ONLY_ACE) != 0;
         if (header->AceType == ACCESS_ALLOWED_ACE_TYPE || header->AceType == ACCESS_DENIED_ACE_TYPE) {
             const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
             entry.Allow = header->AceType == ACCESS_ALLOWED_ACE_TYPE;

@@ -18,13 +18,18 @@ constexpr uint32_t Dangerous_Rights = 0x00000002u | 0x00000004u | 0x00000040u | 
 constexpr uint32_t Dangerous_Key_Rights = 0x00000002u | 0x00000004u | 0x00000020u | 0x00010000u | 0x00040000u |
                                           0x00080000u | 0x10000000u | 0x40000000u;
 
+// Reading a key's values (its own right, and the generic rights that hold it): the audit key is a
+// secret, and whoever read it can seal.
+constexpr uint32_t Key_Value_Rights = 0x00000001u | 0x10000000u | 0x80000000u;
+
 // Does an allowing entry (inherited or not; a deny entry only takes rights away) give one of Mask
-// to anyone but the trusted accounts?
-bool Gives_Others(const TFolder_Rights& Rights, const std::string& Running_User, uint32_t Mask) {
+// to anyone but the trusted accounts? Itself_Only: entries for what is made inside do not count.
+bool Gives_Others(const TFolder_Rights& Rights, const std::string& Running_User, uint32_t Mask,
+                  bool Itself_Only = false) {
     if (!Rights.Has_Entries) return true;
     for (const TAccess_Entry& entry : Rights.Entries)
-        if (entry.Allow && (entry.Mask & Mask) != 0 && !Owner_Is_Trusted(entry.Sid, Running_User) &&
-            entry.Sid != Creator_Owner)
+        if (entry.Allow && (entry.Mask & Mask) != 0 && !(Itself_Only && entry.Inherit_Only) &&
+            !Owner_Is_Trusted(entry.Sid, Running_User) && entry.Sid != Creator_Owner)
             return true;
     return false;
 }
@@ -63,7 +68,8 @@ bool Rights_Are_Trusted(const TFolder_Rights& Rights, const std::string& Running
 TKey_Decision Decide_Audit_Key(const TKey_Found& Key, const std::string& Running_User) {
     if (!Key.Rights_Read) return TKey_Decision::Refuse;
     if (!Owner_Is_Trusted(Key.Rights.Owner, Running_User) ||
-        Gives_Others(Key.Rights, Running_User, Dangerous_Key_Rights))
+        Gives_Others(Key.Rights, Running_User, Dangerous_Key_Rights) ||
+        Gives_Others(Key.Rights, Running_User, Key_Value_Rights, true))
         return TKey_Decision::Untrusted;
     return Rights_Admit_Only_Trusted(Key.Rights, Running_User) ? TKey_Decision::Keep : TKey_Decision::Reset;
 }

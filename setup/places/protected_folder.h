@@ -14,6 +14,7 @@ struct TAccess_Entry {
     std::string Sid;
     uint32_t Mask = 0;
     bool Inherited = false;
+    bool Inherit_Only = false; // given only to what is made inside, not to the folder or key itself
 };
 
 struct TFolder_Rights {
@@ -89,10 +90,11 @@ struct TKey_Found {
 
 enum class TKey_Decision {
     Keep,      // SYSTEM's and Administrators' alone
-    Reset,     // theirs, others may only read it: its rights reset through the opened key, kept
+    Reset,     // theirs, others are named only for what is made inside it: its rights reset through the
+               // opened key, kept
     Untrusted, // owned by another account, or others may set a value, make a subkey, delete it, change
-               // its rights or take it over: its key may be anybody's; its rights and owner reset and
-               // a new key made, the trail begun anew
+               // its rights or take it over, or read its values (the key is a secret): its key may be
+               // anybody's; its rights and owner reset, a new key made, the trail begun anew
     Refuse     // its owner and rights cannot be read: nothing is sealed under it
 };
 

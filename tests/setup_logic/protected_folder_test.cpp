@@ -209,7 +209,7 @@ namespace {
 // made the key first (where an earlier product left its parent writable) owns it: only real
 // Windows shows that owner, and every case but the last; Wine keeps no rights on registry keys,
 // ignores those given when one is made, and shows each one as the last case (Administrators own
-// it, Users' generic read for its subkeys, Administrators' all).
+// it, Users' generic read for its subkeys only, Administrators' all).
 TEST(Protected_Folder, TheAuditKeyIsTrustedOnlyAsSystemsAndAdministratorsOwn) {
     constexpr uint32_t Key_All = 0xF003F;
     constexpr uint32_t Key_Read = 0x20019;
@@ -231,8 +231,14 @@ TEST(Protected_Folder, TheAuditKeyIsTrustedOnlyAsSystemsAndAdministratorsOwn) {
     std::vector<Case> cases{
         {"made by the installer", key(Administrators), TKey_Decision::Keep},
         {"owned by SYSTEM", key(System), TKey_Decision::Keep},
-        {"Users may read it", key(Administrators, {{true, Users, Key_Read}}), TKey_Decision::Reset},
-        {"Users may read it, inherited", key(Administrators, {{true, Users, Key_Read, true}}), TKey_Decision::Reset},
+        {"Users may read its values: the key is a secret", key(Administrators, {{true, Users, Key_Read}}),
+         TKey_Decision::Untrusted},
+        {"Users may read it, inherited", key(Administrators, {{true, Users, Key_Read, true}}),
+         TKey_Decision::Untrusted},
+        {"Users' read only for what is made inside", key(Administrators, {{true, Users, Key_Read, false, true}}),
+         TKey_Decision::Reset},
+        {"a user's write right only for what is made inside", key(Administrators, {{true, Other_User, 0x2, false, true}}),
+         TKey_Decision::Untrusted},
         {"Everyone is denied everything", key(Administrators, {{false, Everyone, Key_All}}), TKey_Decision::Keep},
         {"owned by the standard user who made it", key(Other_User, {{true, Other_User, Key_All}}),
          TKey_Decision::Untrusted},
@@ -245,7 +251,8 @@ TEST(Protected_Folder, TheAuditKeyIsTrustedOnlyAsSystemsAndAdministratorsOwn) {
          key(Administrators, {{true, Users, 0x2, true}}), TKey_Decision::Untrusted},
         {"a right given to CREATOR OWNER: a template for subkeys", key(Administrators, {{true, "S-1-3-0", Key_All}}),
          TKey_Decision::Keep},
-        {"as Wine shows it", {true, {Administrators, true, {{true, Users, 0x80000000u}, {true, Administrators, Key_All}}}},
+        {"as Wine shows it",
+         {true, {Administrators, true, {{true, Users, 0x80000000u, false, true}, {true, Administrators, Key_All}}}},
          TKey_Decision::Reset},
     };
     // Each right that lets someone else change what the key holds or who may.
