@@ -152,6 +152,18 @@ std::optional<TMac> Start_Of_Chain(const TFound_Block& First) {
     return Read_Mac_Hex(rest.substr(blank + 1));
 }
 
+// The lost key that a block begun anew names ("Lost key: ID" on a line of its own).
+std::optional<std::string_view> Lost_Key_Named(std::string_view Block) {
+    for (size_t at = Block.find(Audit_Lost_Key_Label); at != std::string_view::npos;
+         at = Block.find(Audit_Lost_Key_Label, at + 1)) {
+        if (at != 0 && Block[at - 1] != '\n') continue;
+        std::string_view rest = Block.substr(at + Audit_Lost_Key_Label.size());
+        const size_t cr = rest.find("\r\n");
+        if (cr != std::string_view::npos && cr > 0) return rest.substr(0, cr);
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 bool Breaks_Trail(TAudit_State State) {
@@ -162,6 +174,7 @@ bool Breaks_Trail(TAudit_State State) {
     case TAudit_State::Unsealed:
     case TAudit_State::Other_Key:
     case TAudit_State::Users_Text:
+    case TAudit_State::Lost_Key:
         return false;
     default:
         return true;
@@ -183,10 +196,17 @@ TAudit_Report Check_Audit_Trail(const std::vector<TAudit_Source>& Sources, const
         const TFound_Block& first = scan.Own[order.front()];
         if (std::optional<TMac> start = Start_Of_Chain(first)) {
             // Verified from the tail it names; what came before is not here to read.
+            // Begun anew under a new key because the old one was lost: what came before was
+            // sealed under the lost key, which nothing here can check. Its blocks are named so.
+            const std::optional<std::string_view> lost = Lost_Key_Named(first.Bytes);
             if (first.Seal.Number > 1)
-                report.Findings.push_back(
-                    Make_Finding(TAudit_State::Removed, first.Source, first.First_Line, first.Last_Line, 1,
-                                 first.Seal.Number - 1));
+                report.Findings.push_back(Make_Finding(lost ? TAudit_State::Lost_Key : TAudit_State::Removed,
+                                                       first.Source, first.First_Line, first.Last_Line, 1,
+                                                       first.Seal.Number - 1, lost ? std::string(*lost) : ""));
+            if (lost)
+                for (TAudit_Finding& finding : report.Findings)
+                    if (finding.State == TAudit_State::Other_Key && finding.Key_Id == *lost)
+                        finding.State = TAudit_State::Lost_Key;
             expected = first.Seal.Number;
             previous = *start;
         }
@@ -298,6 +318,15 @@ std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<
     case TAudit_State::Users_Text:
         return where + ": appended after the old trail's last sealed block while Users could append: text, "
                        "whatever it looks like (not checked, not a break)";
+    case TAudit_State::Lost_Key:
+        if (Finding.Last_Number != 0)
+            return where + ": block " + std::to_string(Finding.Last_Number + 1) + ": before it " +
+                   (Finding.Number == Finding.Last_Number
+                        ? block + " was"
+                        : "blocks " + std::to_string(Finding.Number) + "-" + std::to_string(Finding.Last_Number) +
+                              " were") +
+                   " sealed under a lost key (" + Finding.Key_Id + "), which a new key followed: not checked (not a break)";
+        return where + ": " + block + ", sealed under a lost key (" + Finding.Key_Id + "): not checked (not a break)";
     case TAudit_State::Changed:
         return where + ": " + block + " CHANGED: its seal does not verify";
     case TAudit_State::Inserted:
@@ -471,7 +500,7 @@ TPrevious_Kind Previous_Trail_Kind(std::string_view Trail_Path, std::string_view
     for (char c : rest.substr(dash + 1))
         if (!(c >= '0' && c <= '9') && c != '-') return TPrevious_Kind::None;
     const std::string_view kind = rest.substr(0, dash);
-    if (kind == "cut" || kind == "users" || kind == "moved") return TPrevious_Kind::Own;
+    if (kind == "cut" || kind == "users" || kind == "moved" || kind == "key") return TPrevious_Kind::Own;
     if (kind == "foreign") return TPrevious_Kind::Foreign;
     return TPrevious_Kind::None;
 }

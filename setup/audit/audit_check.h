@@ -19,6 +19,9 @@ inline constexpr std::string_view Audit_Begun_Anew_Label = "Audit trail: begun a
 inline constexpr std::string_view Audit_Previous_Trail_Label = "Previous trail: "; // its old file, or "(none)"
 // Where the old file's last sealed block ends: what follows was appended while others could.
 inline constexpr std::string_view Audit_Previous_End_Label = "Previous trail ends at byte: ";
+// A trail begun anew under a new key because the old one was lost: the id of the key that sealed
+// the blocks up to the previous tail ("(unknown)" when the trail no longer showed it).
+inline constexpr std::string_view Audit_Lost_Key_Label = "Lost key: ";
 
 enum class TAudit_State {
     Whole,        // sealed under this computer's key, and whole
@@ -27,6 +30,7 @@ enum class TAudit_State {
     Unsealed,     // text without a seal: a standard user's run, an earlier version's, or anybody's
     Other_Key,    // sealed under another key: nothing here can tell whether it is whole
     Users_Text,   // in an old trail past its last sealed block, appended while Users could append
+    Lost_Key,     // sealed under a key that is lost, as the first block under this key says: not checked
     // Breaks of the chain:
     Changed,  // block N does not verify
     Inserted, // a block claims this key and a number that a whole block holds, or cannot be where it says
@@ -54,7 +58,7 @@ struct TAudit_Finding {
     size_t Last_Line = 0;
     uint64_t Number = 0;     // N of a sealed block; for Removed the first missing, for Cut the tail's
     uint64_t Last_Number = 0; // for Removed the last missing, for Cut the last sealed block found
-    std::string Key_Id;      // Other_Key: the key named
+    std::string Key_Id;      // Other_Key, Lost_Key: the key named
 };
 
 struct TAudit_Report {
@@ -107,7 +111,7 @@ std::optional<TPrevious_Trail> Previous_Trail_Named(std::string_view Trail, cons
                                                     const TAudit_Mac_Function& Mac);
 
 enum class TPrevious_Kind {
-    Own,     // a trail the installer set aside itself (.cut-, .users-, .moved-): read
+    Own,     // a trail the installer set aside itself (.cut-, .users-, .key-, .moved-): read
     Foreign, // a file it found owned by another (.foreign-): named, never read
     None     // "(none)", or any other name: never opened
 };

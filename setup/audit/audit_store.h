@@ -4,13 +4,25 @@
 #pragma once
 
 #include "setup/audit/audit_seal.h"
+#include "winui/unique_handle.h"
 
 #include <cstdint>
 
-// The key, made now when there is none: random (CNG), with create-new semantics, so that of two
-// elevated runs that start together one makes it and the other reads it. The system's code, 0 on
-// success.
-uint32_t Make_Audit_Key(TMac_Key& Key);
+// The run that seals (under the seal lock): the key's place (the registry key Audit), made now
+// with SYSTEM's and Administrators' rights only when missing (Made: REG_CREATED_NEW_KEY), and
+// opened with Access, so that its owner and rights are checked and reset through it
+// (audit_trail.cpp). The system's code, 0 on success.
+inline constexpr uint32_t Audit_Place_Access = 0x000F003Fu; // KEY_ALL_ACCESS
+uint32_t Open_Audit_Place(uint32_t Access, winui::Registry_Key& Place, bool& Made);
+
+// Through the opened place (with its rights reset, so that it may be): the place removed with all
+// it holds. A place that someone else could change: its key, tail and mark may be theirs, and a
+// handle they hold on it reaches nothing once it is gone.
+uint32_t Remove_Audit_Place(winui::Registry_Key& Place);
+
+// Through the opened place: its key, made now when there is none (random, CNG). Lost: a tail
+// survived the key (a registry restore, a clean-up): the chain goes on from it under the new key.
+uint32_t Take_Audit_Key(const winui::Registry_Key& Place, TMac_Key& Key, bool& Lost);
 
 // The key as it is; ERROR_FILE_NOT_FOUND when none was made, another code when it cannot be read
 // (an unelevated run).

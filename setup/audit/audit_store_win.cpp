@@ -36,7 +36,7 @@ uint32_t Read_Audit_Key(TMac_Key& Key) {
     return Read_Binary(audit.Get(), L"Key", Key.data(), static_cast<DWORD>(Key.size()));
 }
 
-uint32_t Make_Audit_Key(TMac_Key& Key) {
+uint32_t Open_Audit_Place(uint32_t Access, Registry_Key& Place, bool& Made) {
     PSECURITY_DESCRIPTOR descriptor = nullptr;
     if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(Audit_Rights, SDDL_REVISION_1, &descriptor, nullptr))
         return GetLastError();
@@ -44,23 +44,30 @@ uint32_t Make_Audit_Key(TMac_Key& Key) {
     HKEY created = nullptr;
     DWORD disposition = 0;
     const LONG code = RegCreateKeyExW(HKEY_LOCAL_MACHINE, Audit_Key_Path, 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                      KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_32KEY, &attributes, &created,
-                                      &disposition);
+                                      Access | KEY_WOW64_32KEY, &attributes, &created, &disposition);
     LocalFree(descriptor);
     if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
-    Registry_Key audit(created);
-    if (disposition == REG_OPENED_EXISTING_KEY) {
-        // Made by another run, which may still be writing the key: waited for a moment.
-        for (int attempt = 0; attempt < 40; ++attempt) {
-            const uint32_t read = Read_Binary(audit.Get(), L"Key", Key.data(), static_cast<DWORD>(Key.size()));
-            if (read != ERROR_FILE_NOT_FOUND) return read;
-            Sleep(50);
-        }
-    }
-    // The run that made the place ended before its key: this one gives it.
+    Place.Reset(created);
+    Made = disposition == REG_CREATED_NEW_KEY;
+    return 0;
+}
+
+uint32_t Remove_Audit_Place(Registry_Key& Place) {
+    LONG code = RegDeleteTreeW(Place.Get(), nullptr);
+    if (code == ERROR_SUCCESS) code = RegDeleteKeyExW(HKEY_LOCAL_MACHINE, Audit_Key_Path, KEY_WOW64_32KEY, 0);
+    Place.Reset();
+    return static_cast<uint32_t>(code);
+}
+
+uint32_t Take_Audit_Key(const Registry_Key& Place, TMac_Key& Key, bool& Lost) {
+    Lost = false;
+    const uint32_t read = Read_Binary(Place.Get(), L"Key", Key.data(), static_cast<DWORD>(Key.size()));
+    if (read != ERROR_FILE_NOT_FOUND) return read;
+    DWORD type = 0;
+    Lost = RegQueryValueExW(Place.Get(), L"Tail", nullptr, &type, nullptr, nullptr) == ERROR_SUCCESS;
     if (const uint32_t random = Random_Bytes(Key); random != 0) return random;
-    LONG written = RegSetValueExW(audit.Get(), L"Key", 0, REG_BINARY, Key.data(), static_cast<DWORD>(Key.size()));
-    if (written == ERROR_SUCCESS) written = RegFlushKey(audit.Get());
+    LONG written = RegSetValueExW(Place.Get(), L"Key", 0, REG_BINARY, Key.data(), static_cast<DWORD>(Key.size()));
+    if (written == ERROR_SUCCESS) written = RegFlushKey(Place.Get());
     return static_cast<uint32_t>(written);
 }
 

@@ -286,7 +286,90 @@ struct TSealing {
     TAudit_Tail Tail; // the registry's
     std::string Pending;
     std::string Note;
+    std::u16string Key_Why; // the key was made anew: why (its place was not the installer's, or it was lost)
+    bool Key_Lost = false;  // a tail survived its key: the chain goes on from it under the new key
 };
+
+// Why a place of the audit key found so is not the installer's, for the trail and the record.
+std::u16string Untrusted_Key_Why(const TFolder_Rights& Rights, const std::string& Running_User) {
+    if (!Owner_Is_Trusted(Rights.Owner, Running_User))
+        return u"was owned by " + Utf16_Of(Rights.Owner) + u", not by SYSTEM or Administrators";
+    return u"let others read or change it";
+}
+
+// The key from a place that is the installer's own. A place that another owns or may change is
+// not trusted: its owner and rights are reset through the opened key (so that it can be removed),
+// it is removed with its key, tail and mark, and made anew; Run.Key_Why says so. A place that
+// shuts Administrators out is taken over first (its owner, then its rights), which only an
+// untrusted place needs.
+uint32_t Own_Audit_Key(TSealing& Run) {
+    uint32_t error = 0;
+    const std::string me = Running_User_Sid();
+    With_Administrators_Rights([&] {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            winui::Registry_Key place;
+            bool made = false;
+            error = Open_Audit_Place(Audit_Place_Access, place, made);
+            if (error == ERROR_ACCESS_DENIED) {
+                for (const uint32_t access : {static_cast<uint32_t>(WRITE_OWNER),
+                                              static_cast<uint32_t>(READ_CONTROL | WRITE_DAC)}) {
+                    if (Open_Audit_Place(access, place, made) == 0) Reset_Key_Rights(place.Get());
+                    place.Reset();
+                }
+                Run.Key_Why = u"shut Administrators out";
+                error = Open_Audit_Place(Audit_Place_Access, place, made);
+                if (error == 0) {
+                    error = Remove_Audit_Place(place);
+                    if (error != 0) return;
+                    continue;
+                }
+            }
+            if (error != 0) return;
+            if (!made) {
+                TAudit_Key_Found found;
+                found.Rights_Read = Read_Key_Rights(place.Get(), found.Rights);
+                const TAudit_Key_Decision decision = Decide_Audit_Key(found, me);
+                if (decision == TAudit_Key_Decision::Refuse) {
+                    error = ERROR_ACCESS_DENIED;
+                    return;
+                }
+                if (decision == TAudit_Key_Decision::Untrusted) {
+                    Run.Key_Why = Untrusted_Key_Why(found.Rights, me);
+                    Reset_Key_Rights(place.Get());
+                    error = Remove_Audit_Place(place);
+                    if (error != 0) return;
+                    continue;
+                }
+                if (decision == TAudit_Key_Decision::Reset) Reset_Key_Rights(place.Get());
+            }
+            error = Take_Audit_Key(place, Run.Key.Key, Run.Key_Lost);
+            if (error == 0 && Run.Key_Lost)
+                Run.Key_Why = u"was sealed under an audit key that is lost (its tail was kept without it)";
+            return;
+        }
+        // Made anew twice and found taken again: nothing is sealed under it.
+        error = ERROR_ACCESS_DENIED;
+    });
+    if (error == 0 && !Run.Key_Why.empty() && !Run.Key_Lost)
+        Run.Key_Why = u"is sealed under an audit key whose place " + Run.Key_Why + u": a new key is made";
+    return error;
+}
+
+// The key id in the seal line of Tail's block in the trail: near the mark's end when the mark
+// names this file, else found in one pass. Empty when it is not there.
+std::string Tail_Key_Id(HANDLE File, const std::optional<TTrail_Mark>& Mark, const std::string& Identity,
+                        uint64_t Size, const TAudit_Tail& Tail) {
+    const uint64_t from = Mark && Mark->Identity == Identity && Mark->End <= Size && Mark->End > Seal_Line_Most
+                              ? Mark->End - Seal_Line_Most
+                              : 0;
+    const std::optional<uint64_t> end = Find_Tail_End(File, from, Size, Tail);
+    std::string line;
+    if (!end || *end < 2) return {};
+    const uint64_t start = *end > Seal_Line_Most ? *end - Seal_Line_Most : 0;
+    if (Read_At(File, start, *end - 2 - start, line) != 0) return {};
+    const std::optional<TSeal> seal = Read_Seal_Line(std::string_view(line).substr(line.rfind('\n') + 1));
+    return seal && seal->Number == Tail.Number && seal->Mac == Tail.Mac ? seal->Key_Id : std::string();
+}
 
 // The block goes to the pending file, where only administrators write, after whatever waits
 // there; the next sealing run that reaches the trail appends it first. Why: what the trail is.
@@ -362,6 +445,9 @@ TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
     } else if (planned_done && (!found.Exists || found.Empty)) {
         aside = planned;
         why = u"was set aside by a run that ended before it began the new trail";
+    } else if (!Run.Key_Why.empty()) {
+        why = Run.Key_Why;
+        if (found.Exists && !found.Empty) aside_kind = u".key-";
     } else if (decision == TTrail_Decision::Set_Aside_Foreign) {
         aside_kind = u".foreign-";
         why = u"is owned by " + Utf16_Of(found.Rights.Owner) + u", not by an administrator";
@@ -397,6 +483,12 @@ TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
             // An earlier version's runs since the mark: the tail's own seal line, in one pass.
             if (Find_Tail_End(trail.File.Get(), end, size, Run.Tail)) in_trail = Run.Tail;
         }
+    }
+    // A key that is lost: the blocks up to its tail are named as sealed under it.
+    std::string lost_key;
+    if (Run.Key_Lost) {
+        lost_key = Tail_Key_Id(trail.File.Get(), mark, identity, size, Run.Tail);
+        if (lost_key.empty()) lost_key = "(unknown)";
     }
     TAudit_Tail chain = in_trail;
     std::string append;
@@ -441,6 +533,7 @@ TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
         if (old_end != std::string::npos)
             anew += std::string(Audit_Previous_End_Label) + std::to_string(old_end) + "\r\n";
         anew += std::string(Audit_Previous_Tail_Label) + std::to_string(chain.Number) + " " + Mac_Hex(chain.Mac) + "\r\n";
+        if (!lost_key.empty()) anew += std::string(Audit_Lost_Key_Label) + lost_key + "\r\n";
         uint32_t status = 0;
         append += Sealed_Append(Run.Key, Hmac_Sha256, chain, anew, status);
     }
@@ -493,7 +586,7 @@ TAudit_Append Append_Audit_Block(const std::u16string& Path, std::string_view Bl
     TSealing run;
     run.Path = Path;
     run.Pending_Path = folder + std::u16string(Pending_Name);
-    if (error = Make_Audit_Key(run.Key.Key); error != 0)
+    if (error = Own_Audit_Key(run); error != 0)
         return Append_Unsealed(Path, Block, "Audit seal: the audit key cannot be made or read (" + System_Error(error) +
                                                 "); this block is unsealed\r\n");
     run.Key.Id = Audit_Key_Id(run.Key.Key, Hmac_Sha256);

@@ -12,6 +12,7 @@
 
 #include "setup/places/exact_file.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,16 @@ bool Read_Handle_Rights(void* Handle, TFolder_Rights& Rights);
 // Windows: the open Handle (opened with WRITE_OWNER and WRITE_DAC) given the folder's own owner
 // and rights: SYSTEM and Administrators only, nothing inherited. The system's code, 0 on success.
 uint32_t Reset_Handle_Rights(void* Handle);
+
+// Windows: the same for an open registry key (the audit key's place): its owner and rights, and
+// reset to Administrators as owner, SYSTEM and Administrators only (WRITE_OWNER for the owner,
+// WRITE_DAC for the rights: both are tried; the first failure is returned).
+bool Read_Key_Rights(void* Key, TFolder_Rights& Rights);
+uint32_t Reset_Key_Rights(void* Key);
+
+// Windows: Work done with an administrator's rights over what others made switched on (taking
+// ownership, backup, restore), and switched off again after it.
+void With_Administrators_Rights(const std::function<void()>& Work);
 
 // Windows: renames the open file or folder Handle (opened with DELETE) to New_Path, never
 // replacing anything; the system's code, 0 on success.

@@ -31,7 +31,8 @@ constexpr DWORD Held_Sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
 constexpr DWORD Looking_Access = READ_CONTROL | WRITE_DAC | WRITE_OWNER | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
 constexpr DWORD All_Sharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// The same for the installer's registry keys, handed down to the keys made below.
+// The same for the installer's registry keys (the audit key's too), handed down to the keys made
+// below.
 constexpr const wchar_t* Own_Key_Rights = L"O:BAD:PAI(A;CI;KA;;;SY)(A;CI;KA;;;BA)";
 
 struct TDescriptor {
@@ -83,6 +84,7 @@ bool Read_Rights(HANDLE Folder, TFolder_Rights& Rights, SE_OBJECT_TYPE Kind = SE
         const auto* header = static_cast<const ACE_HEADER*>(ace);
         TAccess_Entry entry;
         entry.Inherited = (header->AceFlags & INHERITED_ACE) != 0;
+        entry.Inherit_Only = (header->AceFlags & INHERIT_ONLY_ACE) != 0;
         if (header->AceType == ACCESS_ALLOWED_ACE_TYPE || header->AceType == ACCESS_DENIED_ACE_TYPE) {
             const auto* allowed = static_cast<const ACCESS_ALLOWED_ACE*>(ace);
             entry.Allow = header->AceType == ACCESS_ALLOWED_ACE_TYPE;
@@ -167,6 +169,8 @@ File_Handle Same_Level(const std::u16string& Path, HANDLE Checked, DWORD Access,
 }
 
 // Owner and rights reset through the handle that was checked.
+// Owner and rights reset through the handle that was checked. Both are tried: a key opened only
+// to take it over (WRITE_OWNER) gets its owner, and its rights through the next handle.
 uint32_t Reset_Rights(HANDLE Level, const TDescriptor& Wanted, SE_OBJECT_TYPE Kind = SE_FILE_OBJECT) {
     if (!Wanted.Descriptor) return ERROR_INVALID_SECURITY_DESCR;
     PSID owner = nullptr;
@@ -174,10 +178,11 @@ uint32_t Reset_Rights(HANDLE Level, const TDescriptor& Wanted, SE_OBJECT_TYPE Ki
     BOOL defaulted = FALSE, present = FALSE;
     GetSecurityDescriptorOwner(Wanted.Descriptor, &owner, &defaulted);
     GetSecurityDescriptorDacl(Wanted.Descriptor, &present, &dacl, &defaulted);
-    DWORD code = SetSecurityInfo(Level, Kind, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr);
-    if (code != ERROR_SUCCESS) return code;
-    return SetSecurityInfo(Level, Kind, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                           nullptr, dacl, nullptr);
+    const DWORD owned = SetSecurityInfo(Level, Kind, OWNER_SECURITY_INFORMATION, owner, nullptr, nullptr, nullptr);
+    if (owned != ERROR_SUCCESS && Kind == SE_FILE_OBJECT) return owned;
+    const DWORD given = SetSecurityInfo(Level, Kind, DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION,
+                                        nullptr, nullptr, dacl, nullptr);
+    return owned != ERROR_SUCCESS ? owned : given;
 }
 
 // Why a level found so is set aside, for the record.
@@ -543,6 +548,18 @@ bool Read_Handle_Rights(void* Handle, TFolder_Rights& Rights) { return Read_Righ
 uint32_t Reset_Handle_Rights(void* Handle) {
     const TDescriptor rights;
     return Reset_Rights(Handle, rights);
+}
+
+bool Read_Key_Rights(void* Key, TFolder_Rights& Rights) { return Read_Rights(Key, Rights, SE_REGISTRY_KEY); }
+
+uint32_t Reset_Key_Rights(void* Key) {
+    const TDescriptor rights(Own_Key_Rights);
+    return Reset_Rights(Key, rights, SE_REGISTRY_KEY);
+}
+
+void With_Administrators_Rights(const std::function<void()>& Work) {
+    const TAdministrators_Rights rights;
+    Work();
 }
 
 uint32_t Rename_By_Handle(void* Handle, const std::u16string& New_Path) {

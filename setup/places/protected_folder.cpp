@@ -13,20 +13,30 @@ constexpr const char* Creator_Owner = "S-1-3-0";
 constexpr uint32_t Dangerous_Rights = 0x00000002u | 0x00000004u | 0x00000040u | 0x00010000u | 0x00040000u |
                                       0x00080000u | 0x10000000u | 0x40000000u;
 
-// A key's: set values, make subkeys, make links, delete, change rights, take ownership, and the
-// generic rights that hold them.
+// A registry key's: set a value, make a subkey or a link, delete, change rights, take ownership,
+// and the generic rights that hold them.
 constexpr uint32_t Key_Writing_Rights = 0x00000002u | 0x00000004u | 0x00000020u | 0x00010000u | 0x00040000u |
                                         0x00080000u | 0x10000000u | 0x40000000u;
 
+// Reading a key's values (its own right, and the generic rights that hold it): the audit key is a
+// secret, and whoever read it can seal.
+constexpr uint32_t Key_Value_Rights = 0x00000001u | 0x10000000u | 0x80000000u;
+
+// Does an allowing entry (inherited or not; a deny entry only takes rights away) give one of Mask
+// to anyone but the trusted accounts? Itself_Only: entries for what is made inside do not count.
+bool Gives_Others(const TFolder_Rights& Rights, const std::string& Running_User, uint32_t Mask,
+                  bool Itself_Only = false) {
+    if (!Rights.Has_Entries) return true;
+    for (const TAccess_Entry& entry : Rights.Entries)
+        if (entry.Allow && (entry.Mask & Mask) != 0 && !(Itself_Only && entry.Inherit_Only) &&
+            !Owner_Is_Trusted(entry.Sid, Running_User) && entry.Sid != Creator_Owner)
+            return true;
+    return false;
+}
+
 // May nobody but the trusted accounts own these rights, or hold any of Writing?
 bool Only_Trusted_Write(const TFolder_Rights& Rights, const std::string& Running_User, uint32_t Writing) {
-    if (!Owner_Is_Trusted(Rights.Owner, Running_User) || !Rights.Has_Entries) return false;
-    for (const TAccess_Entry& entry : Rights.Entries) {
-        // A deny entry only takes rights away; inherited or not, an allowing one counts as given.
-        if (!entry.Allow || (entry.Mask & Writing) == 0) continue;
-        if (!Owner_Is_Trusted(entry.Sid, Running_User) && entry.Sid != Creator_Owner) return false;
-    }
-    return true;
+    return Owner_Is_Trusted(Rights.Owner, Running_User) && !Gives_Others(Rights, Running_User, Writing);
 }
 
 } // namespace
@@ -68,6 +78,15 @@ bool Rights_Are_Trusted(const TFolder_Rights& Rights, const std::string& Running
 bool Earlier_Level_Usable(const TLevel_Found& Level, const std::string& Running_User) {
     return Level.Exists && Level.Folder && !Level.Reparse_Point && Level.Rights_Read &&
            Owner_Is_Trusted(Level.Rights.Owner, Running_User);
+}
+
+TAudit_Key_Decision Decide_Audit_Key(const TAudit_Key_Found& Key, const std::string& Running_User) {
+    if (!Key.Rights_Read) return TAudit_Key_Decision::Refuse;
+    if (!Owner_Is_Trusted(Key.Rights.Owner, Running_User) ||
+        Gives_Others(Key.Rights, Running_User, Key_Writing_Rights) ||
+        Gives_Others(Key.Rights, Running_User, Key_Value_Rights, true))
+        return TAudit_Key_Decision::Untrusted;
+    return Rights_Admit_Only_Trusted(Key.Rights, Running_User) ? TAudit_Key_Decision::Keep : TAudit_Key_Decision::Reset;
 }
 
 TTrail_Decision Decide_Trail(const TTrail_Found& Trail, const std::string& Running_User) {

@@ -14,6 +14,7 @@ struct TAccess_Entry {
     std::string Sid;
     uint32_t Mask = 0;
     bool Inherited = false;
+    bool Inherit_Only = false; // given only to what is made inside, not to the folder or key itself
 };
 
 struct TFolder_Rights {
@@ -99,6 +100,27 @@ TTrail_Decision Decide_Trail(const TTrail_Found& Trail, const std::string& Runni
 // link, whose owner is trusted (SYSTEM or Administrators; Running_User as above): anyone may make
 // <ProgramData>\Parvel first, and what they make is never opened, made, reset or set aside.
 bool Earlier_Level_Usable(const TLevel_Found& Level, const std::string& Running_User);
+
+// What the run that seals found the audit key's registry key to be (read through the key it opened).
+struct TAudit_Key_Found {
+    bool Rights_Read = true;
+    TFolder_Rights Rights;
+};
+
+enum class TAudit_Key_Decision {
+    Keep,      // SYSTEM's and Administrators' alone
+    Reset,     // theirs, others are named only for what is made inside it: its rights reset through the
+               // opened key, kept
+    Untrusted, // owned by another account, or others may set a value, make a subkey, delete it, change
+               // its rights or take it over, or read its values (the key is a secret): its key may be
+               // anybody's; its rights and owner reset, a new key made, the trail begun anew
+    Refuse     // its owner and rights cannot be read: nothing is sealed under it
+};
+
+// Portable: what the sealing run does with the audit key found so. Wine keeps no rights of its own
+// for registry keys: it shows Administrators as owner, Users' read and Administrators' full
+// rights, which is a Reset there (its reset lasts while its server runs).
+TAudit_Key_Decision Decide_Audit_Key(const TAudit_Key_Found& Key, const std::string& Running_User);
 
 enum class TFolder_State {
     Ready,      // made or found with trusted rights, and its final path is the one asked for

@@ -13,7 +13,7 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     keyless planted_dlls record_links record_under_link rollback_spellings planted_journals planted_journal_folder
     unelevated_journal journal_held_foreign journal_read_during_run
     package_read_once rollback_after_commit unelevated_rollback rotation_rollback audit_trail
-    audit_previous_line audit_linked_trail audit_stuffed_trail earlier_journal earlier_trail)
+    audit_previous_line audit_linked_trail audit_stuffed_trail audit_lost_key earlier_journal earlier_trail)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -2161,4 +2161,22 @@ exit 0" "/AUDIT /LOG=$P\\audit.log" || return 1
     tr -d '\r' <"$work/$d/audit.log" | grep -E "^Block: .*ParvelSetup\.log\.users-[0-9]+ lines [0-9]+-[0-9]+: appended after the old trail's last sealed block while Users could append" >/dev/null ||
         check_failed "/AUDIT does not name what was stuffed as text"
     expect_record "$d/audit.log" "Result: the audit trail is whole"
+}
+
+# The audit key lost and its tail kept (a registry restore, a clean-up): the next installation makes
+# a new key, sets the trail aside and begins anew with a block that names the lost key and the
+# tail; /AUDIT calls the blocks before it sealed under the lost key, not a break.
+scenario_audit_lost_key() {
+    local d=$1 P setup="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
+    P=$(win "$d")
+    fresh_trail "$d" || return 1
+    "$PARVEL_WINE" reg delete 'HKLM\Software\Parvel\Setup\Audit' /v Key /f /reg:32 >/dev/null 2>&1 ||
+        check_failed "the audit key could not be deleted"
+    silent "$d" 0 "/SILENT /LOG=$P\\lost.log $P\\full.TXE" || return 1
+    tr -d '\r' <"$work/$d/lost.log" | grep -E "^Audit trail: .*ParvelSetup\.log was sealed under an audit key that is lost .*; set aside as .*ParvelSetup\.log\.key-[0-9]+, and begun anew$" >/dev/null ||
+        check_failed "the record does not say that the key was lost and the trail begun anew"
+    silent "$d" 0 "/AUDIT /LOG=$P\\audit.log" || return 1
+    tr -d '\r' <"$work/$d/audit.log" | grep -E "^Block: .*ParvelSetup\.log lines [0-9]+-[0-9]+: block [0-9]+: before it blocks 1-[0-9]+ were sealed under a lost key \([0-9a-f]{16}\)" >/dev/null ||
+        check_failed "/AUDIT does not name the lost key"
+    expect_record "$d/audit.log" "Result: the audit trail is whole" "Exit code: 0"
 }

@@ -427,3 +427,49 @@ TEST(Audit_Check, TheTrailsMarkReadsBackAndNothingElseDoes) {
 }
 
 } // namespace
+
+namespace {
+
+// The key was lost and its tail kept: the run that made the new key began the trail anew, and its
+// first block names the lost key and the tail. What came before is sealed under the lost key, in
+// every report, and never a break; a first block that claims so and does not verify still is.
+TEST(Audit_Check, BlocksBeforeANewKeyAreSealedUnderTheLostKey) {
+    const TAudit_Key lost = Key_Of(9);
+    Sealed_Chain old(3, lost);
+    Sealed_Chain anew = old;
+    const std::string first = anew.Append(std::string(Audit_Begun_Anew_Label) +
+                                          "C:\\S\\ParvelSetup.log was sealed under an audit key that is lost\r\n" +
+                                          "Previous trail: C:\\S\\ParvelSetup.log.key-20261218110000\r\n" +
+                                          std::string(Audit_Previous_Tail_Label) + "3 " + Mac_Hex(old.Tail.Mac) +
+                                          "\r\n" + std::string(Audit_Lost_Key_Label) + lost.Id + "\r\n");
+    const std::string next = anew.Append(Block_Text(5));
+    std::string forged = first;
+    forged[forged.find("lost\r\n")] = 'L';
+    struct Case {
+        const char* What;
+        std::vector<TAudit_Source> Sources;
+        bool Broken;
+        std::vector<Audit_Seen> Seen;
+    };
+    for (const Case& c : std::vector<Case>{
+             {"the new trail alone", {{"new", first + next}}, false,
+              {{S::Lost_Key, 2, 6, 1}, {S::Whole, 2, 6, 4}, {S::Whole, 8, 12, 5}}},
+             {"with the old trail set aside",
+              {{"old", old.All()}, {"new", first + next}},
+              false,
+              {{S::Lost_Key, 2, 6, 1}, {S::Lost_Key, 8, 12, 2}, {S::Lost_Key, 14, 18, 3}, {S::Lost_Key, 2, 6, 1},
+               {S::Whole, 2, 6, 4}, {S::Whole, 8, 12, 5}}},
+             {"the block that names the lost key changed", {{"new", forged + next}}, true,
+              {{S::Lost_Key, 2, 6, 1}, {S::Changed, 2, 6, 4}, {S::Whole, 8, 12, 5}}},
+         }) {
+        const TAudit_Report report = Check_Audit_Trail(c.Sources, Key, anew.Tail, Hmac_Sha256);
+        EXPECT_EQ(report.Broken, c.Broken) << c.What;
+        EXPECT_EQ(Seen_Findings(report), c.Seen) << c.What;
+    }
+    const TAudit_Report alone = Check_Audit_Trail({{"new", first + next}}, Key, anew.Tail, Hmac_Sha256);
+    EXPECT_EQ(Audit_Finding_Text(alone.Findings[0], {{"new", first + next}}),
+              "new lines 2-6: block 4: before it blocks 1-3 were sealed under a lost key (" + lost.Id +
+                  "), which a new key followed: not checked (not a break)");
+}
+
+} // namespace

@@ -287,3 +287,72 @@ TEST(Protected_Folder, TheAuditTrailIsKeptResetOrSetAsideByItsOwnerRightsAndMark
 }
 
 } // namespace
+
+namespace {
+
+// What the sealing run does with the audit key's registry key that it finds. A standard user who
+// made the key first (where an earlier product left its parent writable) owns it: only real
+// Windows shows that owner, and every case but the last; Wine keeps no rights on registry keys,
+// ignores those given when one is made, and shows each one as the last case (Administrators own
+// it, Users' generic read for its subkeys only, Administrators' all).
+TEST(Protected_Folder, TheAuditKeyIsTrustedOnlyAsSystemsAndAdministratorsOwn) {
+    constexpr uint32_t Key_All = 0xF003F;
+    constexpr uint32_t Key_Read = 0x20019;
+    const auto key = [](std::string Owner, std::vector<TAccess_Entry> More = {}) {
+        TAudit_Key_Found found;
+        found.Rights = {std::move(Owner), true, {{true, System, Key_All}, {true, Administrators, Key_All}}};
+        for (TAccess_Entry& entry : More) found.Rights.Entries.push_back(std::move(entry));
+        return found;
+    };
+    TAudit_Key_Found unreadable = key(Administrators);
+    unreadable.Rights_Read = false;
+    TAudit_Key_Found no_list = key(Administrators);
+    no_list.Rights = {Administrators, false, {}};
+    struct Case {
+        const char* What;
+        TAudit_Key_Found Found;
+        TAudit_Key_Decision Decision;
+    };
+    std::vector<Case> cases{
+        {"made by the installer", key(Administrators), TAudit_Key_Decision::Keep},
+        {"owned by SYSTEM", key(System), TAudit_Key_Decision::Keep},
+        {"Users may read its values: the key is a secret", key(Administrators, {{true, Users, Key_Read}}),
+         TAudit_Key_Decision::Untrusted},
+        {"Users may read it, inherited", key(Administrators, {{true, Users, Key_Read, true}}),
+         TAudit_Key_Decision::Untrusted},
+        {"Users' read only for what is made inside", key(Administrators, {{true, Users, Key_Read, false, true}}),
+         TAudit_Key_Decision::Reset},
+        {"a user's write right only for what is made inside", key(Administrators, {{true, Other_User, 0x2, false, true}}),
+         TAudit_Key_Decision::Untrusted},
+        {"Everyone is denied everything", key(Administrators, {{false, Everyone, Key_All}}), TAudit_Key_Decision::Keep},
+        {"owned by the standard user who made it", key(Other_User, {{true, Other_User, Key_All}}),
+         TAudit_Key_Decision::Untrusted},
+        {"owned by Users", key(Users), TAudit_Key_Decision::Untrusted},
+        {"no list of rights at all", no_list, TAudit_Key_Decision::Untrusted},
+        {"an entry of a kind that cannot be read", key(Administrators, {{true, "unknown", 0xFFFFFFFFu}}),
+         TAudit_Key_Decision::Untrusted},
+        {"rights that cannot be read", unreadable, TAudit_Key_Decision::Refuse},
+        {"a user's write right, inherited from the writable parent",
+         key(Administrators, {{true, Users, 0x2, true}}), TAudit_Key_Decision::Untrusted},
+        {"a right given to CREATOR OWNER: a template for subkeys", key(Administrators, {{true, "S-1-3-0", Key_All}}),
+         TAudit_Key_Decision::Keep},
+        {"as Wine shows it",
+         {true, {Administrators, true, {{true, Users, 0x80000000u, false, true}, {true, Administrators, Key_All}}}},
+         TAudit_Key_Decision::Reset},
+    };
+    // Each right that lets someone else change what the key holds or who may.
+    for (const auto& [right, name] : std::initializer_list<std::pair<uint32_t, const char*>>{
+             {0x2, "set a value"},
+             {0x4, "make a subkey"},
+             {0x20, "make a link"},
+             {0x10000, "delete it"},
+             {0x40000, "change its rights"},
+             {0x80000, "take it over"},
+             {0x40000000, "generic write"},
+             {0x10000000, "generic all"}})
+        cases.push_back({name, key(Administrators, {{true, Other_User, right}}), TAudit_Key_Decision::Untrusted});
+    for (const Case& c : cases)
+        EXPECT_EQ(static_cast<int>(Decide_Audit_Key(c.Found, Running_User)), static_cast<int>(c.Decision)) << c.What;
+}
+
+} // namespace
