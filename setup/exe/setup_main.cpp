@@ -277,10 +277,11 @@ std::optional<TExit_Code> Look_At_Interrupted_Installation(TTransaction& Transac
     return Carry_Over_Earlier_Folder(Line, Record);
 }
 
-// Step (6), for the window and the unattended run alike: the package file, read completely.
+// Step (6), for the window and the unattended run alike: the package file, read completely, its
+// signature's verdict in Trust for the installation.
 TPackage_Reading Read_The_Package(const std::u16string& Path, TOperator& Operator,
-                                  const TReading_Hooks& Hooks) {
-    return Read_Package_File(Path, Operator, Hooks);
+                                  const TReading_Hooks& Hooks, TPackage_Trust& Trust) {
+    return Read_Package_File(Path, Operator, Hooks, Trust);
 }
 
 // Steps (6) and (7) in the window: it reads the package at its first activation and installs on
@@ -297,11 +298,17 @@ TExit_Code Run_Window(TTransaction& Transaction, const TCommand_Line& Line, TIns
     Reporting_Operator = &recorded;
     // An error that no handler catches is shown (and recorded), and the window stays open.
     Application.OnException = [&](const std::u16string& Text) { recorded.Show_Message(Text); };
+    // The verdict on the package the window read, for the installation the button starts.
+    TPackage_Trust trust;
+    const TPackage_File_Reader read_file = [&](const std::u16string& Path, TOperator& Operator,
+                                               const TReading_Hooks& Hooks) {
+        return Read_The_Package(Path, Operator, Hooks, trust);
+    };
     Form1->Package_Reader = [&] {
         // A package read half way must not be offered for installation.
         try {
             return Read_Package(
-                *Form1, recorded, Line.Package, Line.Language, Read_The_Package,
+                *Form1, recorded, Line.Package, Line.Language, read_file,
                 [&](const std::u16string& Path) { Record.Line(u"Package", Path); },
                 [&] {
                     Record.Line(u"Title", Update_Package.Title);
@@ -316,7 +323,7 @@ TExit_Code Run_Window(TTransaction& Transaction, const TCommand_Line& Line, TIns
     Form1->Start_Installation = [&] {
         try {
             Test_Fault("installing");
-            Start_Installation_In_Window(Transaction, *Form1, recorded, Record);
+            Start_Installation_In_Window(Transaction, trust, *Form1, recorded, Record);
         } catch (const std::exception& Error) {
             // Not a cancel: the installation failed, and the window ends as after any failure.
             recorded.Show_Message(u"Error during the installation: " + Text_Of(Error));
@@ -342,8 +349,9 @@ TExit_Code Run_Without_Window(TTransaction& Transaction, const TCommand_Line& Li
     };
     // The language the window would start with, unless the command line chose one.
     Current_Language = Line.Language ? Line.Language : u'E';
+    TPackage_Trust trust;
     try {
-        switch (Read_The_Package(Line.Package, recorded, hooks)) {
+        switch (Read_The_Package(Line.Package, recorded, hooks, trust)) {
         case TPackage_Reading::Read:
             break;
         case TPackage_Reading::Failed:
@@ -358,7 +366,7 @@ TExit_Code Run_Without_Window(TTransaction& Transaction, const TCommand_Line& Li
     try {
         Test_Fault("installing");
         if (Line.Verify) return Verify_Installed(recorded, Record);
-        return Run_Unattended(Transaction, recorded);
+        return Run_Unattended(Transaction, trust, recorded);
     } catch (const std::exception& Error) {
         recorded.Show_Message(u"Error during the installation: " + Text_Of(Error));
         return Line.Verify ? Exit_Not_Installed : Broken_Installation_Code(Transaction);

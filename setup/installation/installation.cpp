@@ -47,14 +47,15 @@ std::vector<std::u16string> Folders_Written(const TUpdate_Package& Package) {
 // False (and the refusal shown) when a higher sequence was installed before into any folder the
 // package writes into, under any key built in: an older signed package must not replace a newer
 // one, whichever of the maker's keys signed either. A key dropped from the build no longer counts.
-bool Not_Older_Than_Installed(const TUpdate_Package& Package, TOperator& Operator) {
-    if (!Package_Trust.Verified) return true;
+bool Not_Older_Than_Installed(const TUpdate_Package& Package, const TPackage_Trust& Trust,
+                              TOperator& Operator) {
+    if (!Trust.Verified) return true;
     std::vector<std::string> key_ids = Trusted_Key_Ids();
-    if (std::find(key_ids.begin(), key_ids.end(), Package_Trust.Key_Id) == key_ids.end())
-        key_ids.push_back(Package_Trust.Key_Id);
+    if (std::find(key_ids.begin(), key_ids.end(), Trust.Key_Id) == key_ids.end())
+        key_ids.push_back(Trust.Key_Id);
     const uint64_t installed = Installed_Sequences(key_ids, Folders_Written(Package)).Highest;
-    if (Package_Trust.Sequence >= installed) return true;
-    const std::u16string ours = Decimal_Text(static_cast<int64_t>(Package_Trust.Sequence));
+    if (Trust.Sequence >= installed) return true;
+    const std::u16string ours = Decimal_Text(static_cast<int64_t>(Trust.Sequence));
     const std::u16string theirs = Decimal_Text(static_cast<int64_t>(installed));
     const std::u16string reason =
         u"it is older than the one installed (sequence " + ours + u", installed " + theirs + u")";
@@ -65,19 +66,20 @@ bool Not_Older_Than_Installed(const TUpdate_Package& Package, TOperator& Operato
 }
 
 // What the rollback guard keeps of this run: stored by the transaction with its commit.
-TRun_Sequence Run_Sequence_Of(const TUpdate_Package& Package) {
+TRun_Sequence Run_Sequence_Of(const TUpdate_Package& Package, const TPackage_Trust& Trust) {
     TRun_Sequence sequence;
-    if (!Package_Trust.Verified) return sequence;
-    for (char c : Package_Trust.Key_Id)
+    if (!Trust.Verified) return sequence;
+    for (char c : Trust.Key_Id)
         sequence.Key_Id += static_cast<char16_t>(static_cast<unsigned char>(c));
-    sequence.Sequence = Package_Trust.Sequence;
+    sequence.Sequence = Trust.Sequence;
     sequence.Directories = Folders_Written(Package);
     return sequence;
 }
 
 } // namespace
 
-TInstall_Outcome Install_Package(TTransaction& Transaction, TOperator& Operator) {
+TInstall_Outcome Install_Package(TTransaction& Transaction, const TPackage_Trust& Trust,
+                                 TOperator& Operator) {
     TUpdate_Package& package = Update_Package;
     if (!package.Target_Files[1].empty() && package.Target_Files[1][0] == u'#') Target_Prompt = true;
     if (Target_Prompt) {
@@ -87,7 +89,7 @@ TInstall_Outcome Install_Package(TTransaction& Transaction, TOperator& Operator)
         if (answer == TAnswer::Unanswerable) return TInstall_Outcome::Unanswerable;
     }
     // Once the directory is settled, before anything changes.
-    if (!Not_Older_Than_Installed(package, Operator)) return TInstall_Outcome::Not_Trusted;
+    if (!Not_Older_Than_Installed(package, Trust, Operator)) return TInstall_Outcome::Not_Trusted;
     // Everything before the first change: a run that cannot finish must not begin.
     for (;;) {
         std::vector<TFile_In_Use> in_use = Files_In_Use(package);
@@ -97,9 +99,10 @@ TInstall_Outcome Install_Package(TTransaction& Transaction, TOperator& Operator)
         return answer == TAnswer::Unanswerable ? TInstall_Outcome::Files_In_Use : TInstall_Outcome::Cancelled;
     }
     std::vector<std::u16string> problems = Cannot_Install(package);
-    uint32_t journal_code = problems.empty() ? Transaction.Begin(package.Title, package.Rename_List,
-                                                                 package.Copy_List, Run_Sequence_Of(package))
-                                             : 0;
+    uint32_t journal_code = problems.empty()
+                                ? Transaction.Begin(package.Title, package.Rename_List, package.Copy_List,
+                                                    Run_Sequence_Of(package, Trust))
+                                : 0;
     if (journal_code != 0) problems.push_back(Journal_Error_Text(Transaction.Journal_Folder(), journal_code));
     if (!problems.empty()) {
         for (const std::u16string& problem : problems)

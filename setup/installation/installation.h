@@ -7,6 +7,7 @@
 #include "setup/installation/installation_run.h"
 #include "setup/operator/operator.h"
 #include "setup/transaction/transaction.h"
+#include "setup/trust/package_trust.h"
 
 #include <string>
 #include <vector>
@@ -23,6 +24,9 @@ enum class TInstall_Outcome {
 };
 
 // Every change is one of Transaction, which the caller holds above its own handler of failures.
-TInstall_Outcome Install_Package(TTransaction& Transaction, TOperator& Operator);
+// Trust is the reading's verdict on Update_Package: the rollback guard's check and the sequence
+// the commit stores.
+TInstall_Outcome Install_Package(TTransaction& Transaction, const TPackage_Trust& Trust,
+                                 TOperator& Operator);
 
 TExit_Code Exit_Code_Of(TInstall_Outcome Outcome);

@@ -11,15 +11,14 @@
 #include <vector>
 
 // What a run holds lies in objects its owner holds: the transaction (transaction.h), made by
-// wWinMain above every handler of the run's failures, and the start's recovery its own; the run
-// below (its progress, how it ended, the record's lines owed to its copies), made by the
-// installation. What stays process-wide, and why:
+// wWinMain above every handler of the run's failures, and the start's recovery its own; the
+// reading's verdict on the package (TPackage_Trust), kept by the front end that read it and
+// handed to Install_Package; the run below (its progress, how it ended, the record's lines owed
+// to its copies), made by the installation. What stays process-wide, and why:
 // - Install_Error, Target_Prompt, First_Activation: the main unit's own flags, which the window,
 //   the plan and the run read and set as that unit's code has them.
 // - Update_Package and the package area: the package read, which the reading fills before any
 //   run exists and the window, the plan and the run share.
-// - Package_Trust: the reading's verdict on that package, kept beside Update_Package, which it
-//   describes (the rollback guard's check and the commit's sequence read it).
 // - Error_Proc's target (the reporting operator): the unit's error procedure takes no context.
 // - The crash filter's prepared record and the transaction its owner registers: the filter runs
 //   when the heap may be broken and is given nothing.

@@ -65,7 +65,8 @@ bool Read_Signature_Bytes(const std::u16string& Path, bool& Found, std::string& 
 } // namespace
 
 TPackage_Reading Read_Package_File(const std::u16string& Path, TOperator& Operator,
-                                   const TReading_Hooks& Hooks) {
+                                   const TReading_Hooks& Hooks, TPackage_Trust& Trust) {
+    Trust = {};
     // Others may read it too, but nobody may change it while it is read and checked.
     winui::File_Handle file(CreateFileW(winui::Wide(Path), GENERIC_READ, FILE_SHARE_READ, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
@@ -83,7 +84,8 @@ TPackage_Reading Read_Package_File(const std::u16string& Path, TOperator& Operat
             Refuse_Unreadable_Signature(signature_path, code, Operator);
             return false;
         }
-        return Decide_Package_Trust(Path, found, signature, Facts, Operator) == TTrust_Decision::Trusted;
+        return Decide_Package_Trust(Path, found, signature, Facts, Operator, Trust) ==
+               TTrust_Decision::Trusted;
     };
     return Read_Package_Once(source, Update_Package, Package_Buffer, Operator, Hooks, trusted);
 }

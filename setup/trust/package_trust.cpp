@@ -10,8 +10,6 @@
 
 #include <vector>
 
-TPackage_Trust Package_Trust;
-
 namespace {
 
 std::u16string Text_Of(std::string_view Utf8) {
@@ -81,7 +79,6 @@ std::u16string Not_Trusted_Text(std::u16string_view Reason, std::u16string_view 
 }
 
 void Refuse_Unreadable_Signature(const std::u16string& Signature_Path, uint32_t Code, TOperator& Operator) {
-    Package_Trust = {};
     Refuse({u"its signature file " + Signature_Path + u" cannot be read (system error " + Decimal_Text(Code) +
                 u")",
             u"seine Signaturdatei " + Signature_Path + u" kann nicht gelesen werden (Systemfehler " +
@@ -100,8 +97,8 @@ std::vector<std::string> Trusted_Key_Ids() {
 
 TTrust_Decision Decide_Package_Trust(const std::u16string& Package_Path, bool Found,
                                      std::string_view Signature_Bytes, const TPackage_File_Facts& Facts,
-                                     TOperator& Operator) {
-    Package_Trust = {};
+                                     TOperator& Operator, TPackage_Trust& Trust) {
+    Trust = {};
     Operator.Note(u"Package SHA-256", Facts.Hash_Status == 0
                                           ? Digest_Text(Facts.Sha256)
                                           : u"not computed (status " + Status_Text(Facts.Hash_Status) + u")");
@@ -165,8 +162,8 @@ TTrust_Decision Decide_Package_Trust(const std::u16string& Package_Path, bool Fo
         return TTrust_Decision::Not_Trusted;
     }
     Operator.Note(u"Signature", u"verified");
-    Package_Trust.Verified = true;
-    Package_Trust.Key_Id = check.Signature.Key_Id;
-    Package_Trust.Sequence = check.Signature.Sequence;
+    Trust.Verified = true;
+    Trust.Key_Id = check.Signature.Key_Id;
+    Trust.Sequence = check.Signature.Sequence;
     return TTrust_Decision::Trusted;
 }

@@ -12,24 +12,23 @@
 #include <string_view>
 #include <vector>
 
-// What the installation needs of the check: the rollback guard and the record.
+// What the installation needs of the check: the rollback guard and the record. Kept by whoever
+// reads the package and handed to its installation.
 struct TPackage_Trust {
     bool Verified = false; // a signature by a built-in key fits the package
     std::string Key_Id;
     uint64_t Sequence = 0;
 };
 
-// The installer's global for the run, set when the package is read.
-extern TPackage_Trust Package_Trust;
-
 enum class TTrust_Decision { Trusted, Not_Trusted };
 
 // Checks the signature file Package_Path + ".sig" (Signature_Bytes; Found false when there is
 // none) against the built-in keys and the package's facts. A refusal is shown to Operator; every
-// outcome is noted in the record. Sets Package_Trust.
+// outcome is noted in the record. Trust says what a signature by a built-in key vouched for
+// (nothing unless it fits).
 TTrust_Decision Decide_Package_Trust(const std::u16string& Package_Path, bool Found,
                                      std::string_view Signature_Bytes, const TPackage_File_Facts& Facts,
-                                     TOperator& Operator);
+                                     TOperator& Operator, TPackage_Trust& Trust);
 
 // The refusal's text in both languages: "The package is not trusted: REASON. Nothing was installed."
 std::u16string Not_Trusted_Text(std::u16string_view Reason, std::u16string_view Grund);

@@ -2,6 +2,6 @@
 
 #include "setup/installation/installation.h"
 
-TExit_Code Run_Unattended(TTransaction& Transaction, TOperator& Operator) {
-    return Exit_Code_Of(Install_Package(Transaction, Operator));
+TExit_Code Run_Unattended(TTransaction& Transaction, const TPackage_Trust& Trust, TOperator& Operator) {
+    return Exit_Code_Of(Install_Package(Transaction, Trust, Operator));
 }

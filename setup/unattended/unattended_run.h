@@ -4,5 +4,7 @@
 #include "setup/operator/exit_codes.h"
 #include "setup/operator/operator.h"
 #include "setup/transaction/transaction.h"
+#include "setup/trust/package_trust.h"
 
-TExit_Code Run_Unattended(TTransaction& Transaction, TOperator& Operator);
+// Trust: the reading's verdict on the package read.
+TExit_Code Run_Unattended(TTransaction& Transaction, const TPackage_Trust& Trust, TOperator& Operator);

@@ -11,7 +11,8 @@
 #include <functional>
 #include <string>
 
-// How the program reads a package file (Read_Package_File, or what the program puts before it).
+// How the program reads a package file (Read_Package_File with the place for its verdict, or what
+// the program puts before it).
 using TPackage_File_Reader = std::function<TPackage_Reading(const std::u16string& Path, TOperator& Operator,
                                                             const TReading_Hooks& Hooks)>;
 

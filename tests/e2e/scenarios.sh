@@ -1446,6 +1446,15 @@ scenario_signed_rollback() {
     silent "$d" 7 "/SILENT /LOG=$P\\rec.log $P\\signed.TXE" || return 1
     expect_refused "$d" "it is older than the one installed (sequence 202612150900, installed 202612161000)" \
         "es ist älter als das installierte (Folge 202612150900, installiert 202612161000)"
+    # The window hands what its reading vouched for to its installation as the silent run does.
+    drive "$d" "main
+click Button2
+message_contains \"it is older than the one installed (sequence 202612150900, installed 202612161000)\"
+exit 7" "/LOG=$P\\window.log $P\\signed.TXE" || return 1
+    expect_content "$d/app/PROG.Exe" "old prog"
+    expect_record "$d/window.log" "Sequence: 202612150900" \
+        "Signature: refused: it is older than the one installed (sequence 202612150900, installed 202612161000)" \
+        "Exit code: 7"
     sign_package "$work/$d/signed.TXE" 202612161000
     silent "$d" 0 "/SILENT /LOG=$P\\rec2.log $P\\signed.TXE" || return 1
     expect_content "$d/app/PROG.Exe" "new prog"

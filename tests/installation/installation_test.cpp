@@ -39,10 +39,11 @@ class Installation : public ::testing::Test {
         Held.emplace_back(Path, Sharing);
         ASSERT_TRUE(Held.back().Held());
     }
-    // One installation with a transaction of its own, as each run of the installer has.
+    // One installation with a transaction of its own, as each run of the installer has; the
+    // package vouched for by no signature.
     TInstall_Outcome Install(TOperator& Operator) {
         TTransaction transaction = Real_Transaction(journal.Path());
-        return Install_Package(transaction, Operator);
+        return Install_Package(transaction, TPackage_Trust{}, Operator);
     }
     Temp_Folder folder;
     Temp_Folder journal;

@@ -27,11 +27,11 @@ bool Has(const std::vector<std::u16string>& Lines, const std::u16string& Line) {
 }
 
 // One installation as a run of the installer makes it: with a transaction of its own, its journal
-// in a folder of the test's.
-TInstall_Outcome Install(TOperator& Operator) {
+// in a folder of the test's, and the reading's verdict Trust.
+TInstall_Outcome Install(TOperator& Operator, const TPackage_Trust& Trust) {
     Temp_Folder journal;
     TTransaction transaction = Real_Transaction(journal.Path());
-    return Install_Package(transaction, Operator);
+    return Install_Package(transaction, Trust, Operator);
 }
 
 class Package_Trust_Check : public ::testing::Test {
@@ -64,12 +64,13 @@ class Package_Trust_Check : public ::testing::Test {
     TPackage_Reading Read() {
         TReading_Hooks hooks;
         hooks.Header_Read = [this](const TUpdate_Package&) { Header_Shown = true; };
-        return Read_Package_File(Package_Path, Operator, hooks);
+        return Read_Package_File(Package_Path, Operator, hooks, Trust);
     }
 
     Temp_Folder folder;
     const std::u16string Package_Path = folder / u"UPDATE.TXE";
     TRecording_Operator Operator;
+    TPackage_Trust Trust;
     bool Header_Shown = false;
 };
 
@@ -113,7 +114,7 @@ TEST_F(Package_Trust_Check, RefusedSignatureFilesStopBeforeTheHeaderIsRead) {
         EXPECT_NE(Operator.Messages[0].find(u"\r\nDas Paket ist nicht vertrauensw\u00fcrdig: "),
                   std::u16string::npos);
         EXPECT_TRUE(Has(Operator.Notes, u"Signature: refused: " + c.Reason));
-        EXPECT_FALSE(Package_Trust.Verified);
+        EXPECT_FALSE(Trust.Verified);
     }
 }
 
@@ -146,6 +147,7 @@ TEST_F(Package_Trust_Check, UnsignedPackageByPolicyAndAnswer) {
         Header_Shown = false;
         EXPECT_EQ(Read(), c.Expected);
         EXPECT_EQ(Header_Shown, c.Expected == TPackage_Reading::Read);
+        EXPECT_FALSE(Trust.Verified); // read on an answer or without keys, never vouched for
         EXPECT_EQ(Operator.Questions.size(), c.Questions);
         if (!c.Note.empty()) {
             EXPECT_TRUE(Has(Operator.Notes, c.Note));
@@ -259,9 +261,8 @@ TEST(Rollback_Guard, LowerSequenceRefusedSameSequenceInstalls) {
     const std::string key = "11111111TEST" + std::to_string(GetCurrentProcessId() % 10000);
     ASSERT_EQ(Store_Installed_Sequence(key, folder.Path(), 20), 0u);
 
-    Package_Trust = {true, key, 19};
     TRecording_Operator refused;
-    EXPECT_EQ(Install(refused), TInstall_Outcome::Not_Trusted);
+    EXPECT_EQ(Install(refused, {true, key, 19}), TInstall_Outcome::Not_Trusted);
     EXPECT_EQ(Exit_Code_Of(TInstall_Outcome::Not_Trusted), 7);
     EXPECT_EQ(Read_File(folder / u"PROG.Exe"), "old");
     EXPECT_TRUE(refused.Files.empty());
@@ -269,9 +270,8 @@ TEST(Rollback_Guard, LowerSequenceRefusedSameSequenceInstalls) {
     EXPECT_TRUE(refused.Messages[0].starts_with(u"The package is not trusted: it is older than the one "
                                                 u"installed (sequence 19, installed 20). Nothing"));
 
-    Package_Trust = {true, key, 20};
     TRecording_Operator same;
-    EXPECT_EQ(Install(same), TInstall_Outcome::Installed);
+    EXPECT_EQ(Install(same, {true, key, 20}), TInstall_Outcome::Installed);
     EXPECT_EQ(Read_File(folder / u"PROG.Exe"), "new");
     EXPECT_TRUE(Has(same.Notes,
                     u"File before: " + folder / u"PROG.Exe" +
@@ -279,7 +279,6 @@ TEST(Rollback_Guard, LowerSequenceRefusedSameSequenceInstalls) {
     EXPECT_TRUE(Has(same.Notes, u"Installed sequence: 20 for " + folder.Path() + u" remembered"));
     EXPECT_EQ(Installed_Sequence(key, folder.Path()), 20u);
     Remove_Store(key);
-    Package_Trust = {};
 }
 
 // Every folder the package writes into is compared, not only the first target's; after success
@@ -302,19 +301,16 @@ TEST(Rollback_Guard, AHigherSequenceInAnyFolderWrittenIntoRefuses) {
     const std::string key = "33333333TEST" + std::to_string(GetCurrentProcessId() % 10000);
     ASSERT_EQ(Store_Installed_Sequence(key, folder / u"Help\\..\\Help\\", 30), 0u);
 
-    Package_Trust = {true, key, 29};
     TRecording_Operator refused;
-    EXPECT_EQ(Install(refused), TInstall_Outcome::Not_Trusted);
+    EXPECT_EQ(Install(refused, {true, key, 29}), TInstall_Outcome::Not_Trusted);
     EXPECT_EQ(Read_File(folder / u"PROG.Exe"), "old");
     EXPECT_FALSE(Exists(folder / u"Help\\HELP.Txt"));
 
-    Package_Trust = {true, key, 31};
     TRecording_Operator installed;
-    EXPECT_EQ(Install(installed), TInstall_Outcome::Installed);
+    EXPECT_EQ(Install(installed, {true, key, 31}), TInstall_Outcome::Installed);
     EXPECT_EQ(Installed_Sequence(key, folder.Path()), 31u);
     EXPECT_EQ(Installed_Sequence(key, folder / u"Help\\"), 31u);
     Remove_Store(key);
-    Package_Trust = {};
 }
 
 // The second test key pair (tests/keys), the maker's reserve key here.
@@ -399,10 +395,9 @@ TEST(Rollback_Guard, AHigherSequenceUnderAnyTrustedKeyRefuses) {
         const std::u16string stored_name = c.Typed_Spelling ? typed : folder_key;
         Store_Value(c.Stored_Under, stored_name, 20);
         Test_Key_Lines = c.Trusted;
-        Package_Trust = {true, c.Signed_By, c.Sequence};
 
         TRecording_Operator run;
-        EXPECT_EQ(Install(run), c.Expected);
+        EXPECT_EQ(Install(run, {true, c.Signed_By, c.Sequence}), c.Expected);
         if (c.Expected == TInstall_Outcome::Not_Trusted) {
             EXPECT_EQ(Exit_Code_Of(c.Expected), 7);
             EXPECT_EQ(Read_File(folder / u"PROG.Exe"), "old");
@@ -420,7 +415,6 @@ TEST(Rollback_Guard, AHigherSequenceUnderAnyTrustedKeyRefuses) {
                 Forget_Value(key, name);
     }
     Test_Key_Lines.clear();
-    Package_Trust = {};
 }
 
 } // namespace

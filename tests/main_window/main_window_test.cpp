@@ -69,7 +69,11 @@ class MainWindowTest : public ::testing::Test {
         Window->Package_Reader = [this] {
             ++Read_Package_Calls;
             return Read_Package(
-                *Window, Operator, Reading, 0, Read_Package_File, [](const std::u16string&) {}, [] {});
+                *Window, Operator, Reading, 0,
+                [this](const std::u16string& Path, TOperator& Operator, const TReading_Hooks& Hooks) {
+                    return Read_Package_File(Path, Operator, Hooks, Trust);
+                },
+                [](const std::u16string&) {}, [] {});
         };
         Window->Plan_Source = [] { return Plan_Text(Platform_File_System()); };
         Window->Start_Installation = [] { ++Button2_Clicks; };
@@ -90,6 +94,7 @@ class MainWindowTest : public ::testing::Test {
     static inline std::u16string Package_Path;
     std::u16string Reading;
     TRecording_Operator Operator;
+    TPackage_Trust Trust;
     std::unique_ptr<TForm1> Window;
 };
 
