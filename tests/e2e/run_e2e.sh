@@ -105,6 +105,14 @@ make_package() {
     local rc=0
     "$PARVEL_WINE" "$txepack_exe" build "$(win "$dir/src/$name.manifest")" -o "$(win "$dir/$name.TXE")" \
         >"$work/$dir/txepack.log" 2>&1 || rc=$?
+    # txepack says why whenever it fails; 1 with no word and no package is Wine's loader ending the
+    # start before txepack ran (as the fault suite sees it too): that start alone runs again, named.
+    if [ "$rc" -eq 1 ] && [ ! -s "$work/$dir/txepack.log" ] && [ ! -e "$work/$dir/$name.TXE" ]; then
+        echo "[wine-start] txepack build $name: ended with 1 before txepack wrote anything; started again"
+        rc=0
+        "$PARVEL_WINE" "$txepack_exe" build "$(win "$dir/src/$name.manifest")" -o "$(win "$dir/$name.TXE")" \
+            >"$work/$dir/txepack.log" 2>&1 || rc=$?
+    fi
     if [ "$rc" -ne 0 ]; then
         echo "txepack failed (exit code $rc):"
         cat "$work/$dir/txepack.log"

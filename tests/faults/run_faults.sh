@@ -98,6 +98,15 @@ run() {
     (cd "$work" && stat -c '%n %s bytes' rec.log start.log verify.log 2>/dev/null) >"$work/run.before" || true
     rm -f "$work/run.wine-state"
     PARVEL_FAULT="$fault" "$PARVEL_WINE" "$setup_exe" "$@" >"$work/run.out" 2>&1 || rc=$?
+    # A start that ended with 1, printed nothing and wrote no record never reached the lock, so it
+    # changed nothing: Wine's loader ended it (the installer's own 1 always writes its record). Seen
+    # about once in a few hundred starts under load; that start alone runs again, named each time.
+    if [ "$rc" = 1 ] && [ ! -s "$work/run.out" ] &&
+        [ "$(cd "$work" && stat -c '%n %s bytes' rec.log start.log verify.log 2>/dev/null)" = "$(cat "$work/run.before")" ]; then
+        echo "[wine-start] $fault $*: ended with 1 before the installer wrote anything; started again" >>"$work/wine-starts.log"
+        rc=0
+        PARVEL_FAULT="$fault" "$PARVEL_WINE" "$setup_exe" "$@" >"$work/run.out" 2>&1 || rc=$?
+    fi
     [ "$rc" != 1 ] || [ -s "$work/run.out" ] || parvel_wine_state >"$work/run.wine-state" 2>&1
     echo "$rc"
 }
@@ -272,5 +281,9 @@ ROWS
 done
 
 [ -z "$(ls "$work/prg" "$work/srv" | grep '~pv' || true)" ] || fault_failed "end" "a ~pv file remained"
+if [ -s "$work/wine-starts.log" ]; then
+    cat "$work/wine-starts.log"
+    echo "[wine-start] $(wc -l <"$work/wine-starts.log") start(s) that Wine's loader ended with 1 before the installer ran were started again"
+fi
 echo "fault points: $points points, 3 kinds each, both packages, $failures failed, $((SECONDS - started))s"
 [ $failures -eq 0 ]
