@@ -287,15 +287,20 @@ class Driver {
             CloseHandle(own);
             limited = linked.LinkedToken;
         }
-        // Started once: Wine gives ERROR_INTERNAL_ERROR (1359) for a process that ended before it
-        // ran its own code, which is a failure to explain, not to try again.
-        const BOOL started =
-            limited
-                ? CreateProcessAsUserW(limited, Exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
-                                       nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info)
-                : CreateProcessW(Exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
-                                 folder.empty() ? nullptr : folder.c_str(), &startup, &info);
-        if (!started) error = GetLastError();
+        // Wine gives ERROR_INTERNAL_ERROR (1359) for a process that its loader ended before it ran
+        // its own code (seen about once in a few hundred starts under load): that start alone is
+        // made once more, named [wine-start] in the output each time.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const BOOL started =
+                limited ? CreateProcessAsUserW(limited, Exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0,
+                                               nullptr, folder.empty() ? nullptr : folder.c_str(), &startup, &info)
+                        : CreateProcessW(Exe.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                                         folder.empty() ? nullptr : folder.c_str(), &startup, &info);
+            error = started ? 0 : GetLastError();
+            if (error != ERROR_INTERNAL_ERROR || attempt > 0) break;
+            std::fputs("[wine-start] CreateProcessW failed with 1359 (ended before it ran); started again\n", stdout);
+            std::fflush(stdout);
+        }
         if (limited) CloseHandle(limited);
         if (error != 0) return Failure{Start_Failed, L"CreateProcessW failed with " + std::to_wstring(error)};
         CloseHandle(info.hThread);
