@@ -227,12 +227,9 @@ std::optional<TExit_Code> Carry_Over_Earlier_Folder(const TCommand_Line& Line, T
         } else {
             Record.Line(u"Earlier folder", earlier + u": an earlier version's journal is registered there; "
                                                      u"taken up once");
-            // That folder's own transaction, apart from the run's.
-            TTransaction earlier_transaction = Installer_Transaction(earlier);
-            std::optional<TJournal_Summary> journal = earlier_transaction.Unfinished_Journal();
-            const bool recovered =
-                !journal || journal->Foreign || Recover_At_Start(Line, earlier) != Exit_Not_Restored;
-            if (!recovered) {
+            // The recovery makes that folder's own transaction, apart from the run's, and leaves a
+            // missing or foreign journal alone.
+            if (Recover_At_Start(Line, earlier) == Exit_Not_Restored) {
                 Record.Line(u"Interrupted installation", u"could not be completed: see the block before");
                 return Exit_Not_Restored;
             }
