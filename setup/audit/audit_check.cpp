@@ -48,8 +48,9 @@ void Begun_In_Numbers(std::string_view Block, size_t Index, std::vector<std::pai
 
 } // namespace
 
-TAudit_Scan::TAudit_Scan(const TAudit_Key& Key, const TAudit_Mac_Function& Mac, size_t Sealed_End)
-    : m_Key(Key), m_Mac(Mac), m_Sealed_End(Sealed_End == std::string::npos ? UINT64_MAX : Sealed_End) {}
+TAudit_Scan::TAudit_Scan(const TAudit_Key& Key, const TAudit_Mac_Function& Mac, size_t Sealed_End, size_t Block_Most)
+    : m_Key(Key), m_Mac(Mac), m_Sealed_End(Sealed_End == std::string::npos ? UINT64_MAX : Sealed_End),
+      m_Block_Most(Block_Most) {}
 
 std::string_view TAudit_Scan::Bytes(uint64_t From, uint64_t To) const {
     return std::string_view(m_Buffer).substr(static_cast<size_t>(From - m_Base), static_cast<size_t>(To - From));
@@ -61,8 +62,8 @@ void TAudit_Scan::Feed(std::string_view Piece) {
     Take_Lines();
     // Kept: what a seal line still to come may claim before it (a block and the line end before it).
     const uint64_t keep = m_Size - m_Line_Start > Seal_Line_Most ? m_Size : m_Line_Start;
-    const uint64_t from = keep > Audit_Block_Most + 2 ? keep - Audit_Block_Most - 2 : 0;
-    if (from < m_Base + (1u << 20)) return;
+    const uint64_t from = keep > m_Block_Most + 2 ? keep - m_Block_Most - 2 : 0;
+    if (from < m_Base + m_Block_Most / 4 + 1) return;
     const std::string_view gone = Bytes(m_Base, from);
     const size_t last = gone.find_last_not_of("\r\n");
     if (last != std::string_view::npos)
@@ -157,7 +158,7 @@ void TAudit_Scan::Take_Line(uint64_t Start, uint64_t End) {
         return Take_Text(Start, End + 1);
     }
     const uint64_t length = seal->Length;
-    const bool framed = length <= Audit_Block_Most && length <= Start - m_Consumed &&
+    const bool framed = length <= m_Block_Most && length <= Start - m_Consumed &&
                         (length == Start || (Start - length >= 2 && Bytes(Start - length - 2, Start - length) == "\r\n"));
     if (!framed) {
         // A seal whose block cannot be where it says: another key's is anybody's text.
@@ -207,7 +208,7 @@ void TAudit_Scan::Own_Block(uint64_t Block, uint64_t First_Line, const TSeal& Se
 void TAudit_Scan::Previous_Candidate(uint64_t At, uint64_t End, const TSeal& Seal) {
     if (At < 2 || Bytes(At - 2, At) != "\r\n" || Seal.Length > At - m_Previous_Taken) return;
     m_Previous_Taken = End + 1;
-    if (Seal.Length > Audit_Block_Most) return;
+    if (Seal.Length > m_Block_Most) return;
     const std::string_view block = Bytes(At - Seal.Length, At);
     if (!block.starts_with(Audit_Begun_Anew_Label)) return;
     const std::optional<std::string_view> name = Line_Value(block, Audit_Previous_Trail_Label);

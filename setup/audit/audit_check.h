@@ -112,7 +112,9 @@ class TAudit_Scan {
         bool Begun = false;          // a run's begin block
     };
 
-    TAudit_Scan(const TAudit_Key& Key, const TAudit_Mac_Function& Mac, size_t Sealed_End = std::string::npos);
+    // Block_Most: the longest block it reads, and so what it keeps (smaller only in tests).
+    TAudit_Scan(const TAudit_Key& Key, const TAudit_Mac_Function& Mac, size_t Sealed_End = std::string::npos,
+                size_t Block_Most = Audit_Block_Most);
     void Feed(std::string_view Piece);
     void End();
 
@@ -141,6 +143,7 @@ class TAudit_Scan {
     const TAudit_Key& m_Key;
     TAudit_Mac_Function m_Mac;
     uint64_t m_Sealed_End;
+    uint64_t m_Block_Most;
     std::string m_Buffer;          // the file's bytes from m_Base on
     uint64_t m_Base = 0;
     uint64_t m_Base_Line = 1;
