@@ -332,10 +332,12 @@ TAudit_Report Check_Audit_Scans(std::vector<TAudit_Scan>& Scans, const TAudit_Ke
             report.Findings.push_back(std::move(finding));
         }
         for (const auto& [index, number] : scan.Ends) ends.emplace_back(own.size() + index, number);
-        for (TBlock block : scan.Own) {
-            block.Source = static_cast<uint32_t>(source);
-            own.push_back(block);
-        }
+        for (TBlock& block : scan.Own) block.Source = static_cast<uint32_t>(source);
+        // Moved where it can be (the trail is most of it), not copied.
+        if (own.empty())
+            own = std::move(scan.Own);
+        else
+            own.insert(own.end(), scan.Own.begin(), scan.Own.end());
         scan.Findings = {};
         scan.Own = {};
         scan.Ends = {};
