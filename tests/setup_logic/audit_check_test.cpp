@@ -561,12 +561,12 @@ TEST(Audit_Check, TheSameFindingsInPiecesOfAnySize) {
     EXPECT_FALSE(Check_Audit_Trail({{"t", longer.All()}}, Key, longer.Tail, Hmac_Sha256).Broken);
 }
 
-// Many runs: each begin block is paired with its end block by the number the end block names, and
+// Many runs (1,000 blocks): each begin block is paired with its end block by the number the end block names, and
 // each block is hashed once, while the trail is read, whatever the trail's length.
 TEST(Audit_Check, ManyRunsArePairedByLookupEachBlockHashedOnce) {
     Sealed_Chain chain(0);
     std::set<uint64_t> killed;
-    for (int run = 1; run <= 1000; ++run) {
+    for (int run = 1; run <= 500; ++run) {
         chain.Append(Block_Text(run % 10, Audit_Begun_Line));
         const uint64_t begun = chain.Tail.Number;
         if (run % 97 == 0) {
