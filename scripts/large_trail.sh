@@ -4,8 +4,8 @@
 # installer seals its first block and writes the trail's mark, then blocks of a run's size are
 # sealed here with that prefix's audit key, and the tail and the mark moved on, as that many runs
 # would have left them); then a fresh installation of the benchmark package (8 files) must end
-# with 0, and /AUDIT (win64) must end with 0 within its bound. Prints each run's time, its peak
-# memory (the process's maximum resident set, through qemu for win32) and the load beside it.
+# with 0, and /AUDIT must end with 0 within its bound (docs/rollout.md). Prints each run's time,
+# its peak memory (the installer process's highest resident set) and the load beside it.
 # Usage: scripts/large_trail.sh [win64|win32] [MB]   (default win64 1024; win32 300)
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/wine.sh"
@@ -41,12 +41,25 @@ setup_win=$(parvel_winpath "$setup_exe")
 audit_key='HKLM\Software\Parvel\Setup\Audit'
 trail="$(parvel_own_dir)/ParvelSetup.log"
 
-# One run with the arguments given: "SECONDS PEAK_MB EXIT_CODE".
+# One run with the arguments given: "SECONDS PEAK_MB EXIT_CODE". The peak: the larger of GNU
+# time's and the highest VmHWM of the installer's process seen while it runs (through qemu, time
+# sees the emulator's launcher only).
 measured_run() {
-    local rc=0
-    /usr/bin/time -f '%e %M' -o "$work/time.txt" "$PARVEL_WINE" "$setup_win" "$@" >/dev/null 2>&1 || rc=$?
-    read -r seconds kilobytes <"$work/time.txt"
-    echo "$seconds $((kilobytes / 1024)) $rc"
+    local rc=0 pid peak=0 hwm p
+    /usr/bin/time -f '%e %M' -o "$work/time.txt" "$PARVEL_WINE" "$setup_win" "$@" >/dev/null 2>&1 &
+    pid=$!
+    while kill -0 "$pid" 2>/dev/null; do
+        for p in $(pgrep -f "ParvelSetup.exe.*$(basename "$work")" || true); do
+            hwm=$(awk '/^VmHWM:/ {print $2}' "/proc/$p/status" 2>/dev/null || echo 0)
+            [ "${hwm:-0}" -gt "$peak" ] && peak=$hwm
+        done
+        sleep 0.5
+    done
+    wait "$pid" || rc=$?
+    read -r seconds kilobytes <"$work/time.txt" || true
+    [ "${kilobytes:-0}" -gt "$peak" ] && peak=$kilobytes
+    # GNU time's own exit code is the program's.
+    echo "${seconds:-?} $((peak / 1024)) $rc"
 }
 
 # The installer's own first block, key, tail and mark; then the blocks sealed here.
@@ -65,9 +78,7 @@ echo "load before the installation: $(cut -d' ' -f1-3 /proc/loadavg)"
 read -r seconds peak rc < <(measured_run /SILENT "/LOG=$W\\install.log" "/DIR=$W\\target\\" "$W\\BENCH.TXE")
 echo "installation: exit code $rc, $seconds s, peak $peak MB; load after $(cut -d' ' -f1-3 /proc/loadavg)"
 [ "$rc" = 0 ] || parvel_fail "the installation with the large trail ended with $rc" "$work/install.log"
-if [ "$preset" = win64 ]; then
-    read -r seconds peak rc < <(measured_run /AUDIT "/LOG=$W\\audit.log")
-    echo "/AUDIT: exit code $rc, $seconds s, peak $peak MB; load after $(cut -d' ' -f1-3 /proc/loadavg)"
-    tr -d '\r' <"$work/audit.log" | grep -E '^(Sealed blocks|First break|Result|Audit):' | head -5
-    [ "$rc" = 0 ] || parvel_fail "/AUDIT of the large trail ended with $rc" "$work/audit.log"
-fi
+read -r seconds peak rc < <(measured_run /AUDIT "/LOG=$W\\audit.log")
+echo "/AUDIT: exit code $rc, $seconds s, peak $peak MB; load after $(cut -d' ' -f1-3 /proc/loadavg)"
+tr -d '\r' <"$work/audit.log" | grep -E '^(Sealed blocks|First break|Result|Audit):' | head -5
+[ "$rc" = 0 ] || parvel_fail "/AUDIT of the large trail ended with $rc" "$work/audit.log"

@@ -324,6 +324,11 @@ TAudit_Report Check_Audit_Scans(std::vector<TAudit_Scan>& Scans, const TAudit_Ke
     uint64_t seals = 0;
     size_t last_source = 0;
     size_t last_line = 0;
+    // One finding a block, and those of the text: room made once (the largest part of what the
+    // check keeps).
+    size_t findings = 2;
+    for (const TAudit_Scan& scan : Scans) findings += scan.Findings.size() + scan.Own.size();
+    report.Findings.reserve(findings);
     for (size_t source = 0; source < Scans.size(); ++source) {
         TAudit_Scan& scan = Scans[source];
         seals += scan.Seals;
@@ -473,10 +478,10 @@ TAudit_Report Check_Audit_Scans(std::vector<TAudit_Scan>& Scans, const TAudit_Ke
     const std::vector<size_t> by_place = Sorted_Order(report.Findings.size(), [&](size_t i) {
         return (static_cast<uint64_t>(report.Findings[i].Source) << 40) + report.Findings[i].First_Line;
     });
-    std::vector<TAudit_Finding> findings;
-    findings.reserve(by_place.size());
-    for (size_t index : by_place) findings.push_back(std::move(report.Findings[index]));
-    report.Findings = std::move(findings);
+    std::vector<TAudit_Finding> in_place;
+    in_place.reserve(by_place.size());
+    for (size_t index : by_place) in_place.push_back(std::move(report.Findings[index]));
+    report.Findings = std::move(in_place);
     for (const TAudit_Finding& finding : report.Findings) {
         report.Broken = report.Broken || Breaks_Trail(finding.State);
         if (finding.State == TAudit_State::Whole || finding.State == TAudit_State::Past_Tail ||
