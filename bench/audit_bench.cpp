@@ -39,12 +39,11 @@ double Cpu_Seconds() {
 // One check as /AUDIT makes it: the file read as a stream, then blocks again where the chain asks.
 double Check_Seconds(const std::string& Trail, const TAudit_Key& Key, const TAudit_Tail& Tail, uint64_t& Sealed) {
     const double start = Cpu_Seconds();
-    std::vector<TAudit_Scan> scans;
-    TAudit_Scan& scan = scans.emplace_back(Key, Hmac_Sha256);
+    TAudit_Scan scan(Key, Hmac_Sha256);
     for (size_t at = 0; at < Trail.size(); at += 1u << 20) scan.Feed(std::string_view(Trail).substr(at, 1u << 20));
     scan.End();
     const TAudit_Report report =
-        Check_Audit_Scans(scans, Key, Tail, Hmac_Sha256, [&](size_t, uint64_t Offset, size_t Count, std::string& Bytes) {
+        Check_Audit_Scans({&scan}, Key, Tail, Hmac_Sha256, [&](size_t, uint64_t Offset, size_t Count, std::string& Bytes) {
             Bytes = Trail.substr(static_cast<size_t>(Offset), Count);
             return 0u;
         });

@@ -29,13 +29,8 @@ setup_exe=$PARVEL_BUILD/$preset/setup/ParvelSetup.exe
 txepack_exe=$PARVEL_BUILD/win64/txepack/txepack.exe
 parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
 
-work=$(mktemp -d "$work_parent/parvel-large-trail.XXXXXX")
-parvel_traps 'WINEPREFIX="$work/prefix" "$WINESERVER" -k >/dev/null 2>&1 || true; rm -rf "$work"'
-W=$(parvel_winpath "$work")
-parvel_prefix_copy "$work/prefix" || parvel_fail "copying the Wine prefix"
-export WINEPREFIX="$work/prefix"
-"$WINESERVER" -p
 source "$PARVEL_ROOT/scripts/lib/bench_package.sh"
+parvel_bench_work parvel-large-trail "$work_parent"
 parvel_bench_package
 setup_win=$(parvel_winpath "$setup_exe")
 audit_key='HKLM\Software\Parvel\Setup\Audit'

@@ -1,6 +1,7 @@
 #include "setup/audit/audit_check.h"
 
 #include <algorithm>
+#include <memory>
 #include <numeric>
 #include <unordered_set>
 
@@ -314,7 +315,7 @@ bool Breaks_Trail(TAudit_State State) {
     }
 }
 
-TAudit_Report Check_Audit_Scans(std::vector<TAudit_Scan>& Scans, const TAudit_Key& Key,
+TAudit_Report Check_Audit_Scans(const std::vector<TAudit_Scan*>& Scans, const TAudit_Key& Key,
                                 const std::optional<TAudit_Tail>& Tail, const TAudit_Mac_Function& Mac,
                                 const TAudit_Read_Function& Read) {
     TAudit_Report report;
@@ -327,10 +328,10 @@ TAudit_Report Check_Audit_Scans(std::vector<TAudit_Scan>& Scans, const TAudit_Ke
     // One finding a block, and those of the text: room made once (the largest part of what the
     // check keeps).
     size_t findings = 2;
-    for (const TAudit_Scan& scan : Scans) findings += scan.Findings.size() + scan.Own.size();
+    for (const TAudit_Scan* scan : Scans) findings += scan->Findings.size() + scan->Own.size();
     report.Findings.reserve(findings);
     for (size_t source = 0; source < Scans.size(); ++source) {
-        TAudit_Scan& scan = Scans[source];
+        TAudit_Scan& scan = *Scans[source];
         seals += scan.Seals;
         for (TAudit_Finding& finding : scan.Findings) {
             finding.Source = source;
@@ -493,14 +494,15 @@ TAudit_Report Check_Audit_Scans(std::vector<TAudit_Scan>& Scans, const TAudit_Ke
 
 TAudit_Report Check_Audit_Trail(const std::vector<TAudit_Source>& Sources, const TAudit_Key& Key,
                                 const std::optional<TAudit_Tail>& Tail, const TAudit_Mac_Function& Mac, size_t Piece) {
-    std::vector<TAudit_Scan> scans;
-    scans.reserve(Sources.size());
+    std::vector<std::unique_ptr<TAudit_Scan>> scans;
+    std::vector<TAudit_Scan*> in_order;
     for (const TAudit_Source& source : Sources) {
-        TAudit_Scan& scan = scans.emplace_back(Key, Mac, source.Sealed_End);
+        TAudit_Scan& scan = *scans.emplace_back(std::make_unique<TAudit_Scan>(Key, Mac, source.Sealed_End));
         for (size_t at = 0; at < source.Bytes.size(); at += Piece) scan.Feed(std::string_view(source.Bytes).substr(at, Piece));
         scan.End();
+        in_order.push_back(&scan);
     }
-    return Check_Audit_Scans(scans, Key, Tail, Mac, [&](size_t Source, uint64_t Offset, size_t Count, std::string& Bytes) {
+    return Check_Audit_Scans(in_order, Key, Tail, Mac, [&](size_t Source, uint64_t Offset, size_t Count, std::string& Bytes) {
         Bytes = Sources[Source].Bytes.substr(static_cast<size_t>(Offset), Count);
         return 0u;
     });

@@ -115,6 +115,8 @@ class TAudit_Scan {
     // Block_Most: the longest block it reads, and so what it keeps (smaller only in tests).
     TAudit_Scan(const TAudit_Key& Key, const TAudit_Mac_Function& Mac, size_t Sealed_End = std::string::npos,
                 size_t Block_Most = Audit_Block_Most);
+    TAudit_Scan(const TAudit_Scan&) = delete;
+    TAudit_Scan& operator=(const TAudit_Scan&) = delete;
     void Feed(std::string_view Piece);
     void End();
 
@@ -166,7 +168,7 @@ class TAudit_Scan {
 // sealed block hashed at most once more (Read gives its bytes again: file Source, the scans' index),
 // begin and end blocks paired by lookup.
 using TAudit_Read_Function = std::function<uint32_t(size_t Source, uint64_t Offset, size_t Count, std::string& Bytes)>;
-TAudit_Report Check_Audit_Scans(std::vector<TAudit_Scan>& Scans, const TAudit_Key& Key,
+TAudit_Report Check_Audit_Scans(const std::vector<TAudit_Scan*>& Scans, const TAudit_Key& Key,
                                 const std::optional<TAudit_Tail>& Tail, const TAudit_Mac_Function& Mac,
                                 const TAudit_Read_Function& Read);
 

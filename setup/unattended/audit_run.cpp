@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include <memory>
+
 namespace {
 
 constexpr TAudit_Outcome Not_Checked{Exit_Not_Read, u"the audit trail could not be checked"};
@@ -53,12 +55,12 @@ uint32_t Open_Audit_File(const std::u16string& Path, TAudit_File& File) {
 
 // The whole file through Scan, piece by piece: what it keeps grows with the blocks, not the bytes.
 uint32_t Scan_Audit_File(HANDLE File, TAudit_Scan& Scan) {
-    std::string piece(Piece_Bytes, '\0');
+    const std::unique_ptr<char[]> piece(new char[Piece_Bytes]);
     for (;;) {
         DWORD read = 0;
-        if (!ReadFile(File, piece.data(), Piece_Bytes, &read, nullptr)) return GetLastError();
+        if (!ReadFile(File, piece.get(), Piece_Bytes, &read, nullptr)) return GetLastError();
         if (read == 0) break;
-        Scan.Feed(std::string_view(piece.data(), read));
+        Scan.Feed(std::string_view(piece.get(), read));
     }
     Scan.End();
     return 0;
@@ -80,19 +82,20 @@ uint32_t Read_Audit_Block(HANDLE File, uint64_t Offset, size_t Count, std::strin
     return 0;
 }
 
-uint64_t Seals_Of(const std::vector<TAudit_Scan>& Scans) {
+uint64_t Seals_Of(const std::vector<std::unique_ptr<TAudit_Scan>>& Scans) {
     uint64_t seals = 0;
-    for (const TAudit_Scan& scan : Scans) seals += scan.Seals;
+    for (const auto& scan : Scans) seals += scan->Seals;
     return seals;
 }
 
 // The trails that this one was begun anew from, newest first, as their own sealed blocks name
 // them: only the installer's own set-aside trails in its folder are read; a foreign one is named.
 void Previous_Trails(const std::u16string& Path, const TAudit_Scan& Trail, const TAudit_Key& Key,
-                     std::vector<TAudit_File>& Files, std::vector<TAudit_Scan>& Scans, TInstallation_Record& Record) {
+                     std::vector<TAudit_File>& Files, std::vector<std::unique_ptr<TAudit_Scan>>& Scans,
+                     TInstallation_Record& Record) {
     const std::string trail_path = Utf16_To_Utf8(Path);
     for (int level = 0; level < Previous_Trails_Most && Seals_Of(Scans) + Trail.Seals <= Audit_Seals_Most; ++level) {
-        const std::optional<TPrevious_Trail>& named = Scans.empty() ? Trail.Previous : Scans.back().Previous;
+        const std::optional<TPrevious_Trail>& named = Scans.empty() ? Trail.Previous : Scans.back()->Previous;
         if (!named) break;
         const TPrevious_Kind kind = Previous_Trail_Kind(trail_path, named->Name);
         if (kind == TPrevious_Kind::Foreign) {
@@ -109,9 +112,9 @@ void Previous_Trails(const std::u16string& Path, const TAudit_Scan& Trail, const
         if (seen) break;
         const TPrevious_Trail old = *named;
         TAudit_File file;
-        TAudit_Scan scan(Key, Hmac_Sha256, old.Sealed_End);
+        auto scan = std::make_unique<TAudit_Scan>(Key, Hmac_Sha256, old.Sealed_End);
         uint32_t code = Open_Audit_File(Utf16(old.Name), file);
-        if (code == 0) code = Scan_Audit_File(file.File.Get(), scan);
+        if (code == 0) code = Scan_Audit_File(file.File.Get(), *scan);
         if (code != 0) {
             Record.Line(u"Previous trail", Utf16(old.Name) + u" cannot be read (" + Error_Text(code) + u")");
             break;
@@ -186,23 +189,23 @@ TAudit_Outcome Check_Audit(TInstallation_Record& Record) {
     }
     trail.Name = Utf16_To_Utf8(path);
     std::vector<TAudit_File> older;
-    std::vector<TAudit_Scan> older_scans;
+    std::vector<std::unique_ptr<TAudit_Scan>> older_scans;
     if (key_error == 0) Previous_Trails(path, trail_scan, key, older, older_scans, Record);
     const bool no_trail = Missing(trail_error);
     std::vector<TAudit_File> files;
-    std::vector<TAudit_Scan> scans;
+    std::vector<TAudit_Scan*> scans;
     for (size_t i = older.size(); i-- > 0;) {
         files.push_back(std::move(older[i]));
-        scans.push_back(std::move(older_scans[i]));
+        scans.push_back(older_scans[i].get());
     }
     files.push_back(std::move(trail));
-    scans.push_back(std::move(trail_scan));
+    scans.push_back(&trail_scan);
     const std::u16string pending_path = path.substr(0, path.find_last_of(u'\\') + 1) + std::u16string(Pending_Name);
     TAudit_File pending;
     TAudit_Scan pending_scan(key, Hmac_Sha256);
     if (Open_Audit_File(pending_path, pending) == 0 && Scan_Audit_File(pending.File.Get(), pending_scan) == 0) {
         files.push_back(std::move(pending));
-        scans.push_back(std::move(pending_scan));
+        scans.push_back(&pending_scan);
     }
     std::vector<TAudit_Source> sources; // their names, for the findings
     for (const TAudit_File& file : files) sources.push_back({file.Name, {}});

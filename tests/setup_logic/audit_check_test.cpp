@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <set>
 
 namespace {
@@ -487,14 +488,17 @@ size_t Line_At(const std::string& Text, size_t Offset) {
 // The check over Sources read in pieces of Piece bytes, keeping only Block_Most bytes of a file.
 TAudit_Report Check_In_Pieces(const std::vector<TAudit_Source>& Sources, const TAudit_Tail& Tail, size_t Piece,
                               size_t Block_Most) {
-    std::vector<TAudit_Scan> scans;
+    std::vector<std::unique_ptr<TAudit_Scan>> scans;
+    std::vector<TAudit_Scan*> in_order;
     for (const TAudit_Source& source : Sources) {
-        TAudit_Scan& scan = scans.emplace_back(Key, Hmac_Sha256, source.Sealed_End, Block_Most);
+        TAudit_Scan& scan =
+            *scans.emplace_back(std::make_unique<TAudit_Scan>(Key, Hmac_Sha256, source.Sealed_End, Block_Most));
         for (size_t at = 0; at < source.Bytes.size(); at += Piece)
             scan.Feed(std::string_view(source.Bytes).substr(at, Piece));
         scan.End();
+        in_order.push_back(&scan);
     }
-    return Check_Audit_Scans(scans, Key, Tail, Hmac_Sha256,
+    return Check_Audit_Scans(in_order, Key, Tail, Hmac_Sha256,
                              [&](size_t Source, uint64_t Offset, size_t Count, std::string& Bytes) {
                                  Bytes = Sources[Source].Bytes.substr(static_cast<size_t>(Offset), Count);
                                  return 0u;
