@@ -152,7 +152,9 @@ void List_Users_Blocks(const std::u16string& Path, TInstallation_Record& Record)
 
 } // namespace
 
-TAudit_Outcome Check_Audit(TInstallation_Record& Record) {
+namespace {
+
+TAudit_Outcome Check_Audit_Trail_Files(TInstallation_Record& Record) {
     const std::u16string path = Audit_Trail_Path();
     Record.Line(u"Audit trail", path.empty() ? u"(the system names no folder for program data)" : path);
     if (path.empty()) return Not_Checked;
@@ -245,4 +247,19 @@ TAudit_Outcome Check_Audit(TInstallation_Record& Record) {
     if (!first_break) return {Exit_Installed, u"the audit trail is whole"};
     Record.Line(u"First break", Utf16(Audit_Finding_Text(*first_break, sources)));
     return {Exit_Not_Installed, u"the audit trail was changed"};
+}
+
+} // namespace
+
+TAudit_Outcome Check_Audit(TInstallation_Record& Record) {
+    // Whatever fails on the way (memory, the system) is said in the record: never a crash with
+    // no record of the check.
+    try {
+        return Check_Audit_Trail_Files(Record);
+    } catch (const std::exception& Error) {
+        std::u16string what;
+        Utf8_To_Utf16(Error.what(), what);
+        Record.Line(u"Audit", u"the check failed (" + what + u")");
+    }
+    return Not_Checked;
 }
