@@ -58,7 +58,7 @@ for p in empty long; do
 done
 
 # The long trail: blocks up to 10,000, sealed with the prefix's key after its tail.
-value() { WINEPREFIX="$work/prefix-long" "$PARVEL_WINE" reg query "$audit_key" /v "$1" /reg:32 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n {print $3}'; }
+value() { WINEPREFIX="$work/prefix-${2:-long}" "$PARVEL_WINE" reg query "$audit_key" /v "$1" /reg:32 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n {print $3}'; }
 read -r tail_hex mark_hex < <(echo "$(value Tail) $(value Trail)")
 new_values=$(python3 "$PARVEL_ROOT/scripts/lib/seal_blocks.py" "$(WINEPREFIX="$work/prefix-long" parvel_own_dir)/ParvelSetup.log" \
     "$(value Key)" "$tail_hex" "$mark_hex" --blocks 10000)
@@ -82,6 +82,9 @@ for ((round = 1; round <= repetitions; round++)); do
         times[seal-$p]+="$ms "
     done
 done
+# The "empty" trail holds only what the timed runs sealed themselves (the sealing step's 0).
+tail_number() { echo $((16#$(value Tail "$1" | cut -c1-16))); }
+echo "sealed blocks at the end: empty trail $(tail_number empty), long trail $(tail_number long)"
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 for what in install seal; do
     e=$(median "${times[$what-empty]}")

@@ -150,10 +150,6 @@ void List_Users_Blocks(const std::u16string& Path, TInstallation_Record& Record)
     }
 }
 
-} // namespace
-
-namespace {
-
 TAudit_Outcome Check_Audit_Trail_Files(TInstallation_Record& Record) {
     const std::u16string path = Audit_Trail_Path();
     Record.Line(u"Audit trail", path.empty() ? u"(the system names no folder for program data)" : path);
