@@ -1,7 +1,7 @@
 // The inspector's check of the audit trail (what /AUDIT runs) against the trail's length: a trail
-// of 10,000 sealed blocks and one of 100,000, each read as a stream in 1 MiB pieces as /AUDIT
-// reads its files, checked in interleaved rounds; prints the medians' ratio (linear: about 10) and
-// what the check keeps of each block.
+// of 10,000 sealed blocks, one of 100,000 and one of 200,000, each read as a stream in 1 MiB pieces
+// as /AUDIT reads its files, checked in interleaved rounds; prints the medians' ratios (linear:
+// 10 and 2) and what the check keeps of each block.
 #include "setup/audit/audit_check.h"
 
 #include <algorithm>
@@ -64,29 +64,34 @@ int main(int argc, char** argv) {
     TAudit_Key key;
     key.Key.fill(7);
     key.Id = Audit_Key_Id(key.Key, Hmac_Sha256);
-    TAudit_Tail short_tail, long_tail;
-    const std::string short_trail = Sealed_Trail(key, 10'000, short_tail);
-    const std::string long_trail = Sealed_Trail(key, 100'000, long_tail);
-    std::vector<double> short_times, long_times;
+    // 10,000 against 100,000 blocks; and 200,000, both far past the processor's caches, against
+    // 100,000: what the caches add to the first ratio.
+    const uint64_t counts[] = {10'000, 100'000, 200'000};
+    std::vector<TAudit_Tail> tails(3);
+    std::vector<std::string> trails;
+    for (size_t i = 0; i < 3; ++i) trails.push_back(Sealed_Trail(key, counts[i], tails[i]));
+    std::vector<std::vector<double>> times(3);
     for (int round = 0; round < rounds; ++round) {
-        // Each side first in every other round: neither gains from going second.
-        for (int side = 0; side < 2; ++side) {
-            const bool is_long = (round + side) % 2 == 1;
+        // Each side first in turn: none gains from its place.
+        for (size_t side = 0; side < 3; ++side) {
+            const size_t i = (static_cast<size_t>(round) + side) % 3;
             uint64_t sealed = 0;
-            const double seconds = is_long ? Check_Seconds(long_trail, key, long_tail, sealed)
-                                           : Check_Seconds(short_trail, key, short_tail, sealed);
-            if (sealed != (is_long ? 100'000u : 10'000u)) {
+            times[i].push_back(Check_Seconds(trails[i], key, tails[i], sealed));
+            if (sealed != counts[i]) {
                 std::fprintf(stderr, "the check did not find the trail whole\n");
                 return 1;
             }
-            (is_long ? long_times : short_times).push_back(seconds);
         }
     }
-    const double short_median = Median(short_times), long_median = Median(long_times);
+    double medians[3];
     std::printf("/AUDIT's check, CPU time, medians of %d interleaved rounds:\n", rounds);
-    std::printf("  10,000 blocks (%zu bytes):  %8.1f ms\n", short_trail.size(), short_median * 1e3);
-    std::printf("  100,000 blocks (%zu bytes): %8.1f ms\n", long_trail.size(), long_median * 1e3);
-    std::printf("  100,000 / 10,000 blocks = %.2f (linear: 10)\n", long_median / short_median);
+    for (size_t i = 0; i < 3; ++i) {
+        medians[i] = Median(times[i]);
+        std::printf("  %7llu blocks (%zu bytes): %8.1f ms\n", static_cast<unsigned long long>(counts[i]),
+                    trails[i].size(), medians[i] * 1e3);
+    }
+    std::printf("  100,000 / 10,000 blocks = %.2f (linear: 10)\n", medians[1] / medians[0]);
+    std::printf("  200,000 / 100,000 blocks = %.2f (linear: 2; both past the caches)\n", medians[2] / medians[1]);
     std::printf("  kept per sealed block while reading: %zu bytes (never its bytes)\n", sizeof(TAudit_Scan::TBlock));
     return 0;
 }
