@@ -89,8 +89,9 @@ struct TPrevious_Trail {
 // comes near it. A seal line that claims more is no block of the installer's: under this key it is
 // INSERTED, under another it is text.
 inline constexpr size_t Audit_Block_Most = 4u << 20;
-// The most seal lines the check takes in all the files together (what it keeps grows with them,
-// about 100 bytes each beside the record's line): past it the trail is not checked (exit code 1).
+// The most seal lines the check takes in all the files together (what /AUDIT keeps grows with
+// them: about 300 bytes a block with its finding and record line): past it the trail is not
+// checked (exit code 1).
 inline constexpr uint64_t Audit_Seals_Most = 2'000'000;
 
 // One file of the trail read as a stream, in pieces of any size, each byte looked at once: what
