@@ -60,18 +60,10 @@ hash_exe=$PARVEL_BUILD/win64/bench/windows/parvel_bench_hash.exe
 one_pass_exe=$PARVEL_BUILD/win64/bench/windows/parvel_bench_one_pass.exe
 parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/parvel-bench.XXXXXX")
-parvel_traps '"$WINESERVER" -k >/dev/null 2>&1 || true; rm -rf "$work"'
-W=$(parvel_winpath "$work")
-# A prefix of its own: the benchmark's installer takes the real lock and may run while the tests
-# use the project's prefix.
-parvel_prefix_copy "$work/prefix" || parvel_fail "copying the Wine prefix"
-export WINEPREFIX="$work/prefix"
-# One server for every start, so that each side pays a plain Wine start and not Wine's start-up.
-"$WINESERVER" -p
+source "$PARVEL_ROOT/scripts/lib/bench_package.sh"
+parvel_bench_work parvel-bench
 "$PARVEL_WINE" "$hash_exe" >/dev/null 2>&1 || parvel_fail "starting the hashing program"
 
-source "$PARVEL_ROOT/scripts/lib/bench_package.sh"
 parvel_bench_package
 # The new files, and the old ones that an update replaces: each file with its last 64 KiB cut,
 # the size of an older version and other bytes.

@@ -58,27 +58,10 @@ for p in empty long; do
 done
 
 # The long trail: blocks up to 10,000, sealed with the prefix's key after its tail.
-value() { WINEPREFIX="$work/prefix-long" "$PARVEL_WINE" reg query "$audit_key" /v "$1" /reg:32 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n {print $3}'; }
+value() { WINEPREFIX="$work/prefix-${2:-long}" "$PARVEL_WINE" reg query "$audit_key" /v "$1" /reg:32 2>/dev/null | tr -d '\r' | awk -v n="$1" '$1 == n {print $3}'; }
 read -r tail_hex mark_hex < <(echo "$(value Tail) $(value Trail)")
-new_values=$(python3 - "$(WINEPREFIX="$work/prefix-long" parvel_own_dir)/ParvelSetup.log" "$(value Key)" "$tail_hex" "$mark_hex" <<'PY'
-import hashlib, hmac, sys
-path, key, tail, mark = sys.argv[1], bytes.fromhex(sys.argv[2]), bytes.fromhex(sys.argv[3]), bytes.fromhex(sys.argv[4]).decode()
-key_id = hmac.new(key, b'Parvel Setup audit key', hashlib.sha256).hexdigest()[:16]
-number, mac = int.from_bytes(tail[:8], 'big'), tail[8:]
-identity = mark.split(' ')[3]
-with open(path, 'ab') as trail:
-    while number < 10000:
-        number += 1
-        block = (b'==== Parvel Setup 2.1, 2026-12-18 10:00:00 ====\r\nMode: silent\r\n' +
-                 b'Command line: ParvelSetup.exe /SILENT /LOG=C:\\rec.log C:\\RQ5.TXE\r\n' +
-                 b''.join(b'File written: C:\\RQ5\\FILE%d.DLL  -  SHA-256 %s\r\n' % (i, b'ab' * 32) for i in range(8)) +
-                 b'Result: installed\r\nExit code: 0\r\n')
-        mac = hmac.new(key, number.to_bytes(8, 'big') + mac + block, hashlib.sha256).digest()
-        trail.write(b'\r\n' + block + b'Seal: %d %d %s %s\r\n' % (number, len(block), key_id.encode(), mac.hex().encode()))
-    end = trail.tell()
-print((number.to_bytes(8, 'big') + mac).hex(), ('%d %s %d %s' % (number, mac.hex(), end, identity)).encode().hex())
-PY
-)
+new_values=$(python3 "$PARVEL_ROOT/scripts/lib/seal_blocks.py" "$(WINEPREFIX="$work/prefix-long" parvel_own_dir)/ParvelSetup.log" \
+    "$(value Key)" "$tail_hex" "$mark_hex" --blocks 10000)
 read -r tail_hex mark_hex <<<"$new_values"
 WINEPREFIX="$work/prefix-long" "$PARVEL_WINE" reg add "$audit_key" /v Tail /t REG_BINARY /d "$tail_hex" /f /reg:32 >/dev/null
 WINEPREFIX="$work/prefix-long" "$PARVEL_WINE" reg add "$audit_key" /v Trail /t REG_BINARY /d "$mark_hex" /f /reg:32 >/dev/null
@@ -99,6 +82,9 @@ for ((round = 1; round <= repetitions; round++)); do
         times[seal-$p]+="$ms "
     done
 done
+# The "empty" trail holds only what the timed runs sealed themselves (the sealing step's 0).
+tail_number() { echo $((16#$(value Tail "$1" | cut -c1-16))); }
+echo "sealed blocks at the end: empty trail $(tail_number empty), long trail $(tail_number long)"
 median() { tr ' ' '\n' <<<"$1" | grep . | sort -n | awk '{a[NR] = $1} END {print a[int((NR + 1) / 2)]}'; }
 for what in install seal; do
     e=$(median "${times[$what-empty]}")

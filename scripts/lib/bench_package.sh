@@ -1,6 +1,22 @@
-# The benchmarks' update package (sourced): the same choice as the package benchmark's, built with
-# txepack into $work/BENCH.TXE and signed with the test key. Needs work, W, txepack_exe and the
-# project's Wine settings; leaves the chosen files in the array files.
+# The benchmarks' work folder and update package (sourced).
+
+# parvel_bench_work NAME [FOLDER]: the benchmark's work folder NAME.XXXXXX in FOLDER (default TMPDIR
+# or /tmp), removed at the exit, with a prefix of its own (the benchmark's installer takes the
+# real lock and may run while the tests use the project's prefix) and one Wine server for every
+# start, so that each run pays a plain Wine start and not Wine's start-up. Sets work, W and
+# WINEPREFIX.
+parvel_bench_work() {
+    work=$(mktemp -d "${2:-${TMPDIR:-/tmp}}/$1.XXXXXX")
+    parvel_traps 'WINEPREFIX="$work/prefix" "$WINESERVER" -k >/dev/null 2>&1 || true; rm -rf "$work"'
+    W=$(parvel_winpath "$work")
+    parvel_prefix_copy "$work/prefix" || parvel_fail "copying the Wine prefix"
+    export WINEPREFIX="$work/prefix"
+    "$WINESERVER" -p
+}
+
+# parvel_bench_package: the same choice as the package benchmark's, built with txepack into
+# $work/BENCH.TXE and signed with the test key. Needs work, W, txepack_exe and the project's Wine
+# settings; leaves the chosen files in the array files.
 parvel_bench_package() {
     # The same choice as the package benchmark: ELF files of 1.5 to 3.5 MB, largest first, at most
     # ten, together at most 24,000,000 bytes.

@@ -7,6 +7,7 @@
 #include "setup/audit/audit_seal.h"
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -65,12 +66,112 @@ struct TAudit_Report {
     std::vector<TAudit_Finding> Findings; // in the order of the stream; the trail's own findings last
     bool Broken = false;
     uint64_t Sealed = 0; // whole sealed blocks
+    uint32_t Read_Error = 0; // a block could not be read again (the system's code): nothing is judged
+    bool Over_Bound = false; // more than Audit_Seals_Most seal lines: nothing is judged
 };
 
 // Checks Sources (in the order they were written) against Key and the registry's Tail (none: no
-// tail recorded).
+// tail recorded). Each source is read as a stream in pieces of Piece bytes (TAudit_Scan).
 TAudit_Report Check_Audit_Trail(const std::vector<TAudit_Source>& Sources, const TAudit_Key& Key,
-                                const std::optional<TAudit_Tail>& Tail, const TAudit_Mac_Function& Mac);
+                                const std::optional<TAudit_Tail>& Tail, const TAudit_Mac_Function& Mac,
+                                size_t Piece = 64u << 10);
+
+// The old trail that a trail was begun anew from, only as its own sealed block names it (the first
+// block under Key that says it was begun anew and verifies from the tail it names); the line's
+// text, and where the old trail's last sealed block ends (npos when it does not say). Any other
+// line of that shape is text.
+struct TPrevious_Trail {
+    std::string Name;
+    size_t Sealed_End = std::string::npos;
+};
+
+// The longest block the check reads (and a sealing run looks for past its mark): no run's record
+// comes near it. A seal line that claims more is no block of the installer's: under this key it is
+// INSERTED, under another it is text.
+inline constexpr size_t Audit_Block_Most = 4u << 20;
+// The most seal lines the check takes in all the files together (what /AUDIT keeps grows with
+// them: about 300 bytes a block with its finding and record line): past it the trail is not
+// checked (exit code 1).
+inline constexpr uint64_t Audit_Seals_Most = 2'000'000;
+
+// One file of the trail read as a stream, in pieces of any size, each byte looked at once: what
+// the check needs of it, never its bytes. It keeps the last Audit_Block_Most bytes and, of each
+// sealed block of this key, only where it is, its N, its MAC, whether it verifies after the block
+// before it, and the keys that pair a run's begin block with its end block.
+class TAudit_Scan {
+  public:
+    struct TBlock {
+        uint64_t Offset = 0; // of the block's first byte in its file
+        uint64_t Number = 0;
+        uint64_t First_Line = 0;
+        uint64_t Last_Line = 0; // the seal line's
+        TMac Mac{};
+        uint32_t Length = 0;
+        uint32_t Source = 0;
+        uint8_t Guess = 0;           // the MAC it was hashed after: 0 none, 1 zeros, 2 the block's before it
+        bool Guess_Verified = false; // and it verified
+        bool Begun = false;          // a run's begin block
+    };
+
+    // Block_Most: the longest block it reads, and so what it keeps (smaller only in tests).
+    TAudit_Scan(const TAudit_Key& Key, const TAudit_Mac_Function& Mac, size_t Sealed_End = std::string::npos,
+                size_t Block_Most = Audit_Block_Most);
+    TAudit_Scan(const TAudit_Scan&) = delete;
+    TAudit_Scan& operator=(const TAudit_Scan&) = delete;
+    void Feed(std::string_view Piece);
+    void End();
+
+    std::vector<TBlock> Own;                              // this key's blocks, in the file's order
+    std::vector<std::pair<size_t, uint64_t>> Ends;         // (block, N): the block says "Begun in block: N"
+    std::vector<TAudit_Finding> Findings;                  // unsealed text, other keys, seals out of place
+    std::optional<TPrevious_Trail> Previous;               // as Previous_Trail_Named says
+    uint64_t Last_Line = 0;
+    uint64_t Seals = 0; // seal lines taken
+
+  private:
+    struct TText_At {
+        uint64_t Offset = 0;
+        uint64_t Line = 0;
+    };
+    void Take_Lines();
+    void Take_Line(uint64_t Start, uint64_t End);
+    void Take_Text(uint64_t From, uint64_t To);
+    void Unsealed(std::optional<TText_At> First, std::optional<TText_At> Last);
+    void Unsealed_Before(uint64_t Block, uint64_t Block_Line);
+    void Consume(uint64_t To);
+    void Own_Block(uint64_t Block, uint64_t First_Line, const TSeal& Seal);
+    void Previous_Candidate(uint64_t At, uint64_t End, const TSeal& Seal);
+    std::string_view Bytes(uint64_t From, uint64_t To) const;
+
+    const TAudit_Key& m_Key;
+    TAudit_Mac_Function m_Mac;
+    uint64_t m_Sealed_End;
+    uint64_t m_Block_Most;
+    std::string m_Buffer;          // the file's bytes from m_Base on
+    uint64_t m_Base = 0;
+    uint64_t m_Base_Line = 1;
+    uint64_t m_Size = 0;           // bytes fed
+    uint64_t m_Line_Start = 0;     // of the line being read
+    uint64_t m_Line = 1;           // its number
+    uint64_t m_Looked = 0;         // no line end in [m_Line_Start, m_Looked)
+    uint64_t m_Taken = 0;          // text looked at (a line too long for a seal is, as it comes)
+    uint64_t m_Consumed = 0;       // where the text after the last sealed block begins
+    uint64_t m_Previous_Taken = 0; // Previous_Trail_Named's: what an earlier candidate claimed
+    bool m_Users = false;          // past the old trail's last sealed block: all text
+    std::optional<TText_At> m_First, m_Last;          // text (not CR or LF) since m_Consumed
+    std::optional<TText_At> m_Last_Before_Sealed_End; // text before m_Sealed_End
+    std::optional<TText_At> m_First_From_Sealed_End;  // and after it
+    std::optional<TText_At> m_Users_From;             // where the text past the sealed end begins
+    std::optional<TText_At> m_Dropped_Last;           // the last text that left the buffer
+};
+
+// The report over the files' scans (in the order they were written; the scans are emptied): each
+// sealed block hashed at most once more (Read gives its bytes again: file Source, the scans' index),
+// begin and end blocks paired by lookup.
+using TAudit_Read_Function = std::function<uint32_t(size_t Source, uint64_t Offset, size_t Count, std::string& Bytes)>;
+TAudit_Report Check_Audit_Scans(const std::vector<TAudit_Scan*>& Scans, const TAudit_Key& Key,
+                                const std::optional<TAudit_Tail>& Tail, const TAudit_Mac_Function& Mac,
+                                const TAudit_Read_Function& Read);
 
 // One line for the record: "ParvelSetup.log lines 12-40: block 7 sealed and whole".
 std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<TAudit_Source>& Sources);
@@ -99,14 +200,7 @@ std::optional<TAudit_Tail> Verified_Block_Past(std::string_view Trail, const TAu
 std::string Pending_Blocks_Past(std::string_view Pending, const TAudit_Key& Key, TAudit_Tail& Tail,
                                 const TAudit_Mac_Function& Mac);
 
-// The old trail that a trail was begun anew from, only as its own sealed block names it (the first
-// block under Key that says it was begun anew and verifies from the tail it names); the line's
-// text, and where the old trail's last sealed block ends (npos when it does not say). Any other
-// line of that shape is text.
-struct TPrevious_Trail {
-    std::string Name;
-    size_t Sealed_End = std::string::npos;
-};
+// The old trail named in Trail (TPrevious_Trail above).
 std::optional<TPrevious_Trail> Previous_Trail_Named(std::string_view Trail, const TAudit_Key& Key,
                                                     const TAudit_Mac_Function& Mac);
 

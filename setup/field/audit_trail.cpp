@@ -31,7 +31,7 @@ constexpr const wchar_t* Users_Rights = L"O:BAD:P(A;;FA;;;SY)(A;;FA;;;BA)(A;;0x1
 
 // What a sealing run reads past the trail's mark at most, beside the pending file: the one block
 // that a run cut before its mark may have left.
-constexpr uint64_t Block_Most = 4u << 20;
+constexpr uint64_t Block_Most = Audit_Block_Most;
 
 class TRights {
   public:

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
+#include <set>
+
 namespace {
 
 TAudit_Key Key_Of(uint8_t Fill) {
@@ -470,6 +474,133 @@ TEST(Audit_Check, BlocksBeforeANewKeyAreSealedUnderTheLostKey) {
     EXPECT_EQ(Audit_Finding_Text(alone.Findings[0], {{"new", first + next}}),
               "new lines 2-6: block 4: before it blocks 1-3 were sealed under a lost key (" + lost.Id +
                   "), which a new key followed: not checked (not a break)");
+}
+
+} // namespace
+
+namespace {
+
+// The 1-based line of Offset in Text, counted here apart from the check.
+size_t Line_At(const std::string& Text, size_t Offset) {
+    return 1 + static_cast<size_t>(std::count(Text.begin(), Text.begin() + static_cast<std::ptrdiff_t>(Offset), '\n'));
+}
+
+// The check over Sources read in pieces of Piece bytes, keeping only Block_Most bytes of a file.
+TAudit_Report Check_In_Pieces(const std::vector<TAudit_Source>& Sources, const TAudit_Tail& Tail, size_t Piece,
+                              size_t Block_Most) {
+    std::vector<std::unique_ptr<TAudit_Scan>> scans;
+    std::vector<TAudit_Scan*> in_order;
+    for (const TAudit_Source& source : Sources) {
+        TAudit_Scan& scan =
+            *scans.emplace_back(std::make_unique<TAudit_Scan>(Key, Hmac_Sha256, source.Sealed_End, Block_Most));
+        for (size_t at = 0; at < source.Bytes.size(); at += Piece)
+            scan.Feed(std::string_view(source.Bytes).substr(at, Piece));
+        scan.End();
+        in_order.push_back(&scan);
+    }
+    return Check_Audit_Scans(in_order, Key, Tail, Hmac_Sha256,
+                             [&](size_t Source, uint64_t Offset, size_t Count, std::string& Bytes) {
+                                 Bytes = Sources[Source].Bytes.substr(static_cast<size_t>(Offset), Count);
+                                 return 0u;
+                             });
+}
+
+// The check reads each file as a stream: whatever the pieces, it finds the same blocks on the same
+// lines as over the whole file, also far past what it keeps of a file and across a line longer
+// than any seal line.
+TEST(Audit_Check, TheSameFindingsInPiecesOfAnySize) {
+    Sealed_Chain chain;
+    const std::string text = "a standard user's block\r\nExit code: 0\r\n";
+    // Kept: 512 bytes (a block of these fits); unsealed text and line ends many times that.
+    constexpr size_t kept = 512;
+    std::string lines;
+    while (lines.size() < 8 * kept) lines += "an earlier version's line, with no seal in it\r\n";
+    const std::string long_line(6 * kept, 'x');
+    const std::string line_ends = std::string(5 * kept, '\n') + "\r\n";
+    struct Case {
+        const char* What;
+        std::vector<TAudit_Source> Sources;
+    };
+    const std::vector<Case> cases{
+        {"a whole trail", {{"t", chain.All()}}},
+        {"text between blocks, a block moved, a copy, a lone seal",
+         {{"t", text + chain.Appends[0] + chain.Appends[2] + "half a line" + chain.Appends[1] + chain.Appends[0] +
+                    "x\r\nSeal: 9 5 " + Key.Id + " " + std::string(64, '0') + "\r\n"}}},
+        {"an old trail with users' text, then the trail and a pending file",
+         {{"old", chain.Appends[0] + text + chain.Appends[1] + lines + chain.Appends[0],
+           chain.Appends[0].size() + text.size() + chain.Appends[1].size()},
+          {"t", ""},
+          {"p", chain.Appends[2]}}},
+        {"lines between blocks", {{"t", chain.Appends[0] + lines + chain.Appends[1] + chain.Appends[2]}}},
+        {"a long line with no line end", {{"t", chain.Appends[0] + text + long_line + chain.Appends[1] + chain.Appends[2]}}},
+        {"text, then line ends before a block",
+         {{"t", chain.Appends[0] + text + line_ends + chain.Appends[1] + chain.Appends[2] + long_line}}},
+    };
+    for (const Case& c : cases) {
+        const TAudit_Report whole = Check_Audit_Trail(c.Sources, Key, chain.Tail, Hmac_Sha256, c.Sources[0].Bytes.size() + 1);
+        for (size_t piece : {1, 2, 3, 7, 191, 4096}) {
+            const TAudit_Report report = Check_In_Pieces(c.Sources, chain.Tail, piece, kept);
+            EXPECT_EQ(Seen_Findings(report), Seen_Findings(whole)) << c.What << ", pieces of " << piece;
+            EXPECT_EQ(report.Broken, whole.Broken) << c.What << ", pieces of " << piece;
+        }
+    }
+    // The lines themselves, counted apart: the blocks past the line ends, and the text before them.
+    const std::string& trail = cases[5].Sources[0].Bytes;
+    const size_t second = chain.Appends[0].size() + text.size() + line_ends.size();
+    const size_t third = second + chain.Appends[1].size();
+    const TAudit_Report report = Check_In_Pieces(cases[5].Sources, chain.Tail, 7, kept);
+    EXPECT_FALSE(report.Broken);
+    EXPECT_EQ(Seen_Findings(report), (std::vector<Audit_Seen>{{S::Whole, 2, 6, 1},
+                                                              {S::Unsealed, 7, 8, 0},
+                                                              {S::Whole, Line_At(trail, second + 2), Line_At(trail, third - 3), 2},
+                                                              {S::Whole, Line_At(trail, third + 2), Line_At(trail, trail.size() - long_line.size() - 3), 3},
+                                                              {S::Unsealed, Line_At(trail, trail.size() - 1), Line_At(trail, trail.size() - 1), 0}}));
+    // A block longer than the check reads is none the installer wrote: INSERTED, and not hashed.
+    Sealed_Chain longer(1);
+    longer.Append(Block_Text(2, lines));
+    const TAudit_Report long_block = Check_In_Pieces({{"t", longer.All()}}, longer.Tail, 64, kept);
+    EXPECT_TRUE(long_block.Broken);
+    EXPECT_EQ(Seen_Findings(long_block), (std::vector<Audit_Seen>{{S::Whole, 2, 6, 1}, {S::Unsealed, 8, 99, 0},
+                                                                  {S::Inserted, 100, 100, 2}, {S::Cut, 100, 100, 2}}));
+    EXPECT_FALSE(Check_Audit_Trail({{"t", longer.All()}}, Key, longer.Tail, Hmac_Sha256).Broken);
+}
+
+// Many runs (1,000 blocks): each begin block is paired with its end block by the number the end block names, and
+// each block is hashed once, while the trail is read, whatever the trail's length.
+TEST(Audit_Check, ManyRunsArePairedByLookupEachBlockHashedOnce) {
+    Sealed_Chain chain(0);
+    std::set<uint64_t> killed;
+    for (int run = 1; run <= 500; ++run) {
+        chain.Append(Block_Text(run % 10, Audit_Begun_Line));
+        const uint64_t begun = chain.Tail.Number;
+        if (run % 97 == 0) {
+            killed.insert(begun);
+            continue;
+        }
+        chain.Append(Block_Text(run % 10, std::string(Audit_Begun_In_Label) + std::to_string(begun) + "\r\n"));
+    }
+    const std::string trail = chain.All();
+    size_t blocks_bytes = 0;
+    // Each block's MAC input: N, the MAC before it, the block (CR LF before the seal line ends it).
+    for (const std::string& append : chain.Appends) blocks_bytes += 8 + 32 + append.rfind("\r\nSeal: ");
+    Counted_Mac counted;
+    const TAudit_Report report = Check_Audit_Trail({{"t", trail}}, Key, chain.Tail, counted.Function());
+    EXPECT_FALSE(report.Broken);
+    EXPECT_EQ(report.Sealed, chain.Appends.size());
+    std::set<uint64_t> begun_no_end;
+    for (const TAudit_Finding& finding : report.Findings)
+        if (finding.State == S::Begun_No_End) begun_no_end.insert(finding.Number);
+    EXPECT_EQ(begun_no_end, killed);
+    EXPECT_EQ(counted.Bytes, blocks_bytes);
+    // Two blocks swapped: each of them hashed once more, no other.
+    std::string swapped = chain.Appends[0];
+    swapped += chain.Appends[2];
+    swapped += chain.Appends[1];
+    for (size_t i = 3; i < chain.Appends.size(); ++i) swapped += chain.Appends[i];
+    Counted_Mac again;
+    const TAudit_Report moved = Check_Audit_Trail({{"t", swapped}}, Key, chain.Tail, again.Function());
+    EXPECT_TRUE(moved.Broken);
+    EXPECT_LE(again.Bytes, blocks_bytes + 3 * (chain.Appends[1].size() + chain.Appends[2].size()));
 }
 
 } // namespace
