@@ -1,5 +1,7 @@
 #include "setup/audit/audit_check.h"
 
+#include "setup/audit/audit_lost.h"
+
 #include <algorithm>
 #include <functional>
 
@@ -175,6 +177,7 @@ bool Breaks_Trail(TAudit_State State) {
     case TAudit_State::Other_Key:
     case TAudit_State::Users_Text:
     case TAudit_State::Lost_Key:
+    case TAudit_State::Lost:
         return false;
     default:
         return true;
@@ -219,7 +222,24 @@ TAudit_Report Check_Audit_Trail(const std::vector<TAudit_Source>& Sources, const
         while (end < order.size() && scan.Own[order[end]].Seal.Number == number) ++end;
         size_t taken = order[group];
         TAudit_State state = TAudit_State::Changed;
-        if (number > expected) {
+        const auto verifies = [&](size_t Index) {
+            TMac mac{};
+            return Audit_Block_Mac(Key, Mac, number, previous, scan.Own[Index].Bytes, mac) == 0 &&
+                   mac == scan.Own[Index].Seal.Mac;
+        };
+        // A gap that the block after it names as lost, and that block follows the one before it.
+        bool lost = false;
+        for (size_t i = group; i < end && number > expected && !lost; ++i) {
+            const std::optional<std::pair<uint64_t, uint64_t>> named = Lost_Named(scan.Own[order[i]].Bytes);
+            lost = named && named->first <= expected && named->second >= number - 1 && verifies(order[i]);
+        }
+        if (lost) {
+            TAudit_Finding gap = Finding_Of(TAudit_State::Lost, scan.Own[taken]);
+            gap.Number = expected;
+            gap.Last_Number = number - 1;
+            report.Findings.push_back(gap);
+        }
+        if (number > expected && !lost) {
             state = TAudit_State::Removed;
             TAudit_Finding removed = Finding_Of(state, scan.Own[taken]);
             removed.Number = expected;
@@ -227,9 +247,7 @@ TAudit_Report Check_Audit_Trail(const std::vector<TAudit_Source>& Sources, const
             report.Findings.push_back(removed);
         } else {
             for (size_t i = group; i < end; ++i) {
-                TMac mac{};
-                if (Audit_Block_Mac(Key, Mac, number, previous, scan.Own[order[i]].Bytes, mac) == 0 &&
-                    mac == scan.Own[order[i]].Seal.Mac) {
+                if (verifies(order[i])) {
                     taken = order[i];
                     state = Tail && number > Tail->Number ? TAudit_State::Past_Tail : TAudit_State::Whole;
                     if (any && taken < latest) state = TAudit_State::Moved;
@@ -296,6 +314,17 @@ TAudit_Report Check_Audit_Trail(const std::vector<TAudit_Source>& Sources, const
     return report;
 }
 
+uint64_t Lost_Blocks(const TAudit_Report& Report, const TAudit_Finding** First) {
+    uint64_t lost = 0;
+    *First = nullptr;
+    for (const TAudit_Finding& finding : Report.Findings) {
+        if (finding.State != TAudit_State::Lost) continue;
+        lost += finding.Last_Number - finding.Number + 1;
+        if (!*First) *First = &finding;
+    }
+    return lost;
+}
+
 std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<TAudit_Source>& Sources) {
     std::string where = Finding.Source < Sources.size() ? Sources[Finding.Source].Name : std::string("?");
     where += Finding.First_Line == Finding.Last_Line
@@ -327,6 +356,14 @@ std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<
                               " were") +
                    " sealed under a lost key (" + Finding.Key_Id + "), which a new key followed: not checked (not a break)";
         return where + ": " + block + ", sealed under a lost key (" + Finding.Key_Id + "): not checked (not a break)";
+    case TAudit_State::Lost:
+        return where + ": block " + std::to_string(Finding.Last_Number + 1) + ": before it " +
+               (Finding.Number == Finding.Last_Number
+                    ? block + " is LOST"
+                    : "blocks " + std::to_string(Finding.Number) + "-" + std::to_string(Finding.Last_Number) +
+                          " are LOST") +
+               ": it reached neither the trail nor the pending file; the block after it names what its run "
+               "did (not a break)";
     case TAudit_State::Changed:
         return where + ": " + block + " CHANGED: its seal does not verify";
     case TAudit_State::Inserted:
@@ -370,15 +407,19 @@ bool Trail_Holds_Tail(std::string_view Trail, const TAudit_Tail& Tail) {
 
 std::optional<TAudit_Tail> Verified_Block_Past(std::string_view Trail, const TAudit_Key& Key,
                                                const TAudit_Tail& Tail, const TAudit_Mac_Function& Mac,
-                                               size_t* End) {
-    const std::string start = "\r\nSeal: " + std::to_string(Tail.Number + 1) + ' ';
+                                               size_t* End, uint64_t Most) {
+    // One past the tail unless numbers were reserved past it: then the seal's number is read.
+    const bool one = Most <= Tail.Number + 1;
+    const std::string start = one ? "\r\nSeal: " + std::to_string(Tail.Number + 1) + ' ' : std::string("\r\nSeal: ");
     size_t taken = 0; // bytes before this are part of an earlier candidate: never hashed twice
     for (size_t at = Trail.find(start); at != std::string_view::npos; at = Trail.find(start, at + 1)) {
         const size_t line = at + 2;
         const size_t end = Trail.find("\r\n", line);
         if (end == std::string_view::npos) break;
         const std::optional<TSeal> seal = Read_Seal_Line(Trail.substr(line, end - line));
-        if (!seal || seal->Key_Id != Key.Id || seal->Length > line - taken) continue;
+        if (!seal || seal->Key_Id != Key.Id || seal->Length > line - taken || seal->Number <= Tail.Number ||
+            (!one && seal->Number > Most))
+            continue;
         TMac mac{};
         const bool verifies =
             Audit_Block_Mac(Key, Mac, seal->Number, Tail.Mac, Trail.substr(line - seal->Length, seal->Length), mac) ==
@@ -410,7 +451,7 @@ std::string Pending_Blocks_Past(std::string_view Pending, const TAudit_Key& Key,
             continue;
         }
         const size_t block = line - static_cast<size_t>(seal->Length);
-        if (seal->Number == Tail.Number + 1) {
+        if (seal->Number > Tail.Number) {
             TMac mac{};
             if (Audit_Block_Mac(Key, Mac, seal->Number, Tail.Mac, Pending.substr(block, seal->Length), mac) != 0 ||
                 mac != seal->Mac)
@@ -418,17 +459,12 @@ std::string Pending_Blocks_Past(std::string_view Pending, const TAudit_Key& Key,
             Tail = {seal->Number, mac};
             taken += "\r\n";
             taken += Pending.substr(block, end + 2 - block);
-        } else if (seal->Number > Tail.Number + 1) {
-            break;
         }
         from = end;
     }
     return taken;
 }
 
-namespace {
-
-// The value of the line Label begins in Block, up to its CR.
 std::optional<std::string_view> Line_Value(std::string_view Block, std::string_view Label) {
     size_t at = Block.find(Label);
     while (at != std::string_view::npos && at != 0 && Block[at - 1] != '\n') at = Block.find(Label, at + 1);
@@ -438,6 +474,8 @@ std::optional<std::string_view> Line_Value(std::string_view Block, std::string_v
     if (cr == std::string_view::npos) return std::nullopt;
     return rest.substr(0, cr);
 }
+
+namespace {
 
 bool Ends_With_Name(std::string_view Path, std::string_view Name) {
     if (Path.size() < Name.size()) return false;

@@ -31,6 +31,7 @@ enum class TAudit_State {
     Other_Key,    // sealed under another key: nothing here can tell whether it is whole
     Users_Text,   // in an old trail past its last sealed block, appended while Users could append
     Lost_Key,     // sealed under a key that is lost, as the first block under this key says: not checked
+    Lost,         // numbers that reached neither the trail nor the pending file, as the next block says
     // Breaks of the chain:
     Changed,  // block N does not verify
     Inserted, // a block claims this key and a number that a whole block holds, or cannot be where it says
@@ -56,8 +57,8 @@ struct TAudit_Finding {
     size_t Source = 0;       // index into the sources
     size_t First_Line = 0;   // 1-based lines of the source
     size_t Last_Line = 0;
-    uint64_t Number = 0;     // N of a sealed block; for Removed the first missing, for Cut the tail's
-    uint64_t Last_Number = 0; // for Removed the last missing, for Cut the last sealed block found
+    uint64_t Number = 0;     // N of a sealed block; for Removed and Lost the first missing, for Cut the tail's
+    uint64_t Last_Number = 0; // for Removed and Lost the last missing, for Cut the last sealed block found
     std::string Key_Id;      // Other_Key, Lost_Key: the key named
 };
 
@@ -72,8 +73,15 @@ struct TAudit_Report {
 TAudit_Report Check_Audit_Trail(const std::vector<TAudit_Source>& Sources, const TAudit_Key& Key,
                                 const std::optional<TAudit_Tail>& Tail, const TAudit_Mac_Function& Mac);
 
+// How many block numbers the report finds lost, and the first finding of them (for /AUDIT's lines
+// "Lost blocks:" and "First lost:"); 0 and none when none.
+uint64_t Lost_Blocks(const TAudit_Report& Report, const TAudit_Finding** First);
+
 // One line for the record: "ParvelSetup.log lines 12-40: block 7 sealed and whole".
 std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<TAudit_Source>& Sources);
+
+// The value of the first line that Label begins in Block, up to its CR LF.
+std::optional<std::string_view> Line_Value(std::string_view Block, std::string_view Label);
 
 // For the sealing run: Trail holds the seal line of the block that Tail names (any trail holds a
 // tail of 0).
@@ -86,15 +94,18 @@ bool Trail_Holds_Tail(std::string_view Trail, const TAudit_Tail& Tail);
 std::optional<size_t> Tail_Seal_End(std::string_view Trail, const TAudit_Tail& Tail, bool At_Start = true);
 inline constexpr size_t Seal_Line_Most = 192;
 
-// A block one past Tail in Trail that verifies: sealed by a run that ended before it wrote the
-// tail. Its tail, which the next block follows; End, when given, where its seal line ends. The
-// candidates are taken in order and never overlap: each is hashed once.
+// The block after Tail in Trail that verifies: sealed by a run that ended before it wrote the
+// tail. Its number is one past Tail's, or up to Most (the registry's last reserved number: a block
+// that names lost numbers before it). Its tail, which the next block follows; End, when given,
+// where its seal line ends. The candidates are taken in order and never overlap: each is hashed
+// once.
 std::optional<TAudit_Tail> Verified_Block_Past(std::string_view Trail, const TAudit_Key& Key,
                                                const TAudit_Tail& Tail, const TAudit_Mac_Function& Mac,
-                                               size_t* End = nullptr);
+                                               size_t* End = nullptr, uint64_t Most = 0);
 
 // The blocks of a pending file that follow Tail, known by their numbers: those up to Tail are
-// already in the trail; the rest are taken while each verifies after the one before. Tail moves
+// already in the trail; the rest are taken while each verifies after the one before (its number
+// past the one before: lost numbers may stand between). Tail moves
 // to the last one taken; the bytes to append are returned.
 std::string Pending_Blocks_Past(std::string_view Pending, const TAudit_Key& Key, TAudit_Tail& Tail,
                                 const TAudit_Mac_Function& Mac);

@@ -1,17 +1,11 @@
 // The audit trail's seal and the inspector's check: every way a trail can be changed, with the
 // state and the line that the check names, over trails made by the real seal (OpenSSL / CNG).
 #include "setup/audit/audit_check.h"
+#include "tests/setup_logic/audit_test_key.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-TAudit_Key Key_Of(uint8_t Fill) {
-    TAudit_Key key;
-    key.Key.fill(Fill);
-    key.Id = Audit_Key_Id(key.Key, Hmac_Sha256);
-    return key;
-}
 
 const TAudit_Key Key = Key_Of(7);
 
