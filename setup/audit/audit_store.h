@@ -26,7 +26,7 @@ uint32_t Open_Audit_Place(uint32_t Access, winui::Registry_Key& Place, bool& Mad
 
 // Through the opened place (with its rights reset, so that it may be): the place removed with all
 // it holds. A place that someone else could change: its key, tail and mark may be theirs, and a
-// handle they hold on it reaches nothing once it is gone.
+// handle they hold on it reaches nothing once it is gone. Place stays open when it stays.
 uint32_t Remove_Audit_Place(winui::Registry_Key& Place);
 
 // Through the opened place, when it cannot be removed (a subkey that shuts administrators out):

@@ -55,7 +55,8 @@ uint32_t Open_Audit_Place(uint32_t Access, Registry_Key& Place, bool& Made) {
 uint32_t Remove_Audit_Place(Registry_Key& Place) {
     LONG code = RegDeleteTreeW(Place.Get(), nullptr);
     if (code == ERROR_SUCCESS) code = RegDeleteKeyExW(HKEY_LOCAL_MACHINE, Audit_Key_Path, KEY_WOW64_32KEY, 0);
-    Place.Reset();
+    // Kept open when it stays: it may still be renamed aside.
+    if (code == ERROR_SUCCESS) Place.Reset();
     return static_cast<uint32_t>(code);
 }
 
