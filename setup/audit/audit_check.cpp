@@ -331,6 +331,13 @@ std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<
                  ? " line " + std::to_string(Finding.First_Line)
                  : " lines " + std::to_string(Finding.First_Line) + "-" + std::to_string(Finding.Last_Line);
     const std::string block = "block " + std::to_string(Finding.Number);
+    // Numbers Number..Last_Number missing before the block that follows them.
+    const auto gap = [&](const char* One, const char* Many) {
+        return where + ": block " + std::to_string(Finding.Last_Number + 1) + ": before it " +
+               (Finding.Number == Finding.Last_Number
+                    ? block + One
+                    : "blocks " + std::to_string(Finding.Number) + "-" + std::to_string(Finding.Last_Number) + Many);
+    };
     switch (Finding.State) {
     case TAudit_State::Whole:
         return where + ": " + block + ", sealed and whole";
@@ -349,19 +356,11 @@ std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<
                        "whatever it looks like (not checked, not a break)";
     case TAudit_State::Lost_Key:
         if (Finding.Last_Number != 0)
-            return where + ": block " + std::to_string(Finding.Last_Number + 1) + ": before it " +
-                   (Finding.Number == Finding.Last_Number
-                        ? block + " was"
-                        : "blocks " + std::to_string(Finding.Number) + "-" + std::to_string(Finding.Last_Number) +
-                              " were") +
-                   " sealed under a lost key (" + Finding.Key_Id + "), which a new key followed: not checked (not a break)";
+            return gap(" was", " were") + " sealed under a lost key (" + Finding.Key_Id +
+                   "), which a new key followed: not checked (not a break)";
         return where + ": " + block + ", sealed under a lost key (" + Finding.Key_Id + "): not checked (not a break)";
     case TAudit_State::Lost:
-        return where + ": block " + std::to_string(Finding.Last_Number + 1) + ": before it " +
-               (Finding.Number == Finding.Last_Number
-                    ? block + " is LOST"
-                    : "blocks " + std::to_string(Finding.Number) + "-" + std::to_string(Finding.Last_Number) +
-                          " are LOST") +
+        return gap(" is LOST", " are LOST") +
                ": it reached neither the trail nor the pending file; the block after it names what its run "
                "did (not a break)";
     case TAudit_State::Changed:
@@ -371,11 +370,7 @@ std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<
     case TAudit_State::Replayed:
         return where + ": REPLAYED: a copy of " + block;
     case TAudit_State::Removed:
-        return where + ": block " + std::to_string(Finding.Last_Number + 1) + ": before it " +
-               (Finding.Number == Finding.Last_Number
-                    ? block + " is REMOVED"
-                    : "blocks " + std::to_string(Finding.Number) + "-" + std::to_string(Finding.Last_Number) +
-                          " are REMOVED");
+        return gap(" is REMOVED", " are REMOVED");
     case TAudit_State::Moved:
         return where + ": " + block + " MOVED: it stands before a block with a lower number";
     case TAudit_State::Cut:

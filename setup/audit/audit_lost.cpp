@@ -6,9 +6,14 @@
 
 namespace {
 
-// A summary's part: at most Most bytes of the line's value, "-" when the block has none.
-std::string Part(std::optional<std::string_view> Value, size_t Most) {
-    return Value && !Value->empty() ? std::string(Value->substr(0, Most)) : std::string("-");
+// A summary's part after its Label: at most Most bytes of the line's value, "-" when the block has
+// none.
+void Add_Part(std::string& Text, std::string_view Label, std::optional<std::string_view> Value, size_t Most) {
+    Text += Label;
+    if (Value && !Value->empty())
+        Text += Value->substr(0, Most);
+    else
+        Text += '-';
 }
 
 } // namespace
@@ -46,10 +51,13 @@ std::string Run_Summary(std::string_view Block) {
     std::optional<std::string_view> time;
     if (first.starts_with("==== ") && comma != std::string_view::npos && end != std::string_view::npos && end > comma)
         time = first.substr(comma + 2, end - comma - 2);
-    const bool begun = Block.find(Audit_Begun_Line) != std::string_view::npos;
-    return Part(time, 40) + "; package " + Part(Line_Value(Block, "Package SHA-256: "), 64) + "; " +
-           (begun ? std::string("begun") : "result " + Part(Line_Value(Block, "Result: "), 80) + "; exit code " +
-                                                Part(Line_Value(Block, "Exit code: "), 12));
+    std::string text;
+    Add_Part(text, "", time, 40);
+    Add_Part(text, "; package ", Line_Value(Block, "Package SHA-256: "), 64);
+    if (Block.find(Audit_Begun_Line) != std::string_view::npos) return text + "; begun";
+    Add_Part(text, "; result ", Line_Value(Block, "Result: "), 80);
+    Add_Part(text, "; exit code ", Line_Value(Block, "Exit code: "), 12);
+    return text;
 }
 
 TNext_Seal Plan_Next_Seal(const TAudit_Tail& Chain, const TReservations& Reserved, std::string_view Block,
