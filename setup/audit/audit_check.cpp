@@ -334,9 +334,9 @@ std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<
     // Numbers Number..Last_Number missing before the block that follows them.
     const auto gap = [&](const char* One, const char* Many) {
         return where + ": block " + std::to_string(Finding.Last_Number + 1) + ": before it " +
-               (Finding.Number == Finding.Last_Number
-                    ? block + One
-                    : "blocks " + std::to_string(Finding.Number) + "-" + std::to_string(Finding.Last_Number) + Many);
+               (Finding.Number == Finding.Last_Number ? block + One
+                                                      : "blocks " + std::to_string(Finding.Number) + "-" +
+                                                            std::to_string(Finding.Last_Number) + Many);
     };
     switch (Finding.State) {
     case TAudit_State::Whole:
@@ -405,7 +405,8 @@ std::optional<TAudit_Tail> Verified_Block_Past(std::string_view Trail, const TAu
                                                size_t* End, uint64_t Most) {
     // One past the tail unless numbers were reserved past it: then the seal's number is read.
     const bool one = Most <= Tail.Number + 1;
-    const std::string start = one ? "\r\nSeal: " + std::to_string(Tail.Number + 1) + ' ' : std::string("\r\nSeal: ");
+    const std::string start =
+        one ? "\r\nSeal: " + std::to_string(Tail.Number + 1) + ' ' : std::string("\r\nSeal: ");
     size_t taken = 0; // bytes before this are part of an earlier candidate: never hashed twice
     for (size_t at = Trail.find(start); at != std::string_view::npos; at = Trail.find(start, at + 1)) {
         const size_t line = at + 2;

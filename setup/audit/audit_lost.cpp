@@ -49,7 +49,8 @@ std::string Run_Summary(std::string_view Block) {
     const size_t comma = first.rfind(", ");
     const size_t end = first.rfind(" ====");
     std::optional<std::string_view> time;
-    if (first.starts_with("==== ") && comma != std::string_view::npos && end != std::string_view::npos && end > comma)
+    if (first.starts_with("==== ") && comma != std::string_view::npos && end != std::string_view::npos &&
+        end > comma)
         time = first.substr(comma + 2, end - comma - 2);
     std::string text;
     Add_Part(text, "", time, 40);
@@ -70,7 +71,8 @@ TNext_Seal Plan_Next_Seal(const TAudit_Tail& Chain, const TReservations& Reserve
         next.First_Lost = Chain.Number + 1;
         next.Last_Lost = reserved;
         next.Lost_Lines = std::string(Audit_Lost_Numbers_Label) + std::to_string(next.First_Lost) +
-                          (next.First_Lost == reserved ? std::string() : "-" + std::to_string(reserved)) + "\r\n";
+                          (next.First_Lost == reserved ? std::string() : "-" + std::to_string(reserved)) +
+                          "\r\n";
         // The summaries still lost are kept until a block that names them arrives (the latest few).
         for (const TReserved_Block& block : Reserved) {
             if (block.Number <= Chain.Number) continue;
@@ -89,7 +91,8 @@ TAudit_Tail Last_Block_Past(std::string_view Past, const TAudit_Key& Key, TAudit
                             const TAudit_Mac_Function& Mac, uint64_t Reserved, size_t& Used) {
     Used = 0;
     size_t after = 0;
-    while (std::optional<TAudit_Tail> next = Verified_Block_Past(Past.substr(Used), Key, From, Mac, &after, Reserved)) {
+    while (std::optional<TAudit_Tail> next =
+               Verified_Block_Past(Past.substr(Used), Key, From, Mac, &after, Reserved)) {
         From = *next;
         Used += after;
     }
@@ -113,7 +116,8 @@ std::string Pending_Left_Behind(std::string_view Pending, const TAudit_Key& Key,
     size_t count = 0;
     size_t from = 0;
     // Framed as the sealing run takes them (Pending_Blocks_Past).
-    for (size_t at = Pending.find("\r\nSeal: "); at != std::string_view::npos; at = Pending.find("\r\nSeal: ", from)) {
+    for (size_t at = Pending.find("\r\nSeal: "); at != std::string_view::npos;
+         at = Pending.find("\r\nSeal: ", from)) {
         const size_t line = at + 2;
         const size_t end = Pending.find("\r\n", line);
         if (end == std::string_view::npos) break;
@@ -121,7 +125,8 @@ std::string Pending_Left_Behind(std::string_view Pending, const TAudit_Key& Key,
         const std::optional<TSeal> seal = Read_Seal_Line(Pending.substr(line, end - line));
         if (!seal || (seal->Key_Id == Key.Id && seal->Number <= Chain.Number)) continue;
         if (++count <= Named_Most)
-            named += (named.empty() ? "" : ", ") + std::to_string(seal->Number) + " (key " + seal->Key_Id + ")";
+            named +=
+                (named.empty() ? "" : ", ") + std::to_string(seal->Number) + " (key " + seal->Key_Id + ")";
     }
     if (count > Named_Most) named += " and " + std::to_string(count - Named_Most) + " more";
     return named;

@@ -46,8 +46,8 @@ struct TNext_Seal {
     TAudit_Tail After;       // what Sealed_Append follows: one before the number, with Chain's MAC
     uint64_t First_Lost = 0; // 0: none lost
     uint64_t Last_Lost = 0;
-    std::string Lost_Lines;  // for the block
-    TReservations Reserve;   // to be flushed before the block is written anywhere
+    std::string Lost_Lines; // for the block
+    TReservations Reserve;  // to be flushed before the block is written anywhere
 };
 // Blocks: how many blocks the run seals in its one write (the last is Block, whose summary is kept).
 TNext_Seal Plan_Next_Seal(const TAudit_Tail& Chain, const TReservations& Reserved, std::string_view Block,

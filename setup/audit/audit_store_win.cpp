@@ -105,7 +105,8 @@ uint32_t Read_Text(const wchar_t* Name, std::string& Text) {
     if (!audit.Valid()) return error;
     std::string value(8192, '\0');
     DWORD type = 0, size = static_cast<DWORD>(value.size());
-    const LONG code = RegQueryValueExW(audit.Get(), Name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
+    const LONG code =
+        RegQueryValueExW(audit.Get(), Name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
     if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
     if (type != REG_BINARY) return ERROR_INVALID_DATA;
     Text.assign(value.data(), size);
@@ -124,10 +125,18 @@ uint32_t Write_Text(const wchar_t* Name, const std::string& Text) {
 
 } // namespace
 
-uint32_t Read_Audit_Mark(std::string& Text) { return Read_Text(L"Trail", Text); }
-uint32_t Write_Audit_Mark(const std::string& Text) { return Write_Text(L"Trail", Text); }
-uint32_t Read_Audit_Reserved(std::string& Text) { return Read_Text(L"Reserved", Text); }
-uint32_t Write_Audit_Reserved(const std::string& Text) { return Write_Text(L"Reserved", Text); }
+uint32_t Read_Audit_Mark(std::string& Text) {
+    return Read_Text(L"Trail", Text);
+}
+uint32_t Write_Audit_Mark(const std::string& Text) {
+    return Write_Text(L"Trail", Text);
+}
+uint32_t Read_Audit_Reserved(std::string& Text) {
+    return Read_Text(L"Reserved", Text);
+}
+uint32_t Write_Audit_Reserved(const std::string& Text) {
+    return Write_Text(L"Reserved", Text);
+}
 
 uint32_t Rename_Audit_Place(Registry_Key& Place, const std::u16string& Name) {
     const LONG code = RegRenameKey(Place.Get(), nullptr, reinterpret_cast<const wchar_t*>(Name.c_str()));

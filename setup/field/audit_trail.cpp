@@ -285,7 +285,7 @@ struct TSealing {
     std::u16string Pending_Path;
     TAudit_Key Key;
     TAudit_Tail Tail; // the registry's
-    TAudit_Tail Known; // the last block known to exist: the tail, or a block found past it
+    TAudit_Tail Known;      // the last block known to exist: the tail, or a block found past it
     TReservations Reserved; // the registry's, as read
     std::string Pending;
     std::string Note;
@@ -394,7 +394,8 @@ std::string Reserve_Numbers(TSealing& Run, TAudit_Tail& Chain, std::string_view 
     std::string note;
     if (const uint32_t error = Write_Audit_Reserved(Reservations_Text(next.Reserve)); error != 0)
         note = "Audit seal: the number of block " + std::to_string(next.Reserve.back().Number) +
-               " cannot be reserved (" + System_Error(error) + "); were it lost on its way, no later block could name it\r\n";
+               " cannot be reserved (" + System_Error(error) +
+               "); were it lost on its way, no later block could name it\r\n";
     if (next.First_Lost != 0)
         note += "Audit trail: " + Utf8(Run.Path) + ": the block " +
                 (next.First_Lost == next.Last_Lost

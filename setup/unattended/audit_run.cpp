@@ -151,9 +151,10 @@ TAudit_Outcome Check_Audit(TInstallation_Record& Record) {
                                                   : std::u16string(u"; no tail recorded")));
     const TAudit_Finding* first_lost = nullptr;
     if (const uint64_t lost = Lost_Blocks(report, &first_lost); lost != 0) {
-        Record.Line(u"Lost blocks", Decimal_Text(static_cast<int64_t>(lost)) +
-                                        u": they reached neither the trail nor the pending file; the block after "
-                                        u"them names their runs (not a break)");
+        Record.Line(u"Lost blocks",
+                    Decimal_Text(static_cast<int64_t>(lost)) +
+                        u": they reached neither the trail nor the pending file; the block after "
+                        u"them names their runs (not a break)");
         Record.Line(u"First lost", Utf16(Audit_Finding_Text(*first_lost, sources)));
     }
     if (!first_break) return {Exit_Installed, u"the audit trail is whole"};

@@ -278,6 +278,12 @@ TEST(Audit_Seal, SealShapedLinesReachingBackNeverHashAByteTwice) {
         size_t end = 0;
         const std::optional<TAudit_Tail> past = Verified_Block_Past(*trail, Key, second, counted.Function(), &end);
         EXPECT_LE(counted.Bytes, trail->size() + 64 * 4000);
+        // The same when numbers past the next were reserved (every seal line's number is read).
+        Counted_Mac reserved;
+        size_t reserved_end = 0;
+        EXPECT_EQ(Verified_Block_Past(*trail, Key, second, reserved.Function(), &reserved_end, 9), past);
+        EXPECT_EQ(reserved_end, end);
+        EXPECT_LE(reserved.Bytes, trail->size() + 64 * 4000);
         if (trail == &with_block) {
             EXPECT_EQ(past, chain.Tail);
             EXPECT_EQ(end, with_block.size());

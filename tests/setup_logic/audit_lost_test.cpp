@@ -33,7 +33,8 @@ TEST(Audit_Lost, ReservationsReadBackAndNothingElseDoes) {
 TEST(Audit_Lost, ARunsSummaryIsItsTimePackageResultAndExitCode) {
     EXPECT_EQ(Run_Summary(Run_Block(1)),
               "2026-12-18 10:00:11; package " + std::string(64, 'b') + "; result installed; exit code 0");
-    EXPECT_EQ(Run_Summary(Run_Block(2, true)), "2026-12-18 10:00:12; package " + std::string(64, 'c') + "; begun");
+    EXPECT_EQ(Run_Summary(Run_Block(2, true)),
+              "2026-12-18 10:00:12; package " + std::string(64, 'c') + "; begun");
     EXPECT_EQ(Run_Summary("Result: " + std::string(500, 'r') + "\r\n"),
               "-; package -; result " + std::string(80, 'r') + "; exit code -");
 }
@@ -69,20 +70,23 @@ TEST(Audit_Lost, TheNextBlockPassesEveryReservedNumber) {
         EXPECT_EQ(next.First_Lost, c.First_Lost) << c.What;
         EXPECT_EQ(next.Last_Lost, c.Last_Lost) << c.What;
         std::vector<uint64_t> kept;
-        for (const TReserved_Block& block : next.Reserve) kept.push_back(block.Number);
+        for (const TReserved_Block& block : next.Reserve)
+            kept.push_back(block.Number);
         EXPECT_EQ(kept, c.Kept) << c.What;
         EXPECT_EQ(next.Reserve.back().Summary, Run_Summary(Run_Block(1))) << c.What;
         if (c.First_Lost == 0) {
             EXPECT_EQ(next.Lost_Lines, "") << c.What;
         } else {
             EXPECT_EQ(Lost_Named(next.Lost_Lines), std::pair(c.First_Lost, c.Last_Lost)) << c.What;
-            EXPECT_NE(next.Lost_Lines.find("Lost block " + std::to_string(c.Last_Lost) + ": s\r\n"), std::string::npos)
+            EXPECT_NE(next.Lost_Lines.find("Lost block " + std::to_string(c.Last_Lost) + ": s\r\n"),
+                      std::string::npos)
                 << c.What;
         }
     }
     // A drive full for many runs: every number stays named, the latest summaries are kept.
     TReservations many;
-    for (uint64_t n = 6; n <= 40; ++n) many.push_back({n, "run " + std::to_string(n)});
+    for (uint64_t n = 6; n <= 40; ++n)
+        many.push_back({n, "run " + std::to_string(n)});
     const TNext_Seal next = Plan_Next_Seal({5, {}}, many, Run_Block(1));
     EXPECT_EQ(Lost_Named(next.Lost_Lines), std::pair(uint64_t{6}, uint64_t{40}));
     EXPECT_EQ(next.Reserve.size(), Lost_Summaries_Most + 1);
@@ -91,7 +95,8 @@ TEST(Audit_Lost, TheNextBlockPassesEveryReservedNumber) {
 }
 
 TEST(Audit_Lost, OnlyTheBlocksOwnLineNamesLostNumbers) {
-    for (const auto& [text, named] : std::vector<std::pair<std::string, std::optional<std::pair<uint64_t, uint64_t>>>>{
+    for (const auto& [text, named] :
+         std::vector<std::pair<std::string, std::optional<std::pair<uint64_t, uint64_t>>>>{
              {"Lost numbers: 3\r\n", std::pair(uint64_t{3}, uint64_t{3})},
              {"x\r\nLost numbers: 3-9\r\n", std::pair(uint64_t{3}, uint64_t{9})},
              {"Lost blocks: 3\r\n", std::nullopt}, // the line of /AUDIT's report in a check's own record
@@ -132,9 +137,9 @@ void Seal_Run(Computer& C, const std::string& Block, Route Where, int Cut = All,
     const uint64_t reserved = C.Reserved.empty() ? 0 : C.Reserved.back().Number;
     size_t used = 0;
     const size_t end = C.Mark ? C.Mark->End : 0;
-    const TAudit_Tail in_trail = Last_Block_Past(std::string_view(C.Trail).substr(end), Key,
-                                                 C.Mark ? TAudit_Tail{C.Mark->Number, C.Mark->Mac} : TAudit_Tail{},
-                                                 Hmac_Sha256, reserved, used);
+    const TAudit_Tail in_trail = Last_Block_Past(
+        std::string_view(C.Trail).substr(end), Key,
+        C.Mark ? TAudit_Tail{C.Mark->Number, C.Mark->Mac} : TAudit_Tail{}, Hmac_Sha256, reserved, used);
     TAudit_Tail chain = Where == Route::Trail ? in_trail : (in_trail.Number > tail.Number ? in_trail : tail);
     const std::string waiting = Pending_Blocks_Past(C.Pending, Key, chain, Hmac_Sha256);
     const TNext_Seal next = Plan_Next_Seal(chain, C.Reserved, Block);
@@ -159,7 +164,8 @@ void Seal_Run(Computer& C, const std::string& Block, Route Where, int Cut = All,
 
 size_t Count(const TAudit_Report& Report, TAudit_State State) {
     size_t count = 0;
-    for (const TAudit_Finding& finding : Report.Findings) count += finding.State == State;
+    for (const TAudit_Finding& finding : Report.Findings)
+        count += finding.State == State;
     return count;
 }
 
@@ -172,9 +178,10 @@ TEST(Audit_Lost, EveryCutOfASealingRunLeavesAWholeTrailThatNamesWhatWasLost) {
         for (const Route where : {Route::Trail, Route::Pending, Route::Nowhere})
             for (int cut = Reserve; cut <= All; ++cut)
                 for (const bool tail_fails : {false, true}) {
-                    const std::string what = std::string(after_loss ? "after a lost block, " : "") + "route " +
-                                             std::to_string(static_cast<int>(where)) + ", cut before write " +
-                                             std::to_string(cut) + (tail_fails ? ", Tail refused" : "");
+                    const std::string what = std::string(after_loss ? "after a lost block, " : "") +
+                                             "route " + std::to_string(static_cast<int>(where)) +
+                                             ", cut before write " + std::to_string(cut) +
+                                             (tail_fails ? ", Tail refused" : "");
                     Computer c;
                     Seal_Run(c, Run_Block(1), Route::Trail);
                     Seal_Run(c, Run_Block(2), after_loss ? Route::Nowhere : Route::Trail);
@@ -191,16 +198,21 @@ TEST(Audit_Lost, EveryCutOfASealingRunLeavesAWholeTrailThatNamesWhatWasLost) {
                     // Every reservation takes a number, whether its block arrived or not.
                     EXPECT_EQ(c.Tail->Number, 4u + (cut > Reserve)) << what;
                     EXPECT_EQ(c.Pending, "") << what;
-                    EXPECT_EQ(c.Reserved, (TReservations{{c.Tail->Number, Run_Summary(Run_Block(5))}})) << what;
+                    EXPECT_EQ(c.Reserved, (TReservations{{c.Tail->Number, Run_Summary(Run_Block(5))}}))
+                        << what;
                     if (after_loss) continue;
-                    const size_t named = c.Trail.find("Lost numbers: 3\r\nLost block 3: " + Run_Summary(Run_Block(3)));
+                    const size_t named =
+                        c.Trail.find("Lost numbers: 3\r\nLost block 3: " + Run_Summary(Run_Block(3)));
                     EXPECT_EQ(named != std::string::npos, lost) << what;
                     if (!lost) continue;
-                    const auto gap = std::find_if(report.Findings.begin(), report.Findings.end(),
-                                                  [](const TAudit_Finding& F) { return F.State == TAudit_State::Lost; });
-                    EXPECT_EQ(Audit_Finding_Text(*gap, {{"ParvelSetup.log", c.Trail}}),
-                              "ParvelSetup.log lines 16-23: block 4: before it block 3 is LOST: it reached neither the "
-                              "trail nor the pending file; the block after it names what its run did (not a break)")
+                    const auto gap =
+                        std::find_if(report.Findings.begin(), report.Findings.end(),
+                                     [](const TAudit_Finding& F) { return F.State == TAudit_State::Lost; });
+                    EXPECT_EQ(
+                        Audit_Finding_Text(*gap, {{"ParvelSetup.log", c.Trail}}),
+                        "ParvelSetup.log lines 16-23: block 4: before it block 3 is LOST: it reached neither "
+                        "the "
+                        "trail nor the pending file; the block after it names what its run did (not a break)")
                         << what;
                 }
 }
@@ -216,8 +228,8 @@ TEST(Audit_Lost, LostNumbersInARowAnOlderInstallerAndAForgedClaim) {
     TAudit_Report report = c.Check();
     EXPECT_FALSE(report.Broken);
     ASSERT_EQ(Count(report, TAudit_State::Lost), 1u);
-    EXPECT_NE(c.Trail.find("Lost numbers: 2-3\r\nLost block 2: " + Run_Summary(Run_Block(2)) + "\r\nLost block 3: " +
-                           Run_Summary(Run_Block(3)) + "\r\n"),
+    EXPECT_NE(c.Trail.find("Lost numbers: 2-3\r\nLost block 2: " + Run_Summary(Run_Block(2)) +
+                           "\r\nLost block 3: " + Run_Summary(Run_Block(3)) + "\r\n"),
               std::string::npos);
     EXPECT_EQ(report.Sealed, 3u);
     const TAudit_Finding* first = nullptr;
@@ -244,7 +256,8 @@ TEST(Audit_Lost, LostNumbersInARowAnOlderInstallerAndAForgedClaim) {
     // Removing a block and claiming it lost in text does not make it lost: the claim is sealed or
     // it is nothing. A sealed claim that does not cover the gap leaves it removed.
     Computer removed;
-    for (int run = 1; run <= 4; ++run) Seal_Run(removed, Run_Block(run), Route::Trail);
+    for (int run = 1; run <= 4; ++run)
+        Seal_Run(removed, Run_Block(run), Route::Trail);
     const size_t second = removed.Trail.find("\r\n====", 1);
     const size_t third = removed.Trail.find("\r\n====", second + 1);
     std::string cut = removed.Trail.substr(0, second) + removed.Trail.substr(third);
@@ -257,7 +270,8 @@ TEST(Audit_Lost, LostNumbersInARowAnOlderInstallerAndAForgedClaim) {
     Seal_Run(short_claim, Run_Block(1), Route::Trail);
     TAudit_Tail after_one{3, short_claim.Tail->Mac};
     status = 1;
-    short_claim.Trail += Sealed_Append(Key, Hmac_Sha256, after_one, Run_Block(4) + "Lost numbers: 3\r\n", status);
+    short_claim.Trail +=
+        Sealed_Append(Key, Hmac_Sha256, after_one, Run_Block(4) + "Lost numbers: 3\r\n", status);
     short_claim.Tail = after_one;
     report = short_claim.Check();
     EXPECT_TRUE(report.Broken);
@@ -274,8 +288,10 @@ TEST(Audit_Lost, PendingBlocksThatDoNotFollowAreNamed) {
     TAudit_Tail chain = *c.Tail;
     EXPECT_EQ(Pending_Left_Behind(c.Pending, Key, chain), "");
     EXPECT_EQ(Pending_Left_Behind(c.Pending, Key, {1, {}}), "2 (key " + Key.Id + "), 3 (key " + Key.Id + ")");
-    EXPECT_EQ(Pending_Left_Behind(c.Pending, other, {9, {}}), "2 (key " + Key.Id + "), 3 (key " + Key.Id + ")");
-    EXPECT_EQ(Pending_Left_Behind("Seal: 2 0 " + Key.Id + " " + std::string(64, '0') + "\r\n", Key, {1, {}}), "");
+    EXPECT_EQ(Pending_Left_Behind(c.Pending, other, {9, {}}),
+              "2 (key " + Key.Id + "), 3 (key " + Key.Id + ")");
+    EXPECT_EQ(Pending_Left_Behind("Seal: 2 0 " + Key.Id + " " + std::string(64, '0') + "\r\n", Key, {1, {}}),
+              "");
 }
 
 } // namespace audit_lost
