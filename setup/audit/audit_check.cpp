@@ -1,7 +1,5 @@
 #include "setup/audit/audit_check.h"
 
-#include "setup/audit/audit_lost.h"
-
 #include <algorithm>
 #include <functional>
 
@@ -459,6 +457,17 @@ std::string Pending_Blocks_Past(std::string_view Pending, const TAudit_Key& Key,
         from = end;
     }
     return taken;
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> Lost_Named(std::string_view Block) {
+    const std::optional<std::string_view> value = Line_Value(Block, Audit_Lost_Numbers_Label);
+    if (!value) return std::nullopt;
+    const size_t dash = value->find('-');
+    const std::optional<uint64_t> first = Read_Decimal(value->substr(0, dash));
+    const std::optional<uint64_t> last =
+        dash == std::string_view::npos ? first : Read_Decimal(value->substr(dash + 1));
+    if (!first || !last || *first == 0 || *last < *first) return std::nullopt;
+    return std::pair{*first, *last};
 }
 
 std::optional<std::string_view> Line_Value(std::string_view Block, std::string_view Label) {

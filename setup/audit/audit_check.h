@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Lines that the writer puts into its blocks and the check reads.
@@ -19,6 +20,10 @@ inline constexpr std::string_view Audit_Begun_Anew_Label = "Audit trail: begun a
 inline constexpr std::string_view Audit_Previous_Trail_Label = "Previous trail: "; // its old file, or "(none)"
 // Where the old file's last sealed block ends: what follows was appended while others could.
 inline constexpr std::string_view Audit_Previous_End_Label = "Previous trail ends at byte: ";
+// A block's last lines when numbers before it reached neither the trail nor the pending file:
+// "Lost numbers: A" or "Lost numbers: A-B" (apart from the line "Lost blocks:" of /AUDIT, which a
+// check's own record holds).
+inline constexpr std::string_view Audit_Lost_Numbers_Label = "Lost numbers: ";
 // A trail begun anew under a new key because the old one was lost: the id of the key that sealed
 // the blocks up to the previous tail ("(unknown)" when the trail no longer showed it).
 inline constexpr std::string_view Audit_Lost_Key_Label = "Lost key: ";
@@ -79,6 +84,9 @@ uint64_t Lost_Blocks(const TAudit_Report& Report, const TAudit_Finding** First);
 
 // One line for the record: "ParvelSetup.log lines 12-40: block 7 sealed and whole".
 std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<TAudit_Source>& Sources);
+
+// The lost numbers a sealed block names, first and last.
+std::optional<std::pair<uint64_t, uint64_t>> Lost_Named(std::string_view Block);
 
 // The value of the first line that Label begins in Block, up to its CR LF.
 std::optional<std::string_view> Line_Value(std::string_view Block, std::string_view Label);

@@ -99,17 +99,6 @@ TAudit_Tail Last_Block_Past(std::string_view Past, const TAudit_Key& Key, TAudit
     return From;
 }
 
-std::optional<std::pair<uint64_t, uint64_t>> Lost_Named(std::string_view Block) {
-    const std::optional<std::string_view> value = Line_Value(Block, Audit_Lost_Numbers_Label);
-    if (!value) return std::nullopt;
-    const size_t dash = value->find('-');
-    const std::optional<uint64_t> first = Read_Decimal(value->substr(0, dash));
-    const std::optional<uint64_t> last =
-        dash == std::string_view::npos ? first : Read_Decimal(value->substr(dash + 1));
-    if (!first || !last || *first == 0 || *last < *first) return std::nullopt;
-    return std::pair{*first, *last};
-}
-
 std::string Pending_Left_Behind(std::string_view Pending, const TAudit_Key& Key, const TAudit_Tail& Chain) {
     constexpr size_t Named_Most = 16;
     std::string named;

@@ -11,13 +11,10 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-// In a sealed block, its last lines: the numbers lost before it ("Lost numbers: A" or "Lost
-// numbers: A-B"; apart from the line "Lost blocks:" of /AUDIT, which a check's own sealed record
-// holds), then one line per lost block whose summary was kept ("Lost block N: SUMMARY").
-inline constexpr std::string_view Audit_Lost_Numbers_Label = "Lost numbers: ";
+// In a sealed block, after the line that names the lost numbers (audit_check.h): one line per lost
+// block whose summary was kept ("Lost block N: SUMMARY").
 inline constexpr std::string_view Audit_Lost_Block_Label = "Lost block ";
 
 // One reserved number and what its run was.
@@ -58,9 +55,6 @@ TNext_Seal Plan_Next_Seal(const TAudit_Tail& Chain, const TReservations& Reserve
 // reserved number). Used: how many bytes of Past they take.
 TAudit_Tail Last_Block_Past(std::string_view Past, const TAudit_Key& Key, TAudit_Tail From,
                             const TAudit_Mac_Function& Mac, uint64_t Reserved, size_t& Used);
-
-// The lost numbers a sealed block names, first and last.
-std::optional<std::pair<uint64_t, uint64_t>> Lost_Named(std::string_view Block);
 
 // The sealed blocks of a pending file that do not follow Chain (the last block taken from it, or
 // the trail's): under another key, or past Chain and not taken. "N (key ID)" each, separated by
