@@ -20,17 +20,6 @@ TAudit_Finding Make_Finding(TAudit_State State, size_t Source, size_t First, siz
     return finding;
 }
 
-// The value of the line Label begins in Block, up to its CR.
-std::optional<std::string_view> Line_Value(std::string_view Block, std::string_view Label) {
-    size_t at = Block.find(Label);
-    while (at != std::string_view::npos && at != 0 && Block[at - 1] != '\n') at = Block.find(Label, at + 1);
-    if (at == std::string_view::npos) return std::nullopt;
-    std::string_view rest = Block.substr(at + Label.size());
-    const size_t cr = rest.find("\r\n");
-    if (cr == std::string_view::npos) return std::nullopt;
-    return rest.substr(0, cr);
-}
-
 // Each N of "Begun in block: N" CR LF in Block (N as the end block of run N spells it), for the
 // block Index: the keys that pair a run's begin block with its end.
 void Begun_In_Numbers(std::string_view Block, size_t Index, std::vector<std::pair<size_t, uint64_t>>& Ends) {
@@ -191,6 +180,7 @@ void TAudit_Scan::Own_Block(uint64_t Block, uint64_t First_Line, const TSeal& Se
     const std::string_view bytes = Bytes(Block, Block + Seal.Length);
     block.Begun = bytes.find(Audit_Begun_Line) != std::string_view::npos;
     Begun_In_Numbers(bytes, Own.size(), Ends);
+    if (const std::optional<std::pair<uint64_t, uint64_t>> named = Lost_Named(bytes)) Lost.emplace_back(Own.size(), *named);
     // Hashed now after the MAC it most likely follows (the block before it, or zeros before
     // block 1): a whole trail is hashed once, while it is read.
     static const TMac zeros{};
@@ -309,6 +299,7 @@ bool Breaks_Trail(TAudit_State State) {
     case TAudit_State::Other_Key:
     case TAudit_State::Users_Text:
     case TAudit_State::Lost_Key:
+    case TAudit_State::Lost:
         return false;
     default:
         return true;
@@ -322,6 +313,7 @@ TAudit_Report Check_Audit_Scans(const std::vector<TAudit_Scan*>& Scans, const TA
     // The files one after the other, as they were written: one stream.
     std::vector<TBlock> own;
     std::vector<std::pair<size_t, uint64_t>> ends;
+    std::vector<std::pair<size_t, std::pair<uint64_t, uint64_t>>> lost_named; // by block, in the stream's order
     uint64_t seals = 0;
     size_t last_source = 0;
     size_t last_line = 0;
@@ -338,6 +330,7 @@ TAudit_Report Check_Audit_Scans(const std::vector<TAudit_Scan*>& Scans, const TA
             report.Findings.push_back(std::move(finding));
         }
         for (const auto& [index, number] : scan.Ends) ends.emplace_back(own.size() + index, number);
+        for (const auto& [index, range] : scan.Lost) lost_named.emplace_back(own.size() + index, range);
         for (TBlock& block : scan.Own) block.Source = static_cast<uint32_t>(source);
         // Moved where it can be (the trail is most of it), not copied.
         if (own.empty())
@@ -347,6 +340,7 @@ TAudit_Report Check_Audit_Scans(const std::vector<TAudit_Scan*>& Scans, const TA
         scan.Findings = {};
         scan.Own = {};
         scan.Ends = {};
+        scan.Lost = {};
         last_source = source;
         last_line = static_cast<size_t>(scan.Last_Line);
     }
@@ -372,6 +366,12 @@ TAudit_Report Check_Audit_Scans(const std::vector<TAudit_Scan*>& Scans, const TA
         TMac mac{};
         return bytes_of(block, bytes) && Audit_Block_Mac(Key, Mac, block.Number, Previous, bytes, mac) == 0 &&
                mac == block.Mac;
+    };
+    // The lost numbers that block Index names, if it names any.
+    const auto lost_named_by = [&](size_t Index) -> const std::pair<uint64_t, uint64_t>* {
+        const auto at = std::lower_bound(lost_named.begin(), lost_named.end(), Index,
+                                         [](const auto& Entry, size_t Value) { return Entry.first < Value; });
+        return at != lost_named.end() && at->first == Index ? &at->second : nullptr;
     };
     // A copy of a block: the same MAC, and then the same bytes.
     const auto same_block = [&](const TBlock& A, const TBlock& B) {
@@ -418,7 +418,22 @@ TAudit_Report Check_Audit_Scans(const std::vector<TAudit_Scan*>& Scans, const TA
         while (end < order.size() && own[order[end]].Number == number) ++end;
         size_t taken = order[group];
         TAudit_State state = TAudit_State::Changed;
-        if (number > expected) {
+        // A gap that the block after it names as lost, and that block follows the one before it
+        // (hashed here once; not again below).
+        size_t lost_at = SIZE_MAX;
+        for (size_t i = group; i < end && number > expected && lost_at == SIZE_MAX; ++i) {
+            const std::pair<uint64_t, uint64_t>* named = lost_named_by(order[i]);
+            if (named && named->first <= expected && named->second >= number - 1 && verifies(order[i], previous))
+                lost_at = order[i];
+        }
+        const bool lost = lost_at != SIZE_MAX;
+        if (lost) {
+            TAudit_Finding gap = Finding_Of(TAudit_State::Lost, own[taken]);
+            gap.Number = expected;
+            gap.Last_Number = number - 1;
+            report.Findings.push_back(gap);
+        }
+        if (number > expected && !lost) {
             state = TAudit_State::Removed;
             TAudit_Finding removed = Finding_Of(state, own[taken]);
             removed.Number = expected;
@@ -426,7 +441,7 @@ TAudit_Report Check_Audit_Scans(const std::vector<TAudit_Scan*>& Scans, const TA
             report.Findings.push_back(removed);
         } else {
             for (size_t i = group; i < end; ++i) {
-                if (verifies(order[i], previous)) {
+                if (order[i] == lost_at || verifies(order[i], previous)) {
                     taken = order[i];
                     state = Tail && number > Tail->Number ? TAudit_State::Past_Tail : TAudit_State::Whole;
                     if (any && taken < latest) state = TAudit_State::Moved;
@@ -508,12 +523,30 @@ TAudit_Report Check_Audit_Trail(const std::vector<TAudit_Source>& Sources, const
     });
 }
 
+uint64_t Lost_Blocks(const TAudit_Report& Report, const TAudit_Finding** First) {
+    uint64_t lost = 0;
+    *First = nullptr;
+    for (const TAudit_Finding& finding : Report.Findings) {
+        if (finding.State != TAudit_State::Lost) continue;
+        lost += finding.Last_Number - finding.Number + 1;
+        if (!*First) *First = &finding;
+    }
+    return lost;
+}
+
 std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<TAudit_Source>& Sources) {
     std::string where = Finding.Source < Sources.size() ? Sources[Finding.Source].Name : std::string("?");
     where += Finding.First_Line == Finding.Last_Line
                  ? " line " + std::to_string(Finding.First_Line)
                  : " lines " + std::to_string(Finding.First_Line) + "-" + std::to_string(Finding.Last_Line);
     const std::string block = "block " + std::to_string(Finding.Number);
+    // Numbers Number..Last_Number missing before the block that follows them.
+    const auto gap = [&](const char* One, const char* Many) {
+        return where + ": block " + std::to_string(Finding.Last_Number + 1) + ": before it " +
+               (Finding.Number == Finding.Last_Number ? block + One
+                                                      : "blocks " + std::to_string(Finding.Number) + "-" +
+                                                            std::to_string(Finding.Last_Number) + Many);
+    };
     switch (Finding.State) {
     case TAudit_State::Whole:
         return where + ": " + block + ", sealed and whole";
@@ -532,13 +565,13 @@ std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<
                        "whatever it looks like (not checked, not a break)";
     case TAudit_State::Lost_Key:
         if (Finding.Last_Number != 0)
-            return where + ": block " + std::to_string(Finding.Last_Number + 1) + ": before it " +
-                   (Finding.Number == Finding.Last_Number
-                        ? block + " was"
-                        : "blocks " + std::to_string(Finding.Number) + "-" + std::to_string(Finding.Last_Number) +
-                              " were") +
-                   " sealed under a lost key (" + Finding.Key_Id + "), which a new key followed: not checked (not a break)";
+            return gap(" was", " were") + " sealed under a lost key (" + Finding.Key_Id +
+                   "), which a new key followed: not checked (not a break)";
         return where + ": " + block + ", sealed under a lost key (" + Finding.Key_Id + "): not checked (not a break)";
+    case TAudit_State::Lost:
+        return gap(" is LOST", " are LOST") +
+               ": it reached neither the trail nor the pending file; the block after it names what its run "
+               "did (not a break)";
     case TAudit_State::Changed:
         return where + ": " + block + " CHANGED: its seal does not verify";
     case TAudit_State::Inserted:
@@ -546,11 +579,7 @@ std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<
     case TAudit_State::Replayed:
         return where + ": REPLAYED: a copy of " + block;
     case TAudit_State::Removed:
-        return where + ": block " + std::to_string(Finding.Last_Number + 1) + ": before it " +
-               (Finding.Number == Finding.Last_Number
-                    ? block + " is REMOVED"
-                    : "blocks " + std::to_string(Finding.Number) + "-" + std::to_string(Finding.Last_Number) +
-                          " are REMOVED");
+        return gap(" is REMOVED", " are REMOVED");
     case TAudit_State::Moved:
         return where + ": " + block + " MOVED: it stands before a block with a lower number";
     case TAudit_State::Cut:
@@ -582,15 +611,20 @@ bool Trail_Holds_Tail(std::string_view Trail, const TAudit_Tail& Tail) {
 
 std::optional<TAudit_Tail> Verified_Block_Past(std::string_view Trail, const TAudit_Key& Key,
                                                const TAudit_Tail& Tail, const TAudit_Mac_Function& Mac,
-                                               size_t* End) {
-    const std::string start = "\r\nSeal: " + std::to_string(Tail.Number + 1) + ' ';
+                                               size_t* End, uint64_t Most) {
+    // One past the tail unless numbers were reserved past it: then the seal's number is read.
+    const bool one = Most <= Tail.Number + 1;
+    const std::string start =
+        one ? "\r\nSeal: " + std::to_string(Tail.Number + 1) + ' ' : std::string("\r\nSeal: ");
     size_t taken = 0; // bytes before this are part of an earlier candidate: never hashed twice
     for (size_t at = Trail.find(start); at != std::string_view::npos; at = Trail.find(start, at + 1)) {
         const size_t line = at + 2;
         const size_t end = Trail.find("\r\n", line);
         if (end == std::string_view::npos) break;
         const std::optional<TSeal> seal = Read_Seal_Line(Trail.substr(line, end - line));
-        if (!seal || seal->Key_Id != Key.Id || seal->Length > line - taken) continue;
+        if (!seal || seal->Key_Id != Key.Id || seal->Length > line - taken || seal->Number <= Tail.Number ||
+            (!one && seal->Number > Most))
+            continue;
         TMac mac{};
         const bool verifies =
             Audit_Block_Mac(Key, Mac, seal->Number, Tail.Mac, Trail.substr(line - seal->Length, seal->Length), mac) ==
@@ -622,7 +656,7 @@ std::string Pending_Blocks_Past(std::string_view Pending, const TAudit_Key& Key,
             continue;
         }
         const size_t block = line - static_cast<size_t>(seal->Length);
-        if (seal->Number == Tail.Number + 1) {
+        if (seal->Number > Tail.Number) {
             TMac mac{};
             if (Audit_Block_Mac(Key, Mac, seal->Number, Tail.Mac, Pending.substr(block, seal->Length), mac) != 0 ||
                 mac != seal->Mac)
@@ -630,12 +664,31 @@ std::string Pending_Blocks_Past(std::string_view Pending, const TAudit_Key& Key,
             Tail = {seal->Number, mac};
             taken += "\r\n";
             taken += Pending.substr(block, end + 2 - block);
-        } else if (seal->Number > Tail.Number + 1) {
-            break;
         }
         from = end;
     }
     return taken;
+}
+
+std::optional<std::pair<uint64_t, uint64_t>> Lost_Named(std::string_view Block) {
+    const std::optional<std::string_view> value = Line_Value(Block, Audit_Lost_Numbers_Label);
+    if (!value) return std::nullopt;
+    const size_t dash = value->find('-');
+    const std::optional<uint64_t> first = Read_Decimal(value->substr(0, dash));
+    const std::optional<uint64_t> last =
+        dash == std::string_view::npos ? first : Read_Decimal(value->substr(dash + 1));
+    if (!first || !last || *first == 0 || *last < *first) return std::nullopt;
+    return std::pair{*first, *last};
+}
+
+std::optional<std::string_view> Line_Value(std::string_view Block, std::string_view Label) {
+    size_t at = Block.find(Label);
+    while (at != std::string_view::npos && at != 0 && Block[at - 1] != '\n') at = Block.find(Label, at + 1);
+    if (at == std::string_view::npos) return std::nullopt;
+    std::string_view rest = Block.substr(at + Label.size());
+    const size_t cr = rest.find("\r\n");
+    if (cr == std::string_view::npos) return std::nullopt;
+    return rest.substr(0, cr);
 }
 
 namespace {

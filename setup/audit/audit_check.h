@@ -10,6 +10,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 // Lines that the writer puts into its blocks and the check reads.
@@ -20,6 +21,10 @@ inline constexpr std::string_view Audit_Begun_Anew_Label = "Audit trail: begun a
 inline constexpr std::string_view Audit_Previous_Trail_Label = "Previous trail: "; // its old file, or "(none)"
 // Where the old file's last sealed block ends: what follows was appended while others could.
 inline constexpr std::string_view Audit_Previous_End_Label = "Previous trail ends at byte: ";
+// A block's last lines when numbers before it reached neither the trail nor the pending file:
+// "Lost numbers: A" or "Lost numbers: A-B" (apart from the line "Lost blocks:" of /AUDIT, which a
+// check's own record holds).
+inline constexpr std::string_view Audit_Lost_Numbers_Label = "Lost numbers: ";
 // A trail begun anew under a new key because the old one was lost: the id of the key that sealed
 // the blocks up to the previous tail ("(unknown)" when the trail no longer showed it).
 inline constexpr std::string_view Audit_Lost_Key_Label = "Lost key: ";
@@ -32,6 +37,7 @@ enum class TAudit_State {
     Other_Key,    // sealed under another key: nothing here can tell whether it is whole
     Users_Text,   // in an old trail past its last sealed block, appended while Users could append
     Lost_Key,     // sealed under a key that is lost, as the first block under this key says: not checked
+    Lost,         // numbers that reached neither the trail nor the pending file, as the next block says
     // Breaks of the chain:
     Changed,  // block N does not verify
     Inserted, // a block claims this key and a number that a whole block holds, or cannot be where it says
@@ -57,8 +63,8 @@ struct TAudit_Finding {
     size_t Source = 0;       // index into the sources
     size_t First_Line = 0;   // 1-based lines of the source
     size_t Last_Line = 0;
-    uint64_t Number = 0;     // N of a sealed block; for Removed the first missing, for Cut the tail's
-    uint64_t Last_Number = 0; // for Removed the last missing, for Cut the last sealed block found
+    uint64_t Number = 0;     // N of a sealed block; for Removed and Lost the first missing, for Cut the tail's
+    uint64_t Last_Number = 0; // for Removed and Lost the last missing, for Cut the last sealed block found
     std::string Key_Id;      // Other_Key, Lost_Key: the key named
 };
 
@@ -97,7 +103,8 @@ inline constexpr uint64_t Audit_Seals_Most = 2'000'000;
 // One file of the trail read as a stream, in pieces of any size, each byte looked at once: what
 // the check needs of it, never its bytes. It keeps the last Audit_Block_Most bytes and, of each
 // sealed block of this key, only where it is, its N, its MAC, whether it verifies after the block
-// before it, and the keys that pair a run's begin block with its end block.
+// before it, the keys that pair a run's begin block with its end block, and the lost numbers it
+// names.
 class TAudit_Scan {
   public:
     struct TBlock {
@@ -123,6 +130,7 @@ class TAudit_Scan {
 
     std::vector<TBlock> Own;                              // this key's blocks, in the file's order
     std::vector<std::pair<size_t, uint64_t>> Ends;         // (block, N): the block says "Begun in block: N"
+    std::vector<std::pair<size_t, std::pair<uint64_t, uint64_t>>> Lost; // (block, A-B): it names lost numbers
     std::vector<TAudit_Finding> Findings;                  // unsealed text, other keys, seals out of place
     std::optional<TPrevious_Trail> Previous;               // as Previous_Trail_Named says
     uint64_t Last_Line = 0;
@@ -173,8 +181,18 @@ TAudit_Report Check_Audit_Scans(const std::vector<TAudit_Scan*>& Scans, const TA
                                 const std::optional<TAudit_Tail>& Tail, const TAudit_Mac_Function& Mac,
                                 const TAudit_Read_Function& Read);
 
+// How many block numbers the report finds lost, and the first finding of them (for /AUDIT's lines
+// "Lost blocks:" and "First lost:"); 0 and none when none.
+uint64_t Lost_Blocks(const TAudit_Report& Report, const TAudit_Finding** First);
+
 // One line for the record: "ParvelSetup.log lines 12-40: block 7 sealed and whole".
 std::string Audit_Finding_Text(const TAudit_Finding& Finding, const std::vector<TAudit_Source>& Sources);
+
+// The lost numbers a sealed block names, first and last.
+std::optional<std::pair<uint64_t, uint64_t>> Lost_Named(std::string_view Block);
+
+// The value of the first line that Label begins in Block, up to its CR LF.
+std::optional<std::string_view> Line_Value(std::string_view Block, std::string_view Label);
 
 // For the sealing run: Trail holds the seal line of the block that Tail names (any trail holds a
 // tail of 0).
@@ -187,15 +205,18 @@ bool Trail_Holds_Tail(std::string_view Trail, const TAudit_Tail& Tail);
 std::optional<size_t> Tail_Seal_End(std::string_view Trail, const TAudit_Tail& Tail, bool At_Start = true);
 inline constexpr size_t Seal_Line_Most = 192;
 
-// A block one past Tail in Trail that verifies: sealed by a run that ended before it wrote the
-// tail. Its tail, which the next block follows; End, when given, where its seal line ends. The
-// candidates are taken in order and never overlap: each is hashed once.
+// The block after Tail in Trail that verifies: sealed by a run that ended before it wrote the
+// tail. Its number is one past Tail's, or up to Most (the registry's last reserved number: a block
+// that names lost numbers before it). Its tail, which the next block follows; End, when given,
+// where its seal line ends. The candidates are taken in order and never overlap: each is hashed
+// once.
 std::optional<TAudit_Tail> Verified_Block_Past(std::string_view Trail, const TAudit_Key& Key,
                                                const TAudit_Tail& Tail, const TAudit_Mac_Function& Mac,
-                                               size_t* End = nullptr);
+                                               size_t* End = nullptr, uint64_t Most = 0);
 
 // The blocks of a pending file that follow Tail, known by their numbers: those up to Tail are
-// already in the trail; the rest are taken while each verifies after the one before. Tail moves
+// already in the trail; the rest are taken while each verifies after the one before (its number
+// past the one before: lost numbers may stand between). Tail moves
 // to the last one taken; the bytes to append are returned.
 std::string Pending_Blocks_Past(std::string_view Pending, const TAudit_Key& Key, TAudit_Tail& Tail,
                                 const TAudit_Mac_Function& Mac);

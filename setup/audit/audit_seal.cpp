@@ -29,17 +29,6 @@ std::string Hex(std::span<const uint8_t> Bytes) {
     return out;
 }
 
-// A decimal of at most 19 digits without leading zeros.
-std::optional<uint64_t> Read_Decimal(std::string_view Text) {
-    if (Text.empty() || Text.size() > 19 || (Text.size() > 1 && Text[0] == '0')) return std::nullopt;
-    uint64_t value = 0;
-    for (char c : Text) {
-        if (c < '0' || c > '9') return std::nullopt;
-        value = value * 10 + static_cast<uint64_t>(c - '0');
-    }
-    return value;
-}
-
 // The next word up to a blank (or the end); Text moves past it and its blank.
 std::string_view Next_Word(std::string_view& Text) {
     const size_t blank = Text.find(' ');
@@ -49,6 +38,16 @@ std::string_view Next_Word(std::string_view& Text) {
 }
 
 } // namespace
+
+std::optional<uint64_t> Read_Decimal(std::string_view Text) {
+    if (Text.empty() || Text.size() > 19 || (Text.size() > 1 && Text[0] == '0')) return std::nullopt;
+    uint64_t value = 0;
+    for (char c : Text) {
+        if (c < '0' || c > '9') return std::nullopt;
+        value = value * 10 + static_cast<uint64_t>(c - '0');
+    }
+    return value;
+}
 
 std::string Mac_Hex(const TMac& Mac) { return Hex(Mac); }
 

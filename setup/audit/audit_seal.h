@@ -56,6 +56,9 @@ uint32_t Audit_Block_Mac(const TAudit_Key& Key, const TAudit_Mac_Function& Mac, 
 std::string Sealed_Append(const TAudit_Key& Key, const TAudit_Mac_Function& Mac, TAudit_Tail& Tail,
                           std::string_view Block, uint32_t& Status);
 
+// A decimal of at most 19 digits without leading zeros; anything else is none.
+std::optional<uint64_t> Read_Decimal(std::string_view Text);
+
 // The MAC as 64 lower-case hex digits, and back.
 std::string Mac_Hex(const TMac& Mac);
 std::optional<TMac> Read_Mac_Hex(std::string_view Text);

@@ -55,7 +55,8 @@ uint32_t Open_Audit_Place(uint32_t Access, Registry_Key& Place, bool& Made) {
 uint32_t Remove_Audit_Place(Registry_Key& Place) {
     LONG code = RegDeleteTreeW(Place.Get(), nullptr);
     if (code == ERROR_SUCCESS) code = RegDeleteKeyExW(HKEY_LOCAL_MACHINE, Audit_Key_Path, KEY_WOW64_32KEY, 0);
-    Place.Reset();
+    // Kept open when it stays: it may still be renamed aside.
+    if (code == ERROR_SUCCESS) Place.Reset();
     return static_cast<uint32_t>(code);
 }
 
@@ -95,25 +96,50 @@ uint32_t Write_Audit_Tail(const TAudit_Tail& Tail) {
     return static_cast<uint32_t>(code);
 }
 
-uint32_t Read_Audit_Mark(std::string& Text) {
+namespace {
+
+// A value of text (REG_BINARY, of at most 8 KiB), flushed when written.
+uint32_t Read_Text(const wchar_t* Name, std::string& Text) {
     uint32_t error = 0;
     Registry_Key audit = Open_Audit(KEY_QUERY_VALUE, error);
     if (!audit.Valid()) return error;
-    char value[512] = {};
-    DWORD type = 0, size = sizeof value;
-    const LONG code = RegQueryValueExW(audit.Get(), L"Trail", nullptr, &type, reinterpret_cast<BYTE*>(value), &size);
+    std::string value(8192, '\0');
+    DWORD type = 0, size = static_cast<DWORD>(value.size());
+    const LONG code =
+        RegQueryValueExW(audit.Get(), Name, nullptr, &type, reinterpret_cast<BYTE*>(value.data()), &size);
     if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
     if (type != REG_BINARY) return ERROR_INVALID_DATA;
-    Text.assign(value, size);
+    Text.assign(value.data(), size);
     return 0;
 }
 
-uint32_t Write_Audit_Mark(const std::string& Text) {
+uint32_t Write_Text(const wchar_t* Name, const std::string& Text) {
     uint32_t error = 0;
     Registry_Key audit = Open_Audit(KEY_SET_VALUE, error);
     if (!audit.Valid()) return error;
-    LONG code = RegSetValueExW(audit.Get(), L"Trail", 0, REG_BINARY, reinterpret_cast<const BYTE*>(Text.data()),
+    LONG code = RegSetValueExW(audit.Get(), Name, 0, REG_BINARY, reinterpret_cast<const BYTE*>(Text.data()),
                                static_cast<DWORD>(Text.size()));
     if (code == ERROR_SUCCESS) code = RegFlushKey(audit.Get());
+    return static_cast<uint32_t>(code);
+}
+
+} // namespace
+
+uint32_t Read_Audit_Mark(std::string& Text) {
+    return Read_Text(L"Trail", Text);
+}
+uint32_t Write_Audit_Mark(const std::string& Text) {
+    return Write_Text(L"Trail", Text);
+}
+uint32_t Read_Audit_Reserved(std::string& Text) {
+    return Read_Text(L"Reserved", Text);
+}
+uint32_t Write_Audit_Reserved(const std::string& Text) {
+    return Write_Text(L"Reserved", Text);
+}
+
+uint32_t Rename_Audit_Place(Registry_Key& Place, const std::u16string& Name) {
+    const LONG code = RegRenameKey(Place.Get(), nullptr, reinterpret_cast<const wchar_t*>(Name.c_str()));
+    Place.Reset();
     return static_cast<uint32_t>(code);
 }

@@ -1,6 +1,7 @@
 #include "setup/field/audit_trail.h"
 
 #include "setup/audit/audit_check.h"
+#include "setup/audit/audit_lost.h"
 #include "setup/audit/audit_store.h"
 #include "setup/places/exact_file.h"
 #include "setup/places/folder_chain.h"
@@ -284,6 +285,8 @@ struct TSealing {
     std::u16string Pending_Path;
     TAudit_Key Key;
     TAudit_Tail Tail; // the registry's
+    TAudit_Tail Known;      // the last block known to exist: the tail, or a block found past it
+    TReservations Reserved; // the registry's, as read
     std::string Pending;
     std::string Note;
     std::u16string Key_Why; // the key was made anew: why (its place was not the installer's, or it was lost)
@@ -295,6 +298,18 @@ std::u16string Untrusted_Key_Why(const TFolder_Rights& Rights, const std::string
     if (!Owner_Is_Trusted(Rights.Owner, Running_User))
         return u"was owned by " + Utf16_Of(Rights.Owner) + u", not by SYSTEM or Administrators";
     return u"let others read or change it";
+}
+
+// An untrusted place removed with all it holds, or, when something in it shuts administrators
+// out (a subkey planted by its maker), renamed aside beside it, so that a new place can be made.
+uint32_t Clear_Audit_Place(TSealing& Run, winui::Registry_Key& Place) {
+    const uint32_t error = Remove_Audit_Place(Place);
+    if (error == 0) return 0;
+    const std::u16string aside = u"Audit.untrusted-" + Utc_Stamp();
+    if (Rename_Audit_Place(Place, aside) != 0) return error;
+    Run.Note += "Audit seal: the untrusted audit key's place cannot be removed (" + System_Error(error) +
+                "); it is renamed HKLM\\SOFTWARE\\Parvel\\Setup\\" + Utf8(aside) + "\r\n";
+    return 0;
 }
 
 // The key from a place that is the installer's own. A place that another owns or may change is
@@ -319,7 +334,7 @@ uint32_t Own_Audit_Key(TSealing& Run) {
                 Run.Key_Why = u"shut Administrators out";
                 error = Open_Audit_Place(Audit_Place_Access, place, made);
                 if (error == 0) {
-                    error = Remove_Audit_Place(place);
+                    error = Clear_Audit_Place(Run, place);
                     if (error != 0) return;
                     continue;
                 }
@@ -336,7 +351,7 @@ uint32_t Own_Audit_Key(TSealing& Run) {
                 if (decision == TAudit_Key_Decision::Untrusted) {
                     Run.Key_Why = Untrusted_Key_Why(found.Rights, me);
                     Reset_Key_Rights(place.Get());
-                    error = Remove_Audit_Place(place);
+                    error = Clear_Audit_Place(Run, place);
                     if (error != 0) return;
                     continue;
                 }
@@ -371,13 +386,42 @@ std::string Tail_Key_Id(HANDLE File, const std::optional<TTrail_Mark>& Mark, con
     return seal && seal->Number == Tail.Number && seal->Mac == Tail.Mac ? seal->Key_Id : std::string();
 }
 
+// Before anything is written: the number of the run's last block reserved, with its run's summary
+// (audit_store.h). Chain moves to what the run's first block follows, past the numbers that never
+// arrived; the lines that name them, for that block, are returned.
+std::string Reserve_Numbers(TSealing& Run, TAudit_Tail& Chain, std::string_view Block, uint64_t Blocks) {
+    const TNext_Seal next = Plan_Next_Seal(Chain, Run.Reserved, Block, Blocks);
+    std::string note;
+    if (const uint32_t error = Write_Audit_Reserved(Reservations_Text(next.Reserve)); error != 0)
+        note = "Audit seal: the number of block " + std::to_string(next.Reserve.back().Number) +
+               " cannot be reserved (" + System_Error(error) +
+               "); were it lost on its way, no later block could name it\r\n";
+    if (next.First_Lost != 0)
+        note += "Audit trail: " + Utf8(Run.Path) + ": the block " +
+                (next.First_Lost == next.Last_Lost
+                     ? "number " + std::to_string(next.First_Lost)
+                     : "numbers " + std::to_string(next.First_Lost) + "-" + std::to_string(next.Last_Lost)) +
+                " reached neither the trail nor the pending file; this run's block names them as lost\r\n";
+    // Once, also when the block goes to the pending file after the trail refused it.
+    if (Run.Note.find(note) == std::string::npos) Run.Note += note;
+    Chain = next.After;
+    return next.Lost_Lines;
+}
+
+// The block with the lines that name lost numbers, last.
+std::string With_Lost(std::string_view Block, const std::string& Lost) {
+    if (Lost.empty()) return std::string(Block);
+    return std::string(Block) + (Block.ends_with("\n") ? "" : "\r\n") + Lost;
+}
+
 // The block goes to the pending file, where only administrators write, after whatever waits
 // there; the next sealing run that reaches the trail appends it first. Why: what the trail is.
 TAudit_Append Wait_In_Pending(TSealing& Run, std::string_view Block, const std::string& Why) {
-    TAudit_Tail chain = Run.Tail;
+    TAudit_Tail chain = Run.Known;
     Pending_Blocks_Past(Run.Pending, Run.Key, chain, Hmac_Sha256);
+    const std::string lost = Reserve_Numbers(Run, chain, Block, 1);
     uint32_t status = 0;
-    const std::string sealed = Sealed_Append(Run.Key, Hmac_Sha256, chain, Block, status);
+    const std::string sealed = Sealed_Append(Run.Key, Hmac_Sha256, chain, With_Lost(Block, lost), status);
     if (status != 0)
         return Append_Unsealed(Run.Path, Block, Run.Note + "Audit seal: the block cannot be sealed (" +
                                                     System_Error(status) + "); this block is unsealed\r\n");
@@ -472,13 +516,11 @@ TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
         std::string past;
         if (const uint32_t code = Read_At(trail.File.Get(), end, Run.Pending.size() + Block_Most, past); code != 0)
             return Wait_In_Pending(Run, Block, "cannot be read (" + System_Error(code) + ")");
-        size_t from = 0, after = 0;
-        while (std::optional<TAudit_Tail> next =
-                   Verified_Block_Past(std::string_view(past).substr(from), Run.Key, in_trail, Hmac_Sha256, &after)) {
-            in_trail = *next;
-            from += after;
-        }
-        end += from;
+        size_t used = 0;
+        in_trail = Last_Block_Past(past, Run.Key, in_trail, Hmac_Sha256,
+                                   Run.Reserved.empty() ? 0 : Run.Reserved.back().Number, used);
+        end += used;
+        if (in_trail.Number > Run.Tail.Number) Run.Known = in_trail;
         if (in_trail.Number < Run.Tail.Number && Run.Pending.empty()) {
             // An earlier version's runs since the mark: the tail's own seal line, in one pass.
             if (Find_Tail_End(trail.File.Get(), end, size, Run.Tail)) in_trail = Run.Tail;
@@ -491,16 +533,18 @@ TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
         if (lost_key.empty()) lost_key = "(unknown)";
     }
     TAudit_Tail chain = in_trail;
-    std::string append;
+    std::string append, left;
     if (aside_kind.empty()) {
         append = Pending_Blocks_Past(Run.Pending, Run.Key, chain, Hmac_Sha256);
+        left = Pending_Left_Behind(Run.Pending, Run.Key, chain);
         const bool reaches = chain.Number > Run.Tail.Number || chain == Run.Tail;
         if (!reaches && why.empty()) {
             aside_kind = u".cut-";
             why = u"does not reach the registry's tail (block " + Utf16_Of(std::to_string(Run.Tail.Number)) + u")";
         }
     }
-    if (!aside_kind.empty() || !why.empty()) {
+    const bool begun_anew = !aside_kind.empty() || !why.empty();
+    if (begun_anew) {
         if (!aside_kind.empty()) {
             const bool fixed = aside_kind == planned;
             const std::u16string stem = fixed ? planned : path + aside_kind + Utc_Stamp();
@@ -525,6 +569,8 @@ TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
         // Begun anew from the registry's tail and what waits after it: the chain goes on.
         chain = Run.Tail;
         append = Pending_Blocks_Past(Run.Pending, Run.Key, chain, Hmac_Sha256);
+        left = Pending_Left_Behind(Run.Pending, Run.Key, chain);
+        const std::string lost = Reserve_Numbers(Run, chain, Block, 2);
         const std::string old = aside.empty() ? std::string("(none)") : Utf8(aside);
         Run.Note += "Audit trail: " + Utf8(path) + " " + Utf8(why) +
                     (aside.empty() ? std::string() : "; set aside as " + old) + ", and begun anew\r\n";
@@ -535,10 +581,11 @@ TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
         anew += std::string(Audit_Previous_Tail_Label) + std::to_string(chain.Number) + " " + Mac_Hex(chain.Mac) + "\r\n";
         if (!lost_key.empty()) anew += std::string(Audit_Lost_Key_Label) + lost_key + "\r\n";
         uint32_t status = 0;
-        append += Sealed_Append(Run.Key, Hmac_Sha256, chain, anew, status);
+        append += Sealed_Append(Run.Key, Hmac_Sha256, chain, anew + lost, status);
     }
+    const std::string lost = begun_anew ? std::string() : Reserve_Numbers(Run, chain, Block, 1);
     uint32_t status = 0;
-    const std::string sealed = Sealed_Append(Run.Key, Hmac_Sha256, chain, Block, status);
+    const std::string sealed = Sealed_Append(Run.Key, Hmac_Sha256, chain, With_Lost(Block, lost), status);
     if (status != 0)
         return Append_Unsealed(path, Block, Run.Note + "Audit seal: the block cannot be sealed (" +
                                                 System_Error(status) + "); this block is unsealed\r\n");
@@ -556,7 +603,12 @@ TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
     else if (!FlushFileBuffers(trail.File.Get()))
         error = GetLastError();
     if (error != 0) return Wait_In_Pending(Run, Block, Refused_Phrase({}, error));
-    if (!Run.Pending.empty()) DeleteFileW(Wide(Run.Pending_Path));
+    if (!Run.Pending.empty()) {
+        if (!left.empty())
+            Run.Note += "Audit trail: " + Utf8(Run.Pending_Path) + ": the blocks " + left +
+                        " do not follow the trail; they are removed with it\r\n";
+        DeleteFileW(Wide(Run.Pending_Path));
+    }
     TAudit_Append outcome;
     if (const uint32_t tail_error = Write_Audit_Tail(chain); tail_error != 0)
         Run.Note += "Audit seal: the tail cannot be written (" + System_Error(tail_error) + ")\r\n";
@@ -593,6 +645,10 @@ TAudit_Append Append_Audit_Block(const std::u16string& Path, std::string_view Bl
     if (error = Read_Audit_Tail(run.Tail); error != 0 && error != ERROR_FILE_NOT_FOUND)
         return Append_Unsealed(Path, Block, "Audit seal: the trail's tail cannot be read (" + System_Error(error) +
                                                 "); this block is unsealed\r\n");
+    run.Known = run.Tail;
+    std::string reserved;
+    if (Read_Audit_Reserved(reserved) == 0)
+        if (std::optional<TReservations> read = Read_Reservations(reserved)) run.Reserved = std::move(*read);
     Read_Audit_File(run.Pending_Path, run.Pending);
     return Append_Sealed(run, Block);
 }

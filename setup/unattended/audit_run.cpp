@@ -240,6 +240,14 @@ TAudit_Outcome Check_Audit_Trail_Files(TInstallation_Record& Record) {
                                       (known_tail ? u"; the registry's tail is block " +
                                                         Decimal_Text(static_cast<uint32_t>(tail.Number))
                                                   : std::u16string(u"; no tail recorded")));
+    const TAudit_Finding* first_lost = nullptr;
+    if (const uint64_t lost = Lost_Blocks(report, &first_lost); lost != 0) {
+        Record.Line(u"Lost blocks",
+                    Decimal_Text(static_cast<int64_t>(lost)) +
+                        u": they reached neither the trail nor the pending file; the block after "
+                        u"them names their runs (not a break)");
+        Record.Line(u"First lost", Utf16(Audit_Finding_Text(*first_lost, sources)));
+    }
     if (!first_break) return {Exit_Installed, u"the audit trail is whole"};
     Record.Line(u"First break", Utf16(Audit_Finding_Text(*first_break, sources)));
     return {Exit_Not_Installed, u"the audit trail was changed"};

@@ -13,7 +13,7 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     keyless planted_dlls record_links record_under_link rollback_spellings planted_journals planted_journal_folder
     unelevated_journal journal_held_foreign journal_read_during_run
     package_read_once rollback_after_commit unelevated_rollback rotation_rollback audit_trail
-    audit_previous_line audit_linked_trail audit_stuffed_trail audit_lost_key earlier_journal earlier_trail)
+    audit_previous_line audit_linked_trail audit_stuffed_trail audit_lost_key audit_lost_block earlier_journal earlier_trail)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -2170,6 +2170,32 @@ exit 0" "/AUDIT /LOG=$P\\audit.log" || return 1
     tr -d '\r' <"$work/$d/audit.log" | grep -E "^Block: .*ParvelSetup\.log\.users-[0-9]+ lines [0-9]+-[0-9]+: appended after the old trail's last sealed block while Users could append" >/dev/null ||
         check_failed "/AUDIT does not name what was stuffed as text"
     expect_record "$d/audit.log" "Result: the audit trail is whole"
+}
+
+# A run whose blocks reach neither the trail (held) nor the pending file (its name taken by a
+# folder): their numbers were reserved before they were written, so the next run's block names
+# them and what their run did, and /AUDIT reports them lost, not removed: 0.
+scenario_audit_lost_block() {
+    local d=$1 P setup="$(parvel_own_dir)"
+    P=$(win "$d")
+    fresh_trail "$d" || return 1
+    mkdir "$setup/ParvelSetup.pending"
+    drive "$d" "hold \"$OWN_FOLDER\\ParvelSetup.log\"
+exit 0
+release \"$OWN_FOLDER\\ParvelSetup.log\"" "/VERIFY /LOG=$P\\lost.log $P\\full.TXE" || return 1
+    rmdir "$setup/ParvelSetup.pending"
+    grep -qF "/LOG=$P\\lost.log" "$setup/ParvelSetup.log" && check_failed "the lost run's block reached the trail"
+    silent "$d" 0 "/VERIFY /LOG=$P\\next.log $P\\full.TXE" || return 1
+    tr -d '\r' <"$work/$d/next.log" | grep -E "^Audit trail: .*ParvelSetup\.log: the block numbers? [0-9-]+ reached neither the trail nor the pending file; this run's block names them as lost$" >/dev/null ||
+        check_failed "the next run's record does not name the lost numbers"
+    tr -d '\r' <"$setup/ParvelSetup.log" | grep -E "^Lost block [0-9]+: .*; package [0-9a-f]{64}; result .*; exit code 0$" >/dev/null ||
+        check_failed "the trail does not say what the lost run did"
+    silent "$d" 0 "/AUDIT /LOG=$P\\audit.log" || return 1
+    tr -d '\r' <"$work/$d/audit.log" | grep -E "^Lost blocks: [0-9]+: they reached neither the trail nor the pending file" >/dev/null ||
+        check_failed "/AUDIT has no line Lost blocks:"
+    tr -d '\r' <"$work/$d/audit.log" | grep -E "^First lost: .*ParvelSetup\.log lines [0-9]+-[0-9]+: block [0-9]+: before it blocks? [0-9-]+ (is|are) LOST" >/dev/null ||
+        check_failed "/AUDIT has no line First lost:"
+    expect_record "$d/audit.log" "Result: the audit trail is whole" "Exit code: 0"
 }
 
 # The audit key lost and its tail kept (a registry restore, a clean-up): the next installation makes

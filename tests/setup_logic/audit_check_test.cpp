@@ -1,6 +1,7 @@
 // The audit trail's seal and the inspector's check: every way a trail can be changed, with the
 // state and the line that the check names, over trails made by the real seal (OpenSSL / CNG).
 #include "setup/audit/audit_check.h"
+#include "tests/setup_logic/audit_test_key.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +10,6 @@
 #include <set>
 
 namespace {
-
-TAudit_Key Key_Of(uint8_t Fill) {
-    TAudit_Key key;
-    key.Key.fill(Fill);
-    key.Id = Audit_Key_Id(key.Key, Hmac_Sha256);
-    return key;
-}
 
 const TAudit_Key Key = Key_Of(7);
 
@@ -288,6 +282,12 @@ TEST(Audit_Seal, SealShapedLinesReachingBackNeverHashAByteTwice) {
         size_t end = 0;
         const std::optional<TAudit_Tail> past = Verified_Block_Past(*trail, Key, second, counted.Function(), &end);
         EXPECT_LE(counted.Bytes, trail->size() + 64 * 4000);
+        // The same when numbers past the next were reserved (every seal line's number is read).
+        Counted_Mac reserved;
+        size_t reserved_end = 0;
+        EXPECT_EQ(Verified_Block_Past(*trail, Key, second, reserved.Function(), &reserved_end, 9), past);
+        EXPECT_EQ(reserved_end, end);
+        EXPECT_LE(reserved.Bytes, trail->size() + 64 * 4000);
         if (trail == &with_block) {
             EXPECT_EQ(past, chain.Tail);
             EXPECT_EQ(end, with_block.size());
