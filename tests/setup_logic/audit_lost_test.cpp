@@ -162,6 +162,14 @@ void Seal_Run(Computer& C, const std::string& Block, Route Where, int Cut = All,
     C.Mark = TTrail_Mark{chain.Number, chain.Mac, C.Trail.size(), "id", ""};
 }
 
+// Runs 1, 2, ... sealed whole, each block going where Routes says.
+Computer Sealed_Runs(std::initializer_list<Route> Routes) {
+    Computer c;
+    int run = 0;
+    for (const Route where : Routes) Seal_Run(c, Run_Block(++run), where);
+    return c;
+}
+
 size_t Count(const TAudit_Report& Report, TAudit_State State) {
     size_t count = 0;
     for (const TAudit_Finding& finding : Report.Findings)
@@ -219,12 +227,7 @@ TEST(Audit_Lost, EveryCutOfASealingRunLeavesAWholeTrailThatNamesWhatWasLost) {
 
 TEST(Audit_Lost, LostNumbersInARowAnOlderInstallerAndAForgedClaim) {
     // Two runs lost in a row: one block names both; the check ends whole.
-    Computer c;
-    Seal_Run(c, Run_Block(1), Route::Trail);
-    Seal_Run(c, Run_Block(2), Route::Nowhere);
-    Seal_Run(c, Run_Block(3), Route::Nowhere);
-    Seal_Run(c, Run_Block(4), Route::Pending);
-    Seal_Run(c, Run_Block(5), Route::Trail);
+    Computer c = Sealed_Runs({Route::Trail, Route::Nowhere, Route::Nowhere, Route::Pending, Route::Trail});
     TAudit_Report report = c.Check();
     EXPECT_FALSE(report.Broken);
     ASSERT_EQ(Count(report, TAudit_State::Lost), 1u);
@@ -282,11 +285,7 @@ TEST(Audit_Lost, LostNumbersInARowAnOlderInstallerAndAForgedClaim) {
 // files are read in pieces: the gap is still lost, the block verifies from the one before it, and
 // each block is hashed once (the one after the gap when it is read again, not twice).
 TEST(Audit_Lost, AGapNamedFromThePendingFileReadInPieces) {
-    Computer c;
-    Seal_Run(c, Run_Block(1), Route::Trail);
-    Seal_Run(c, Run_Block(2), Route::Trail);
-    Seal_Run(c, Run_Block(3), Route::Nowhere);
-    Seal_Run(c, Run_Block(4), Route::Pending);
+    const Computer c = Sealed_Runs({Route::Trail, Route::Trail, Route::Nowhere, Route::Pending});
     ASSERT_NE(c.Pending.find("Lost numbers: 3\r\n"), std::string::npos);
     const std::vector<TAudit_Source> sources{{"ParvelSetup.log", c.Trail}, {"ParvelSetup.pending", c.Pending}};
     for (const size_t piece : {size_t{5}, size_t{64} << 10}) {
