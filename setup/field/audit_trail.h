@@ -48,9 +48,10 @@ std::u16string Users_Trail_Path(const std::u16string& Trail);
 // trail that is missing, does not reach the tail, is another file than the mark's, is owned by
 // another account, or is of the time when others could append is set aside whole and begun anew
 // with a sealed block that names the old one and the tail. Whatever keeps the block from the
-// trail (held, a second name, a full drive, refused), it goes to the pending file. Unsealed (an
-// unelevated run, or the key or the lock out of reach): the block as text (an unelevated run's in
-// its own file).
+// trail (held, a second name, a full drive, refused), it goes to the pending file. A new trail's
+// first block names the earlier versions' trail, carried over once (TRAIL.moved-STAMP) with the
+// blocks that waited beside it. Unsealed (an unelevated run, or the key or the lock out of reach):
+// the block as text (an unelevated run's in its own file).
 TAudit_Append Append_Audit_Block(const std::u16string& Path, std::string_view Block, bool Sealed);
 
 // The whole file Path (a trail, a pending file) as it is, read through a handle of the file its

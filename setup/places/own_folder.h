@@ -65,7 +65,8 @@ bool Key_Marked_Doubtful(void* Registration_Key);
 // may. Only looked at: nothing there is made, reset or set aside.
 std::u16string Earlier_Folder_Refusal();
 // The mark in HKLM (Setup) that the earlier folder was carried over: from then on it is never
-// opened again. A mark in a distrusted Setup counts for nothing. The system's code.
+// opened again. A mark in a distrusted Setup counts for nothing. Read once per run: the run that
+// writes it still finishes the carry-over. The system's code.
 bool Earlier_Folder_Carried_Over();
 uint32_t Mark_Earlier_Folder_Carried_Over();
 

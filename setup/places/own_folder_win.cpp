@@ -189,8 +189,15 @@ uint32_t Reset_Rights(HANDLE Level, const TDescriptor& Wanted, SE_OBJECT_TYPE Ki
 std::u16string Foreign_Cause(const TLevel_Found& Found) {
     if (Found.Reparse_Point) return u"a link or a junction";
     std::u16string owner(Found.Rights.Owner.begin(), Found.Rights.Owner.end());
+    if (Found.Folder && Found.Identity != TLevel_Identity::Recorded)
+        return u"a folder that this installer did not make (owned by " + owner + u")";
     return (Found.Folder ? u"a folder owned by " : u"a file owned by ") + owner;
 }
+
+// The identity of the installer's own folder, recorded in HKLM's Setup key when it makes the
+// folder (further below).
+TLevel_Identity Recorded_Identity(HANDLE Folder);
+uint32_t Record_Identity(HANDLE Folder);
 
 // Held for the whole run: the process's end lets them go.
 std::vector<File_Handle>& Held_Levels() {
@@ -247,6 +254,8 @@ TOwn_Folder Prepare() {
             found.Folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             found.Rights_Read = Read_Rights(handle.Get(), found.Rights);
             final_path = Final_Path_Of(handle.Get());
+            found.Identity = Recorded_Identity(handle.Get());
+            found.Prepared_Before = Earlier_Folder_Carried_Over();
         }
         TLevel_Decision decision = Decide_Level(found, running_user);
         // Whatever it is, a level that leads elsewhere is not the installer's.
@@ -317,6 +326,15 @@ TOwn_Folder Prepare() {
             return folder;
         }
         handle = std::move(held);
+        // Made now, or an earlier build's taken as its own: from now on only this one is.
+        if (decision == TLevel_Decision::Make || decision == TLevel_Decision::Set_Aside ||
+            found.Identity != TLevel_Identity::Recorded) {
+            if (const uint32_t code = Record_Identity(handle.Get()))
+                folder.Notes.push_back(level + u": its identity cannot be recorded (" + Code_Text(code) + u")");
+            else if (decision != TLevel_Decision::Make && decision != TLevel_Decision::Set_Aside)
+                folder.Notes.push_back(level + u": prepared by an earlier build, which kept no record; "
+                                               u"its identity is recorded now");
+        }
         Held_Levels().push_back(std::move(handle));
     }
     return folder;
@@ -485,13 +503,18 @@ constexpr const wchar_t* Carried_Over_Value = L"Earlier folder carried over";
 } // namespace
 
 bool Earlier_Folder_Carried_Over() {
-    // A mark that others could have written counts for nothing.
-    if (Own_Key(TOwn_Key_Name::Setup).Distrusted) return false;
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Own_Keys, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
-        return false;
-    winui::Registry_Key key(opened);
-    return RegQueryValueExW(key.Get(), Carried_Over_Value, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    // As the run first found it: the run that marks the carry-over still carries the trail with
+    // its first sealed block, which comes after the journal's carry-over.
+    static const bool carried = [] {
+        // A mark that others could have written counts for nothing.
+        if (Own_Key(TOwn_Key_Name::Setup).Distrusted) return false;
+        HKEY opened = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Own_Keys, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
+            return false;
+        winui::Registry_Key key(opened);
+        return RegQueryValueExW(key.Get(), Carried_Over_Value, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    }();
+    return carried;
 }
 
 uint32_t Mark_Earlier_Folder_Carried_Over() {
@@ -505,6 +528,45 @@ uint32_t Mark_Earlier_Folder_Carried_Over() {
                                                 reinterpret_cast<const BYTE*>(stamp.c_str()),
                                                 static_cast<DWORD>((stamp.size() + 1) * sizeof(char16_t))));
 }
+
+namespace {
+
+constexpr const wchar_t* Identity_Value = L"Own folder";
+
+TLevel_Identity Recorded_Identity(HANDLE Folder) {
+    // A record that others could have written counts for nothing.
+    if (Own_Key(TOwn_Key_Name::Setup).Distrusted) return TLevel_Identity::Unrecorded;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Own_Keys, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
+        return TLevel_Identity::Unrecorded;
+    winui::Registry_Key key(opened);
+    wchar_t value[128] = {};
+    DWORD type = 0, length = sizeof value - sizeof(wchar_t);
+    if (RegQueryValueExW(key.Get(), Identity_Value, nullptr, &type, reinterpret_cast<BYTE*>(value), &length) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ)
+        return TLevel_Identity::Unrecorded;
+    const std::string identity = File_Identity(Folder);
+    return !identity.empty() && Utf16_To_Utf8(reinterpret_cast<const char16_t*>(value)) == identity
+               ? TLevel_Identity::Recorded
+               : TLevel_Identity::Other;
+}
+
+uint32_t Record_Identity(HANDLE Folder) {
+    const std::string identity = File_Identity(Folder);
+    if (identity.empty()) return GetLastError();
+    Own_Key(TOwn_Key_Name::Setup);
+    HKEY opened = nullptr;
+    LONG code = RegOpenKeyExW(HKEY_LOCAL_MACHINE, Own_Keys, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, &opened);
+    if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
+    winui::Registry_Key key(opened);
+    const std::u16string text(identity.begin(), identity.end());
+    return static_cast<uint32_t>(RegSetValueExW(key.Get(), Identity_Value, 0, REG_SZ,
+                                                reinterpret_cast<const BYTE*>(text.c_str()),
+                                                static_cast<DWORD>((text.size() + 1) * sizeof(char16_t))));
+}
+
+} // namespace
 
 bool Key_Marked_Doubtful(void* Registration_Key) {
     return RegQueryValueExW(static_cast<HKEY>(Registration_Key), Doubtful_Value, nullptr, nullptr, nullptr,

@@ -13,7 +13,8 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     keyless planted_dlls record_links record_under_link rollback_spellings planted_journals planted_journal_folder
     unelevated_journal journal_held_foreign journal_read_during_run
     package_read_once rollback_after_commit unelevated_rollback rotation_rollback audit_trail
-    audit_previous_line audit_linked_trail audit_stuffed_trail audit_lost_key earlier_journal earlier_trail)
+    audit_previous_line audit_linked_trail audit_stuffed_trail audit_lost_key earlier_journal earlier_trail
+    earlier_lock_held own_folder_made_first)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -1799,23 +1800,107 @@ scenario_earlier_journal() {
 }
 
 # The audit trail that earlier versions kept in %ProgramData%\Parvel\Setup (here a sealed trail put
-# there, under the same audit key and tail): the first run of this version moves it into its own
-# folder as its trail, and /AUDIT follows the chain across the move (0).
+# there, under the same audit key and tail, with a block that waited in its pending file while the
+# trail was held): the first run of this version appends the waiting block to it under that
+# folder's seal lock, moves it into its own folder as ParvelSetup.log.moved-STAMP and names it in
+# its new trail's first sealed block; /AUDIT follows the chain across the move (0).
 scenario_earlier_trail() {
-    local d=$1 P setup earlier="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
+    local d=$1 P setup earlier="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup" moved
+    local old='C:\ProgramData\Parvel\Setup'
     P=$(win "$d")
     setup=$(parvel_own_dir)
     rm -f "$setup/ParvelSetup.log" "$setup/ParvelSetup.pending" "$setup"/ParvelSetup.log.*
     "$PARVEL_WINE" reg delete 'HKLM\Software\Parvel\Setup\Audit' /f /reg:32 >/dev/null 2>&1 || true
+    "$PARVEL_WINE" reg delete 'HKLM\Software\Parvel\Setup' /v 'Earlier folder carried over' /f /reg:32 >/dev/null 2>&1
     silent_package "$d" || return 1
     silent "$d" 0 "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return 1
+    drive "$d" "hold \"$OWN_FOLDER\\ParvelSetup.log\"
+exit 0
+release \"$OWN_FOLDER\\ParvelSetup.log\"" "/VERIFY /LOG=$P\\held.log $P\\full.TXE" || return 1
+    [ -f "$setup/ParvelSetup.pending" ] || { check_failed "no block waited while the trail was held"; return 0; }
     mkdir -p "$earlier"
-    mv "$setup/ParvelSetup.log" "$earlier/" || { check_failed "no trail was written"; return 0; }
+    mv "$setup/ParvelSetup.log" "$setup/ParvelSetup.pending" "$earlier/" || { check_failed "no trail was written"; return 0; }
     silent "$d" 0 "/VERIFY /LOG=$P\\moved.log $P\\full.TXE" || return 1
-    expect_record "$d/moved.log" "Audit trail: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log: an earlier version's trail, moved here as $OWN_FOLDER\\ParvelSetup.log"
+    expect_record "$d/moved.log" "Audit trail: $old\\ParvelSetup.log: an earlier version's trail, moved here as $OWN_FOLDER\\$(
+        cd "$setup" && ls ParvelSetup.log.moved-* 2>/dev/null | head -1); the blocks that waited in $old\\ParvelSetup.pending were appended to it first"
+    moved=$(cd "$setup" && ls ParvelSetup.log.moved-* 2>/dev/null | grep -E '^ParvelSetup\.log\.moved-[0-9]{14}$' | head -1)
+    [ -n "$moved" ] || { check_failed "the earlier trail is not in $OWN_FOLDER as ParvelSetup.log.moved-STAMP"; return 0; }
     [ ! -e "$earlier/ParvelSetup.log" ] || check_failed "the earlier trail stayed"
+    [ ! -e "$earlier/ParvelSetup.pending" ] || check_failed "the earlier pending file stayed"
+    grep -qF "/VERIFY /LOG=$P\\held.log" "$setup/$moved" || check_failed "the block that waited is not in the moved trail"
+    expect_audit "Previous trail: $OWN_FOLDER\\$moved"
     silent "$d" 0 "/AUDIT /LOG=$P\\audit.log" || return 1
-    expect_record "$d/audit.log" "Exit code: 0"
+    expect_record "$d/audit.log" "Result: the audit trail is whole" "Exit code: 0"
+    # The carry-over is once: a later run moves nothing.
+    silent "$d" 0 "/VERIFY /LOG=$P\\again.log $P\\full.TXE" || return 1
+    grep -q "an earlier version's trail" "$work/$d/again.log" && check_failed "a later run carried a trail over again"
+    rm -f "$earlier/ParvelSetup.seal"
+    rmdir "$earlier" 2>/dev/null || true
+}
+
+# The earlier versions' lock, held by a program of a user who may open it (earlier versions let
+# Users read it, and Wine shows every file so): the hold proves no earlier version's run, so the
+# run goes on without it (0) and says so; an earlier exe could not take the held lock either.
+scenario_earlier_lock_held() {
+    local d=$1 P earlier="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup" lock='C:\ProgramData\Parvel\Setup\ParvelSetup.lock'
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    mkdir -p "$earlier"
+    : >"$earlier/ParvelSetup.lock"
+    E2E_BEFORE="hold \"$lock\"" drive "$d" "exit 0
+release \"$lock\"" "/SILENT /LOG=$P\\held.log $P\\full.TXE" || return 1
+    expect_record "$d/held.log" \
+        "Lock: $lock is held, but others may open it: its hold proves no earlier version's run; this run goes on without it" \
+        "Exit code: 0"
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+    rm -f "$earlier/ParvelSetup.lock" "$earlier/ParvelSetup.seal"
+    rmdir "$earlier" 2>/dev/null || true
+}
+
+# A folder at the installer's own folder's name that it did not make (here made first by someone
+# else, with a trail, a pending file and a lock planted in it): set aside whole, never reset or
+# used, and made anew; the run ends with 0. Once with another folder's identity recorded (the
+# installer's own replaced), once with none recorded and no mark of an earlier build. A later run
+# keeps the folder it made.
+scenario_own_folder_made_first() {
+    local d=$1 P own key='HKLM\Software\Parvel\Setup' record mark case aside file
+    P=$(win "$d")
+    own=$(parvel_own_dir)
+    silent_package "$d" || return 1
+    silent "$d" 0 "/SILENT /LOG=$P\\first.log $P\\full.TXE" || return 1
+    record=$("$PARVEL_WINE" reg query "$key" /v 'Own folder' /reg:32 2>/dev/null | tr -d '\r' | awk '$1 == "Own" {print $4}')
+    [ -n "$record" ] || check_failed "the installer's own folder's identity is not recorded"
+    mark=$("$PARVEL_WINE" reg query "$key" /v 'Earlier folder carried over' /reg:32 2>/dev/null | tr -d '\r' | awk '$1 == "Earlier" {print $6}')
+    mv "$own" "$work/$d/own-folder"
+    for case in recorded unrecorded; do
+        mkdir -p "$own"
+        for file in log pending lock; do printf 'planted' >"$own/ParvelSetup.$file"; done
+        if [ $case = unrecorded ]; then
+            "$PARVEL_WINE" reg delete "$key" /v 'Own folder' /f /reg:32 >/dev/null 2>&1
+            "$PARVEL_WINE" reg delete "$key" /v 'Earlier folder carried over' /f /reg:32 >/dev/null 2>&1
+        fi
+        silent "$d" 0 "/SILENT /LOG=$P\\$case.log $P\\full.TXE" || { check_failed "$case: not installed with 0"; continue; }
+        aside=$(ls -d "$own".foreign-* 2>/dev/null | head -1)
+        if [ -z "$aside" ]; then
+            check_failed "$case: the folder made first was not set aside"
+        else
+            tr -d '\r' <"$work/$d/$case.log" | grep -F "Installer's folder: $OWN_FOLDER was a folder that this installer did not make (owned by " |
+                grep -F "; set aside as $OWN_FOLDER.foreign-" >/dev/null || check_failed "$case: the record does not say that the folder was set aside"
+            for file in log pending lock; do
+                [ "$(cat "$aside/ParvelSetup.$file" 2>/dev/null)" = planted ] || check_failed "$case: ParvelSetup.$file changed in the folder set aside"
+            done
+        fi
+        grep -l planted "$own"/* 2>/dev/null && check_failed "$case: a planted file is in the folder made anew"
+        rm -rf "$own".foreign-*
+        [ $case = recorded ] && rm -rf "$own"
+    done
+    # The folder made last holds the trail's chain now; the worker's old one goes.
+    rm -rf "$work/$d/own-folder"
+    [ -z "$mark" ] || "$PARVEL_WINE" reg add "$key" /v 'Earlier folder carried over' /t REG_SZ /d "$mark" /f /reg:32 >/dev/null 2>&1
+    silent "$d" 0 "/SILENT /LOG=$P\\again.log $P\\full.TXE" || return 1
+    ls -d "$own".foreign-* >/dev/null 2>&1 && check_failed "a later run set its own folder aside"
+    grep -F "set aside" "$work/$d/again.log" && check_failed "a later run set something aside"
+    return 0
 }
 
 # A standard user's run (unelevated) keeps its sequences in the user's own hive: another of its
