@@ -1811,7 +1811,6 @@ scenario_earlier_trail() {
     setup=$(parvel_own_dir)
     rm -f "$setup/ParvelSetup.log" "$setup/ParvelSetup.pending" "$setup"/ParvelSetup.log.*
     "$PARVEL_WINE" reg delete 'HKLM\Software\Parvel\Setup\Audit' /f /reg:32 >/dev/null 2>&1 || true
-    "$PARVEL_WINE" reg delete 'HKLM\Software\Parvel\Setup' /v 'Earlier folder carried over' /f /reg:32 >/dev/null 2>&1
     silent_package "$d" || return 1
     silent "$d" 0 "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return 1
     drive "$d" "hold \"$OWN_FOLDER\\ParvelSetup.log\"
@@ -1820,6 +1819,8 @@ release \"$OWN_FOLDER\\ParvelSetup.log\"" "/VERIFY /LOG=$P\\held.log $P\\full.TX
     [ -f "$setup/ParvelSetup.pending" ] || { check_failed "no block waited while the trail was held"; return 0; }
     mkdir -p "$earlier"
     mv "$setup/ParvelSetup.log" "$setup/ParvelSetup.pending" "$earlier/" || { check_failed "no trail was written"; return 0; }
+    # As before the first run of this version.
+    "$PARVEL_WINE" reg delete 'HKLM\Software\Parvel\Setup' /v 'Earlier folder carried over' /f /reg:32 >/dev/null 2>&1
     silent "$d" 0 "/VERIFY /LOG=$P\\moved.log $P\\full.TXE" || return 1
     expect_record "$d/moved.log" "Audit trail: $old\\ParvelSetup.log: an earlier version's trail, moved here as $OWN_FOLDER\\$(
         cd "$setup" && ls ParvelSetup.log.moved-* 2>/dev/null | head -1); the blocks that waited in $old\\ParvelSetup.pending were appended to it first"
