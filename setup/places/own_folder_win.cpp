@@ -561,9 +561,12 @@ uint32_t Record_Identity(HANDLE Folder) {
     if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
     winui::Registry_Key key(opened);
     const std::u16string text(identity.begin(), identity.end());
-    return static_cast<uint32_t>(RegSetValueExW(key.Get(), Identity_Value, 0, REG_SZ,
-                                                reinterpret_cast<const BYTE*>(text.c_str()),
-                                                static_cast<DWORD>((text.size() + 1) * sizeof(char16_t))));
+    code = RegSetValueExW(key.Get(), Identity_Value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+    // On disk before anything goes into the folder: a record lost to a power cut would set aside
+    // the folder with the journal of the run it cut.
+    if (code == ERROR_SUCCESS) code = RegFlushKey(key.Get());
+    return static_cast<uint32_t>(code);
 }
 
 } // namespace
