@@ -1861,8 +1861,9 @@ release \"$lock\"" "/SILENT /LOG=$P\\held.log $P\\full.TXE" || return 1
 # A folder at the installer's own folder's name that it did not make (here made first by someone
 # else, with a trail, a pending file and a lock planted in it): set aside whole, never reset or
 # used, and made anew; the run ends with 0. Once with another folder's identity recorded (the
-# installer's own replaced), once with none recorded and no mark of an earlier build. A later run
-# keeps the folder it made.
+# installer's own replaced), once with none recorded and no mark of an earlier build. A folder of
+# an earlier build that kept no record is taken as the installer's when that build's mark stands;
+# a later run keeps the folder it made.
 scenario_own_folder_made_first() {
     local d=$1 P own key='HKLM\Software\Parvel\Setup' record mark case aside file
     P=$(win "$d")
@@ -1897,7 +1898,15 @@ scenario_own_folder_made_first() {
     done
     # The folder made last holds the trail's chain now; the worker's old one goes.
     rm -rf "$work/$d/own-folder"
-    [ -z "$mark" ] || "$PARVEL_WINE" reg add "$key" /v 'Earlier folder carried over' /t REG_SZ /d "$mark" /f /reg:32 >/dev/null 2>&1
+    [ -n "$mark" ] || mark=20261218000000
+    "$PARVEL_WINE" reg add "$key" /v 'Earlier folder carried over' /t REG_SZ /d "$mark" /f /reg:32 >/dev/null 2>&1
+    # An earlier build that kept no record but marked its carry-over: its folder (as Wine shows
+    # every folder, nobody else may write in it) is taken as the installer's and its identity
+    # recorded.
+    "$PARVEL_WINE" reg delete "$key" /v 'Own folder' /f /reg:32 >/dev/null 2>&1
+    silent "$d" 0 "/SILENT /LOG=$P\\earlier.log $P\\full.TXE" || return 1
+    expect_record "$d/earlier.log" "Installer's folder: $OWN_FOLDER: prepared by an earlier build, which kept no record; its identity is recorded now"
+    ls -d "$own".foreign-* >/dev/null 2>&1 && check_failed "an earlier build's folder was set aside"
     silent "$d" 0 "/SILENT /LOG=$P\\again.log $P\\full.TXE" || return 1
     ls -d "$own".foreign-* >/dev/null 2>&1 && check_failed "a later run set its own folder aside"
     grep -F "set aside" "$work/$d/again.log" && check_failed "a later run set something aside"
