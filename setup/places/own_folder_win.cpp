@@ -199,6 +199,18 @@ std::u16string Foreign_Cause(const TLevel_Found& Found) {
 TLevel_Identity Recorded_Identity(HANDLE Folder);
 uint32_t Record_Identity(HANDLE Folder);
 
+// A journal registered in the installer's own folder (its key's name below Journals, its path).
+struct TRegistered_Journal {
+    std::wstring Key;
+    std::u16string Path;
+};
+// Those whose journal lies in Folder itself, in a Journals list that only administrators could
+// write and not marked doubtful (further below).
+std::vector<TRegistered_Journal> Journals_Registered_In(const std::u16string& Folder);
+// Each one's registration told where its journal went with Folder, set aside as Aside.
+void Mark_Journals_Set_Aside(const std::vector<TRegistered_Journal>& Journals, const std::u16string& Folder,
+                             const std::u16string& Aside, TOwn_Folder& Outcome);
+
 // Held for the whole run: the process's end lets them go.
 std::vector<File_Handle>& Held_Levels() {
     static std::vector<File_Handle> levels;
@@ -244,6 +256,7 @@ TOwn_Folder Prepare() {
         TLevel_Found found;
         found.Exists = handle.Valid();
         std::u16string final_path;
+        std::vector<TRegistered_Journal> journals;
         if (found.Exists) {
             BY_HANDLE_FILE_INFORMATION information{};
             if (!GetFileInformationByHandle(handle.Get(), &information)) {
@@ -256,6 +269,8 @@ TOwn_Folder Prepare() {
             final_path = Final_Path_Of(handle.Get());
             found.Identity = Recorded_Identity(handle.Get());
             found.Prepared_Before = Earlier_Folder_Carried_Over();
+            if (found.Identity != TLevel_Identity::Recorded) journals = Journals_Registered_In(level + u"\\");
+            found.Journal_Registered = !journals.empty();
         }
         TLevel_Decision decision = Decide_Level(found, running_user);
         // Whatever it is, a level that leads elsewhere is not the installer's.
@@ -289,6 +304,7 @@ TOwn_Folder Prepare() {
                 return folder;
             }
             folder.Notes.push_back(level + u" was " + Foreign_Cause(found) + u"; set aside as " + aside);
+            Mark_Journals_Set_Aside(journals, level + u"\\", aside + u"\\", folder);
             handle.Reset();
             [[fallthrough]];
         }
@@ -332,8 +348,12 @@ TOwn_Folder Prepare() {
             if (const uint32_t code = Record_Identity(handle.Get()))
                 folder.Notes.push_back(level + u": its identity cannot be recorded (" + Code_Text(code) + u")");
             else if (decision != TLevel_Decision::Make && decision != TLevel_Decision::Set_Aside)
-                folder.Notes.push_back(level + u": prepared by an earlier build, which kept no record; "
-                                               u"its identity is recorded now");
+                folder.Notes.push_back(
+                    level + (found.Identity == TLevel_Identity::Unrecorded && found.Prepared_Before
+                                 ? u": prepared by an earlier build, which kept no record"
+                                 : u": not the folder whose identity was recorded, but an interrupted "
+                                   u"installation's journal is registered in it") +
+                    u"; its identity is recorded now");
         }
         Held_Levels().push_back(std::move(handle));
     }
@@ -342,6 +362,7 @@ TOwn_Folder Prepare() {
 
 constexpr const wchar_t* Own_Keys = L"SOFTWARE\\Parvel\\Setup";
 constexpr const wchar_t* Doubtful_Value = L"Doubtful";
+constexpr const wchar_t* Set_Aside_Value = L"Set aside as";
 // The audit trail's key keeps rights of its own.
 constexpr const wchar_t* Audit_Key_Name = L"Audit";
 constexpr REGSAM Key_Rights_Access = READ_CONTROL | WRITE_DAC | WRITE_OWNER | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_32KEY;
@@ -424,6 +445,8 @@ void Distrust_Contents(const std::u16string& Sub, TOwn_Key& Outcome) {
         winui::Registry_Key below(below_key);
         const std::u16string shown = u"HKLM\\" + path + u"\\" + reinterpret_cast<const char16_t*>(name);
         if (Sub == u"Journals") {
+            // Where a journal went with a folder set aside is the installer's word, or nobody's.
+            RegDeleteValueW(below.Get(), Set_Aside_Value);
             const DWORD doubtful = 1;
             RegSetValueExW(below.Get(), Doubtful_Value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&doubtful),
                            sizeof doubtful);
@@ -570,6 +593,75 @@ uint32_t Record_Identity(HANDLE Folder) {
 }
 
 } // namespace
+
+namespace {
+
+std::vector<TRegistered_Journal> Journals_Registered_In(const std::u16string& Folder) {
+    std::vector<TRegistered_Journal> journals;
+    if (Own_Key(TOwn_Key_Name::Journals).Distrusted) return journals;
+    const std::wstring path = std::wstring(Own_Keys) + L"\\Journals";
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_32KEY, &opened) !=
+        ERROR_SUCCESS)
+        return journals;
+    winui::Registry_Key list(opened);
+    for (DWORD index = 0;; ++index) {
+        wchar_t name[512];
+        DWORD length = 512;
+        if (RegEnumKeyExW(list.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
+        HKEY entry_key = nullptr;
+        if (RegOpenKeyExW(list.Get(), name, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &entry_key) != ERROR_SUCCESS)
+            continue;
+        winui::Registry_Key entry(entry_key);
+        wchar_t value[1024] = {};
+        DWORD type = 0, size = sizeof value - sizeof(wchar_t);
+        if (Key_Marked_Doubtful(entry.Get()) ||
+            RegQueryValueExW(entry.Get(), L"Path", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) !=
+                ERROR_SUCCESS ||
+            type != REG_SZ)
+            continue;
+        const std::u16string journal(reinterpret_cast<const char16_t*>(value));
+        if (journal.size() > Folder.size() && journal.find(u'\\', Folder.size()) == std::u16string::npos &&
+            Same_Path(journal.substr(0, Folder.size()), Folder))
+            journals.push_back({name, journal});
+    }
+    return journals;
+}
+
+void Mark_Journals_Set_Aside(const std::vector<TRegistered_Journal>& Journals, const std::u16string& Folder,
+                             const std::u16string& Aside, TOwn_Folder& Outcome) {
+    const std::wstring path = std::wstring(Own_Keys) + L"\\Journals\\";
+    for (const TRegistered_Journal& journal : Journals) {
+        const std::u16string moved = Aside + journal.Path.substr(Folder.size());
+        HKEY opened = nullptr;
+        LONG code = RegOpenKeyExW(HKEY_LOCAL_MACHINE, (path + journal.Key).c_str(), 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
+                                  &opened);
+        winui::Registry_Key entry(code == ERROR_SUCCESS ? opened : nullptr);
+        if (code == ERROR_SUCCESS)
+            code = RegSetValueExW(entry.Get(), Set_Aside_Value, 0, REG_SZ, reinterpret_cast<const BYTE*>(moved.c_str()),
+                                  static_cast<DWORD>((moved.size() + 1) * sizeof(char16_t)));
+        if (code == ERROR_SUCCESS) code = RegFlushKey(entry.Get());
+        // Others could write there, so the journal may be theirs: it is never acted on, and its
+        // registration waits for a person as a doubtful one's does.
+        Outcome.Notes.push_back(journal.Path + u": an interrupted installation's journal went with it; it waits as " +
+                                moved + u" for a person" +
+                                (code == ERROR_SUCCESS ? std::u16string()
+                                                       : u" (its registration cannot say so: " +
+                                                             Code_Text(static_cast<uint32_t>(code)) + u")"));
+    }
+}
+
+} // namespace
+
+std::u16string Registration_Set_Aside_As(void* Registration_Key) {
+    wchar_t value[1024] = {};
+    DWORD type = 0, size = sizeof value - sizeof(wchar_t);
+    if (RegQueryValueExW(static_cast<HKEY>(Registration_Key), Set_Aside_Value, nullptr, &type,
+                         reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return {};
+    return reinterpret_cast<const char16_t*>(value);
+}
 
 bool Key_Marked_Doubtful(void* Registration_Key) {
     return RegQueryValueExW(static_cast<HKEY>(Registration_Key), Doubtful_Value, nullptr, nullptr, nullptr,

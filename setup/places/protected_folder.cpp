@@ -74,11 +74,12 @@ TLevel_Decision Decide_Level(const TLevel_Found& Level, const std::string& Runni
     // A file of a trusted owner in its place: nothing the installer would set aside on a guess.
     if (!Level.Folder) return TLevel_Decision::Refuse;
     // What others may have put in a folder that the installer did not make stays with it, aside.
-    // One of an earlier build that kept no record is its own unless others could have put anything
-    // there (a handle they opened before a reset would keep its access).
-    if (Level.Identity == TLevel_Identity::Other ||
-        (Level.Identity == TLevel_Identity::Unrecorded &&
-         !(Level.Prepared_Before && Rights_Are_Trusted(Level.Rights, Running_User))))
+    // One that an elevated run of this installer used (an earlier build that kept no record, or a
+    // journal registered there) is its own unless others could have put anything there (a handle
+    // they opened before a reset would keep its access).
+    const bool used_before = Level.Journal_Registered ||
+                             (Level.Identity == TLevel_Identity::Unrecorded && Level.Prepared_Before);
+    if (Level.Identity != TLevel_Identity::Recorded && !(used_before && Rights_Are_Trusted(Level.Rights, Running_User)))
         return TLevel_Decision::Set_Aside;
     return Rights_Admit_Only_Trusted(Level.Rights, Running_User) ? TLevel_Decision::Keep : TLevel_Decision::Reset;
 }

@@ -70,6 +70,10 @@ struct TLevel_Found {
     // Unrecorded: an elevated run of an earlier build that kept no record prepared the folder at
     // this name (its carry-over mark stands in a Setup key that only administrators could write).
     bool Prepared_Before = false;
+    // Not the recorded one, or none recorded: a journal registration that only administrators could
+    // write (not a doubtful one) names a journal in this folder, so an elevated run of this
+    // installer used it (a restore, a replaced disk, a record lost).
+    bool Journal_Registered = false;
 };
 
 enum class TLevel_Decision {
@@ -83,9 +87,10 @@ enum class TLevel_Decision {
 
 // Portable: what a run does with a level found so. Only the folder the installer made is kept or
 // reset; anything else is set aside, never reset (whatever was planted in it stays with it). One
-// found without a record is taken as the installer's only when an earlier build prepared it and
-// nobody else may write, append, delete, change its rights or take it over. Wine shows every owner
-// as the running user, which is why that user stays trusted.
+// found without a record (or with another recorded) is taken as the installer's only when an
+// earlier build prepared it (unrecorded only) or a journal registered in it waits, and nobody else
+// may write, append, delete, change its rights or take it over. Wine shows every owner as the
+// running user, which is why that user stays trusted.
 TLevel_Decision Decide_Level(const TLevel_Found& Level, const std::string& Running_User);
 
 // What the computer's audit trail was found to be by the run that seals into it.

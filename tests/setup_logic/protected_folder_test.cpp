@@ -82,9 +82,12 @@ TEST(Protected_Folder, RightsThatLetOthersWriteAreNotTrusted) {
 // opened as itself under Wine (it opens what the link leads to), so there a planted link is
 // refused with 3 (the end-to-end row planted_journal_folder) and setting it aside is shown only
 // here. A folder made by someone else before the installer is set aside under Wine too (the
-// end-to-end row own_folder_made_first, recorded and unrecorded). Only real Windows shows the
-// rest: owners, entries, the identity (volume serial and file id) that NTFS keeps and the rename
-// through the link's own handle.
+// end-to-end row own_folder_made_first, recorded and unrecorded), and one with another identity
+// recorded whose journal waits is taken as the installer's and its journal recovered (the row
+// own_folder_replaced_journal). Only real Windows shows the rest: owners, entries, the identity
+// (volume serial and file id) that NTFS keeps, the rename through the link's own handle, and a
+// folder with a waiting journal set aside because others may write there (its registration then
+// waits for a person).
 TEST(Protected_Folder, WhatARunDoesWithALevelOfItsOwnFolder) {
     struct Case {
         const char* What;
@@ -129,6 +132,11 @@ TEST(Protected_Folder, WhatARunDoesWithALevelOfItsOwnFolder) {
         found.Prepared_Before = Before;
         return found;
     };
+    // A journal registration that only administrators could write names a journal in it.
+    auto journal = [](TLevel_Found Found) {
+        Found.Journal_Registered = true;
+        return Found;
+    };
     TLevel_Found other_link = other(own);
     other_link.Reparse_Point = true;
     TLevel_Found other_file = other(own);
@@ -167,6 +175,30 @@ TEST(Protected_Folder, WhatARunDoesWithALevelOfItsOwnFolder) {
                   TLevel_Decision::Set_Aside},
              Case{"no record, an earlier build's, but owned by another user",
                   unrecorded({Other_User, true, {{true, Other_User, Full}}}, true), TLevel_Decision::Set_Aside},
+             Case{"another folder, a journal registered in it, with its rights", journal(other(own)),
+                  TLevel_Decision::Keep},
+             Case{"another folder, a journal registered in it, Users read", journal(other(Protected())),
+                  TLevel_Decision::Reset},
+             Case{"another folder, a journal registered in it, as Wine shows it", journal(other(wine)),
+                  TLevel_Decision::Reset},
+             Case{"another folder, a journal registered in it, but Users may add files", journal(other(new_item)),
+                  TLevel_Decision::Set_Aside},
+             Case{"another folder, a journal registered in it, but Everyone may delete",
+                  journal(other(With({true, Everyone, 0x10000}))), TLevel_Decision::Set_Aside},
+             Case{"another folder, a journal registered in it, but owned by another user",
+                  journal(other({Other_User, true, {{true, Other_User, Full}}})), TLevel_Decision::Set_Aside},
+             Case{"another folder, a journal registered in it, but a link", journal(other_link),
+                  TLevel_Decision::Set_Aside},
+             Case{"no record and no earlier build, a journal registered in it", journal(unrecorded(own, false)),
+                  TLevel_Decision::Keep},
+             Case{"no record and no earlier build, a journal registered in it, as Wine shows it",
+                  journal(unrecorded(wine, false)), TLevel_Decision::Reset},
+             Case{"no record and no earlier build, a journal registered in it, but Users may add files",
+                  journal(unrecorded(new_item, false)), TLevel_Decision::Set_Aside},
+             Case{"no record and no earlier build, a journal registered in it, but no list of rights",
+                  journal(unrecorded(no_list, false)), TLevel_Decision::Set_Aside},
+             Case{"the one it made, a journal registered in it, Users may add files", journal(level(new_item)),
+                  TLevel_Decision::Reset},
              Case{"no list of rights at all", level(no_list), TLevel_Decision::Reset},
              Case{"a deny entry for Users only",
                   level({Administrators, true, {{true, System, Full}, {true, Administrators, Full}, {false, Users, Full}}}),
