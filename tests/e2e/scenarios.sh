@@ -14,7 +14,7 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     unelevated_journal journal_held_foreign journal_read_during_run
     package_read_once rollback_after_commit unelevated_rollback rotation_rollback audit_trail
     audit_previous_line audit_linked_trail audit_stuffed_trail audit_lost_key earlier_journal earlier_trail
-    earlier_lock_held own_folder_made_first)
+    earlier_lock_held own_folder_made_first own_folder_replaced_journal)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -1911,6 +1911,56 @@ scenario_own_folder_made_first() {
     ls -d "$own".foreign-* >/dev/null 2>&1 && check_failed "a later run set its own folder aside"
     grep -F "set aside" "$work/$d/again.log" && check_failed "a later run set something aside"
     return 0
+}
+
+# An installation interrupted in the installer's own folder, whose recorded identity then no
+# longer matches (a restore, a replaced disk): the journal registered there shows that the folder
+# was the installer's, so the next start takes the folder, records its identity again and undoes
+# the installation: the program folder is whole. Where the folder must still be set aside (others
+# may write there: only real Windows shows such rights), its registration names where the journal
+# went; played here by hand: each start ends with 8 and names it, and once a person has removed
+# it the registration goes.
+scenario_own_folder_replaced_journal() {
+    local d=$1 P own key='HKLM\Software\Parvel\Setup' list before record name run
+    local stamp=20261218000000
+    list="$key\\Journals"
+    test_faults_built || return $?
+    P=$(win "$d")
+    own=$(parvel_own_dir)
+    silent_package "$d" || return 1
+    before=$(cd "$work/$d/prg" && find . -type f -exec md5sum {} + | sort -k2)
+    PARVEL_FAULT=end-after:2 silent "$d" 86 "/SILENT /LOG=$P\\cut.log $P\\full.TXE" || return 1
+    record=$("$PARVEL_WINE" reg query "$key" /v 'Own folder' /reg:32 2>/dev/null | tr -d '\r' | awk '$1 == "Own" {print $4}')
+    [ -n "$record" ] || { check_failed "the installer's own folder's identity is not recorded"; return 0; }
+    "$PARVEL_WINE" reg add "$key" /v 'Own folder' /t REG_SZ /d 0000000000000000-00000000000000000000000000000000 /f /reg:32 >/dev/null 2>&1
+    silent "$d" 1 "/SILENT /LOG=$P\\restored.log $P\\missing.TXE" || return 1
+    [ "$(cd "$work/$d/prg" && find . -type f -exec md5sum {} + | sort -k2)" = "$before" ] ||
+        check_failed "the program folder is not whole again"
+    expect_record "$d/restored.log" "Installer's folder: $OWN_FOLDER: not the folder whose identity was recorded, but an interrupted installation's journal is registered in it; its identity is recorded now"
+    grep -F "Recovery: unfinished installation found: " "$work/$d/restored.log" >/dev/null || check_failed "the journal was not recovered"
+    ls -d "$own".foreign-* >/dev/null 2>&1 && check_failed "the folder was set aside"
+    [ ! -f "$own/ParvelSetup.journal" ] || check_failed "the journal is left"
+    [ "$("$PARVEL_WINE" reg query "$key" /v 'Own folder' /reg:32 2>/dev/null | tr -d '\r' | awk '$1 == "Own" {print $4}')" = "$record" ] ||
+        check_failed "the folder's identity is not recorded again"
+
+    PARVEL_FAULT=end-after:2 silent "$d" 86 "/SILENT /LOG=$P\\cut2.log $P\\full.TXE" || return 1
+    before=$(cd "$work/$d/prg" && find . -type f -exec md5sum {} + | sort -k2)
+    name=$("$PARVEL_WINE" reg query "$list" /reg:32 2>/dev/null | tr -d '\r' | grep -F 'PARVEL SETUP*PARVELSETUP.JOURNAL' | head -1)
+    [ -n "$name" ] || { check_failed "the cut run left no registered journal"; return 0; }
+    mkdir -p "$own.foreign-$stamp"
+    mv "$own/ParvelSetup.journal" "$own.foreign-$stamp/"
+    "$PARVEL_WINE" reg add "$name" /v 'Set aside as' /t REG_SZ /d "$OWN_FOLDER.foreign-$stamp\\ParvelSetup.journal" /f /reg:32 >/dev/null 2>&1
+    for run in waits again; do
+        silent "$d" 8 "/SILENT /LOG=$P\\$run.log $P\\full.TXE" || return 1
+        expect_record "$d/$run.log" "Journal damaged: $OWN_FOLDER\\ParvelSetup.journal  -  its folder was set aside with it, since others could write there; it waits as $OWN_FOLDER.foreign-$stamp\\ParvelSetup.journal; a person must look"
+    done
+    [ "$(cd "$work/$d/prg" && find . -type f -exec md5sum {} + | sort -k2)" = "$before" ] ||
+        check_failed "a start changed the program folder while the journal set aside waits"
+    [ -f "$own.foreign-$stamp/ParvelSetup.journal" ] || check_failed "the journal set aside is gone"
+    # A person puts the files back by hand and removes what was set aside.
+    rm -rf "$own.foreign-$stamp"
+    silent "$d" 1 "/SILENT /LOG=$P\\looked.log $P\\missing.TXE" || return 1
+    expect_record "$d/looked.log" "Journal registration: $OWN_FOLDER\\ParvelSetup.journal: its journal file is gone; the registration was removed"
 }
 
 # A standard user's run (unelevated) keeps its sequences in the user's own hive: another of its
