@@ -13,6 +13,7 @@
 #include <sddl.h>
 
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -425,9 +426,10 @@ TOwn_Key Prepare_Key(const std::u16string& Sub) {
     return outcome;
 }
 
-// What others could have written below a distrusted key: a journal's registration is marked
-// doubtful (its journal is never acted on), a sequence of the rollback guard is dropped; each named.
-void Distrust_Contents(const std::u16string& Sub, TOwn_Key& Outcome) {
+// Each key below Sub (of the installer's keys) opened with Access, with its name; one that cannot
+// be opened is passed by. Each may change values, never keys.
+void For_Each_Key_Below(const std::u16string& Sub, REGSAM Access,
+                        const std::function<void(const wchar_t* Name, HKEY Key)>& Each) {
     const std::u16string path = std::u16string(reinterpret_cast<const char16_t*>(Own_Keys)) + u"\\" + Sub;
     HKEY opened = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(path), 0, KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_32KEY, &opened) !=
@@ -439,33 +441,40 @@ void Distrust_Contents(const std::u16string& Sub, TOwn_Key& Outcome) {
         DWORD length = 256;
         if (RegEnumKeyExW(top.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
         HKEY below_key = nullptr;
-        if (RegOpenKeyExW(top.Get(), name, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_32KEY, &below_key) !=
-            ERROR_SUCCESS)
-            continue;
+        if (RegOpenKeyExW(top.Get(), name, 0, Access | KEY_WOW64_32KEY, &below_key) != ERROR_SUCCESS) continue;
         winui::Registry_Key below(below_key);
-        const std::u16string shown = u"HKLM\\" + path + u"\\" + reinterpret_cast<const char16_t*>(name);
+        Each(name, below.Get());
+    }
+}
+
+// What others could have written below a distrusted key: a journal's registration is marked
+// doubtful (its journal is never acted on), a sequence of the rollback guard is dropped; each named.
+void Distrust_Contents(const std::u16string& Sub, TOwn_Key& Outcome) {
+    const std::u16string path = std::u16string(reinterpret_cast<const char16_t*>(Own_Keys)) + u"\\" + Sub;
+    For_Each_Key_Below(Sub, KEY_QUERY_VALUE | KEY_SET_VALUE, [&](const wchar_t* Name, HKEY Below) {
+        const std::u16string shown = u"HKLM\\" + path + u"\\" + reinterpret_cast<const char16_t*>(Name);
         if (Sub == u"Journals") {
             // Where a journal went with a folder set aside is the installer's word, or nobody's.
-            RegDeleteValueW(below.Get(), Set_Aside_Value);
+            RegDeleteValueW(Below, Set_Aside_Value);
             const DWORD doubtful = 1;
-            RegSetValueExW(below.Get(), Doubtful_Value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&doubtful),
+            RegSetValueExW(Below, Doubtful_Value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&doubtful),
                            sizeof doubtful);
             Outcome.Notes.push_back(shown + u": a journal's registration that others could have written; its "
                                             u"journal is not acted on");
-            continue;
+            return;
         }
         // Each value's name is read again after the one before is gone: deleting shifts the index.
         for (;;) {
             std::vector<wchar_t> value(32768);
             DWORD value_length = static_cast<DWORD>(value.size());
-            if (RegEnumValueW(below.Get(), 0, value.data(), &value_length, nullptr, nullptr, nullptr, nullptr) !=
+            if (RegEnumValueW(Below, 0, value.data(), &value_length, nullptr, nullptr, nullptr, nullptr) !=
                 ERROR_SUCCESS)
                 break;
-            if (RegDeleteValueW(below.Get(), value.data()) != ERROR_SUCCESS) break;
+            if (RegDeleteValueW(Below, value.data()) != ERROR_SUCCESS) break;
             Outcome.Notes.push_back(shown + u" " + reinterpret_cast<const char16_t*>(value.data()) +
                                     u": a sequence that others could have written; dropped");
         }
-    }
+    });
 }
 
 } // namespace
@@ -599,32 +608,18 @@ namespace {
 std::vector<TRegistered_Journal> Journals_Registered_In(const std::u16string& Folder) {
     std::vector<TRegistered_Journal> journals;
     if (Own_Key(TOwn_Key_Name::Journals).Distrusted) return journals;
-    const std::wstring path = std::wstring(Own_Keys) + L"\\Journals";
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_32KEY, &opened) !=
-        ERROR_SUCCESS)
-        return journals;
-    winui::Registry_Key list(opened);
-    for (DWORD index = 0;; ++index) {
-        wchar_t name[512];
-        DWORD length = 512;
-        if (RegEnumKeyExW(list.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
-        HKEY entry_key = nullptr;
-        if (RegOpenKeyExW(list.Get(), name, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &entry_key) != ERROR_SUCCESS)
-            continue;
-        winui::Registry_Key entry(entry_key);
+    For_Each_Key_Below(u"Journals", KEY_QUERY_VALUE, [&](const wchar_t* Name, HKEY Entry) {
         wchar_t value[1024] = {};
         DWORD type = 0, size = sizeof value - sizeof(wchar_t);
-        if (Key_Marked_Doubtful(entry.Get()) ||
-            RegQueryValueExW(entry.Get(), L"Path", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) !=
-                ERROR_SUCCESS ||
+        if (Key_Marked_Doubtful(Entry) ||
+            RegQueryValueExW(Entry, L"Path", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS ||
             type != REG_SZ)
-            continue;
+            return;
         const std::u16string journal(reinterpret_cast<const char16_t*>(value));
         if (journal.size() > Folder.size() && journal.find(u'\\', Folder.size()) == std::u16string::npos &&
             Same_Path(journal.substr(0, Folder.size()), Folder))
-            journals.push_back({name, journal});
-    }
+            journals.push_back({Name, journal});
+    });
     return journals;
 }
 
