@@ -270,7 +270,8 @@ TOwn_Folder Prepare() {
             final_path = Final_Path_Of(handle.Get());
             found.Identity = Recorded_Identity(handle.Get());
             found.Prepared_Before = Earlier_Folder_Carried_Over();
-            if (found.Identity != TLevel_Identity::Recorded) journals = Journals_Registered_In(level + u"\\");
+            // Whatever sets the folder aside, a journal waiting in it goes with it, named.
+            journals = Journals_Registered_In(level + u"\\");
             found.Journal_Registered = !journals.empty();
         }
         TLevel_Decision decision = Decide_Level(found, running_user);

@@ -70,8 +70,8 @@ struct TLevel_Found {
     // Unrecorded: an elevated run of an earlier build that kept no record prepared the folder at
     // this name (its carry-over mark stands in a Setup key that only administrators could write).
     bool Prepared_Before = false;
-    // Not the recorded one, or none recorded: a journal registration that only administrators could
-    // write (not a doubtful one) names a journal in this folder, so an elevated run of this
+    // A journal registration that only administrators could write (not a doubtful one) names a
+    // journal in this folder: for one not recorded (or another recorded), an elevated run of this
     // installer used it (a restore, a replaced disk, a record lost).
     bool Journal_Registered = false;
 };
