@@ -13,7 +13,6 @@
 #include <sddl.h>
 
 #include <cstring>
-#include <functional>
 
 namespace {
 
@@ -427,10 +426,9 @@ TOwn_Key Prepare_Key(const std::u16string& Sub) {
     return outcome;
 }
 
-// Each key below Sub (of the installer's keys) opened with Access, with its name; one that cannot
-// be opened is passed by. Each may change values, never keys.
-void For_Each_Key_Below(const std::u16string& Sub, REGSAM Access,
-                        const std::function<void(const wchar_t* Name, HKEY Key)>& Each) {
+// Each key below Sub (of the installer's keys) opened with Access, given to Each(name, key); one
+// that cannot be opened is passed by. Each may change values, never keys.
+template <typename F> void For_Each_Key_Below(const std::u16string& Sub, REGSAM Access, F Each) {
     const std::u16string path = std::u16string(reinterpret_cast<const char16_t*>(Own_Keys)) + u"\\" + Sub;
     HKEY opened = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(path), 0, KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_32KEY, &opened) !=
