@@ -637,8 +637,8 @@ void Mark_Journals_Set_Aside(const std::vector<TRegistered_Journal>& Journals, c
         if (code == ERROR_SUCCESS) code = RegFlushKey(entry.Get());
         // Others could write there, so the journal may be theirs: it is never acted on, and its
         // registration waits for a person as a doubtful one's does.
-        Outcome.Notes.push_back(journal.Path + u": an interrupted installation's journal went with it; it waits as " +
-                                moved + u" for a person" +
+        Outcome.Notes.push_back(u"the journal of an interrupted installation, " + journal.Path +
+                                u", went with it and waits as " + moved + u" for a person" +
                                 (code == ERROR_SUCCESS ? std::u16string()
                                                        : u" (its registration cannot say so: " +
                                                              Code_Text(static_cast<uint32_t>(code)) + u")"));
