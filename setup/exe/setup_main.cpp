@@ -126,6 +126,7 @@ void Note_Own_Folder(TInstallation_Record& Record) {
 // why any other did not. The record is written as it goes once step (5) has put the block of a
 // recovery before it.
 bool Take_Lock(TInstallation_Lock& Lock, const TCommand_Line& Line, TInstallation_Record& Record) {
+    if (!Lock.Earlier_Note().empty()) Record.Line(u"Lock", Lock.Earlier_Note());
     if (Lock.Held()) return true;
     Record.Line(u"Lock", Lock_Refusal_Line(Lock));
     const std::u16string text =
@@ -408,11 +409,6 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     if (!Take_Lock(lock, line, record))
         return lock.State() == TLock_State::Held_By_Another_Run ? finish(Exit_Already_Running)
                                                                 : finish(Exit_Failed, u"the lock could not be taken");
-    // (5), first: the earlier versions' trail, before this run's first block goes to the trail.
-    if (Running_Elevated())
-        if (const std::u16string moved = Move_Earlier_Audit_Trail(); !moved.empty())
-            record.Line(u"Audit trail", moved);
-
     // The run's transaction, held here above every handler of the run's failures, which undo it;
     // a crash's exit code asks it whether its journal is open.
     TTransaction transaction = Installer_Transaction();

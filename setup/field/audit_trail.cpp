@@ -206,40 +206,6 @@ std::u16string Users_Trail_Path(const std::u16string& Trail) {
 
 namespace {
 
-// FILE_ID_INFO, which the headers of the oldest Windows that the installer runs on do not know.
-struct TFile_Id_Info {
-    ULONGLONG Volume_Serial;
-    BYTE File_Id[16];
-};
-constexpr int File_Id_Info_Class = 18;
-
-std::string Hex_Of(const void* Bytes, size_t Size) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string text;
-    for (size_t i = 0; i < Size; ++i) {
-        const uint8_t byte = static_cast<const uint8_t*>(Bytes)[i];
-        text += digits[byte >> 4];
-        text += digits[byte & 15];
-    }
-    return text;
-}
-
-// The file's identity (its volume's serial and its id: FILE_ID_INFO where the system has it,
-// else the file index) and its size; empty when the system cannot tell.
-std::string File_Identity(HANDLE File, uint64_t& Size) {
-    LARGE_INTEGER size{};
-    if (!GetFileSizeEx(File, &size)) return {};
-    Size = static_cast<uint64_t>(size.QuadPart);
-    TFile_Id_Info id{};
-    if (GetFileInformationByHandleEx(File, static_cast<FILE_INFO_BY_HANDLE_CLASS>(File_Id_Info_Class), &id, sizeof id))
-        return Hex_Of(&id.Volume_Serial, sizeof id.Volume_Serial) + "-" + Hex_Of(id.File_Id, sizeof id.File_Id);
-    BY_HANDLE_FILE_INFORMATION information{};
-    if (!GetFileInformationByHandle(File, &information)) return {};
-    const uint64_t serial = information.dwVolumeSerialNumber;
-    const uint64_t index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
-    return Hex_Of(&serial, sizeof serial) + "-" + Hex_Of(&index, sizeof index);
-}
-
 // Up to Count bytes at Offset; the system's code, 0 on success.
 uint32_t Read_At(HANDLE File, uint64_t Offset, uint64_t Count, std::string& Bytes) {
     Bytes.clear();
@@ -445,6 +411,109 @@ void Plan_Aside(TSealing& Run, const std::string& Identity, const std::u16string
         Run.Note += "Audit seal: the trail's mark cannot be written (" + System_Error(error) + ")\r\n";
 }
 
+// Where the chain of the trail File (of Size, the file its Mark names) ends: the mark's block,
+// walked on past it block by block within what Pending holds and one block; when an earlier
+// version's runs sealed after the mark and nothing waits, the tail's own seal line, in one pass.
+// The system's code, 0 on success.
+uint32_t Chain_Past_Mark(HANDLE File, const TTrail_Mark& Mark, uint64_t Size, const TSealing& Run,
+                         const std::string& Pending, TAudit_Tail& In_Trail) {
+    In_Trail = {Mark.Number, Mark.Mac};
+    std::string past;
+    if (const uint32_t code = Read_At(File, Mark.End, Pending.size() + Block_Most, past); code != 0) return code;
+    size_t from = 0;
+    In_Trail = Last_Block_Past(past, Run.Key, In_Trail, Hmac_Sha256,
+                               Run.Reserved.empty() ? 0 : Run.Reserved.back().Number, from);
+    if (In_Trail.Number < Run.Tail.Number && Pending.empty() && Find_Tail_End(File, Mark.End + from, Size, Run.Tail))
+        In_Trail = Run.Tail;
+    return 0;
+}
+
+// Bytes written at Size, the file's end, in one write and flushed; the system's code, 0 on success.
+uint32_t Write_At_End(HANDLE File, uint64_t Size, std::string_view Bytes) {
+    OVERLAPPED at_end{};
+    at_end.Offset = static_cast<DWORD>(Size);
+    at_end.OffsetHigh = static_cast<DWORD>(Size >> 32);
+    DWORD written = 0;
+    if (!WriteFile(File, Bytes.data(), static_cast<DWORD>(Bytes.size()), &written, &at_end)) return GetLastError();
+    if (written != Bytes.size()) return ERROR_WRITE_FAULT;
+    return FlushFileBuffers(File) ? 0u : static_cast<uint32_t>(GetLastError());
+}
+
+// The trail that earlier versions kept in <ProgramData>\Parvel\Setup\, carried into this folder
+// before the new trail's first block: only while the registry's tail says blocks were sealed, the
+// carry-over is not marked and that folder is an administrator's (Earlier_Folder_Refusal); only a
+// trail that is itself (no link, one name) and an administrator's. Under that folder's seal lock
+// (an older version's run, a refused one too, seals only under it) the blocks waiting in its
+// pending file are appended to it first, as a sealing run takes them: past the chain's end found
+// from the registry's mark. Then it is moved by its handle as TRAIL.moved-STAMP, its name in the
+// mark first (a run cut before the new trail's first block leaves the next one that name), and its
+// rights reset. Its new name; empty when nothing was moved (Run.Note says why, when something was
+// there).
+std::u16string Carry_Earlier_Trail(TSealing& Run, const std::optional<TTrail_Mark>& Mark) {
+    const std::u16string folder = Earlier_Machine_Setup_Folder();
+    if (folder.empty() || Run.Tail.Number == 0 || Earlier_Folder_Carried_Over() || !Earlier_Folder_Refusal().empty())
+        return {};
+    const std::u16string old = folder + Run.Path.substr(Run.Path.find_last_of(u'\\') + 1);
+    if (GetFileAttributesW(Wide(old)) == INVALID_FILE_ATTRIBUTES) return {};
+    const std::string line = "Audit trail: " + Utf8(old) + ": an earlier version's trail";
+    uint32_t lock_error = 0;
+    const File_Handle lock = Take_Seal_Lock(folder, lock_error);
+    // Held against every writer while it moves.
+    TExact_File trail = Open_Exact_File(old, GENERIC_READ | FILE_APPEND_DATA | DELETE | READ_CONTROL | WRITE_DAC | WRITE_OWNER,
+                                        FILE_SHARE_READ, TExact_Open::Open_Only);
+    if (!trail.File.Valid()) {
+        Run.Note += line + " that cannot be moved (" +
+                    (trail.Refusal.empty() ? System_Error(trail.Error) : Utf8(trail.Refusal)) + "); left where it is\r\n";
+        return {};
+    }
+    const std::string owner = Owner_Sid_Of(trail.File.Get());
+    if (!Owner_Is_Trusted(owner, Running_User_Sid())) {
+        Run.Note += line + " owned by " + owner + ", not by an administrator; not moved\r\n";
+        return {};
+    }
+    uint64_t size = 0;
+    const std::string identity = File_Identity(trail.File.Get(), size);
+    const std::u16string pending = folder + std::u16string(Pending_Name);
+    std::string left;
+    bool appended = false;
+    if (GetFileAttributesW(Wide(pending)) != INVALID_FILE_ATTRIBUTES) {
+        std::string waiting;
+        TAudit_Tail chain;
+        uint32_t code = 0;
+        if (!lock.Valid())
+            left = "its seal lock cannot be taken (" + System_Error(lock_error) + ")";
+        else if (code = Read_Audit_File(pending, waiting); code != 0)
+            left = "it cannot be read (" + System_Error(code) + ")";
+        else if (!Mark || identity.empty() || Mark->Identity != identity || size < Mark->End)
+            left = "the trail is not the file that the registry's mark names";
+        else if (code = Chain_Past_Mark(trail.File.Get(), *Mark, size, Run, waiting, chain); code != 0)
+            left = "the trail cannot be read (" + System_Error(code) + ")";
+        else if (const std::string append = Pending_Blocks_Past(waiting, Run.Key, chain, Hmac_Sha256); append.empty())
+            left = "none of them follows the trail's last sealed block";
+        else if (code = Write_At_End(trail.File.Get(), size, append); code != 0)
+            left = "they cannot be appended (" + System_Error(code) + ")";
+        else {
+            appended = true;
+            DeleteFileW(Wide(pending));
+        }
+    }
+    const std::u16string moved = Run.Path + u".moved-" + Utc_Stamp();
+    Plan_Aside(Run, identity, moved);
+    if (const uint32_t code = Rename_By_Handle(trail.File.Get(), moved); code != 0) {
+        Run.Note += line + " that cannot be moved (" + System_Error(code) + "); left where it is\r\n";
+        return {};
+    }
+    std::string note = line + ", moved here as " + Utf8(moved);
+    if (appended)
+        note += "; the blocks that waited in " + Utf8(pending) + " were appended to it first";
+    else if (!left.empty())
+        note += "; the blocks that wait in " + Utf8(pending) + " stay there: " + left;
+    if (const uint32_t code = Reset_Handle_Rights(trail.File.Get()); code != 0)
+        note += " (its rights could not be reset: " + System_Error(code) + ")";
+    Run.Note += note + "\r\n";
+    return moved;
+}
+
 TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
     const std::u16string& path = Run.Path;
     std::string mark_text;
@@ -483,6 +552,9 @@ TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
     // ended before the new trail's first block.
     const std::u16string planned = mark && !mark->Aside.empty() ? Utf16_Of(mark->Aside) : std::u16string();
     const bool planned_done = !planned.empty() && GetFileAttributesW(Wide(planned)) != INVALID_FILE_ATTRIBUTES;
+    // The earlier versions' trail, moved in before this trail's first block, which names it.
+    const std::u16string moved =
+        (!found.Exists || found.Empty) && !planned_done ? Carry_Earlier_Trail(Run, mark) : std::u16string();
     if (!planned.empty() && !planned_done && found.Exists && mark->Identity == identity) {
         aside_kind = planned;
         why = u"was being set aside by a run that ended before it could";
@@ -511,21 +583,11 @@ TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
         aside_kind = u".cut-";
         why = u"is shorter than its last sealed block's end";
     } else {
-        in_trail = {mark->Number, mark->Mac};
-        uint64_t end = mark->End;
-        std::string past;
-        if (const uint32_t code = Read_At(trail.File.Get(), end, Run.Pending.size() + Block_Most, past); code != 0)
+        if (const uint32_t code = Chain_Past_Mark(trail.File.Get(), *mark, size, Run, Run.Pending, in_trail); code != 0)
             return Wait_In_Pending(Run, Block, "cannot be read (" + System_Error(code) + ")");
-        size_t used = 0;
-        in_trail = Last_Block_Past(past, Run.Key, in_trail, Hmac_Sha256,
-                                   Run.Reserved.empty() ? 0 : Run.Reserved.back().Number, used);
-        end += used;
         if (in_trail.Number > Run.Tail.Number) Run.Known = in_trail;
-        if (in_trail.Number < Run.Tail.Number && Run.Pending.empty()) {
-            // An earlier version's runs since the mark: the tail's own seal line, in one pass.
-            if (Find_Tail_End(trail.File.Get(), end, size, Run.Tail)) in_trail = Run.Tail;
-        }
     }
+    if (!moved.empty()) aside = moved;
     // A key that is lost: the blocks up to its tail are named as sealed under it.
     std::string lost_key;
     if (Run.Key_Lost) {
@@ -591,18 +653,8 @@ TAudit_Append Append_Sealed(TSealing& Run, std::string_view Block) {
                                                 System_Error(status) + "); this block is unsealed\r\n");
     append += sealed;
     // One write at the end, flushed before the tail names it.
-    OVERLAPPED at_end{};
-    at_end.Offset = static_cast<DWORD>(size);
-    at_end.OffsetHigh = static_cast<DWORD>(size >> 32);
-    DWORD written = 0;
-    uint32_t error = 0;
-    if (!WriteFile(trail.File.Get(), append.data(), static_cast<DWORD>(append.size()), &written, &at_end))
-        error = GetLastError();
-    else if (written != append.size())
-        error = ERROR_WRITE_FAULT;
-    else if (!FlushFileBuffers(trail.File.Get()))
-        error = GetLastError();
-    if (error != 0) return Wait_In_Pending(Run, Block, Refused_Phrase({}, error));
+    if (const uint32_t error = Write_At_End(trail.File.Get(), size, append); error != 0)
+        return Wait_In_Pending(Run, Block, Refused_Phrase({}, error));
     if (!Run.Pending.empty()) {
         if (!left.empty())
             Run.Note += "Audit trail: " + Utf8(Run.Pending_Path) + ": the blocks " + left +

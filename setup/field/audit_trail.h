@@ -50,8 +50,10 @@ std::u16string Users_Trail_Path(const std::u16string& Trail);
 // with a sealed block that names the old one and the tail. Whatever keeps the block from the
 // trail (held, a second name, a full drive, refused), it goes to the pending file; its number is
 // reserved in the registry before either is written, so that a block that reaches neither is named
-// lost by the next sealed block (audit_lost.h). Unsealed (an unelevated run, or the key or the
-// lock out of reach): the block as text (an unelevated run's in its own file).
+// lost by the next sealed block (audit_lost.h). A new trail's first block names the earlier
+// versions' trail, carried over once (TRAIL.moved-STAMP) with the blocks that waited beside it.
+// Unsealed (an unelevated run, or the key or the lock out of reach): the block as text (an
+// unelevated run's in its own file).
 TAudit_Append Append_Audit_Block(const std::u16string& Path, std::string_view Block, bool Sealed);
 
 // The whole file Path (a trail, a pending file) as it is, read through a handle of the file its

@@ -83,14 +83,21 @@ bool TInstallation_Lock::Take_Earlier_Lock() {
     const std::u16string path = Earlier_Machine_Setup_Folder() + Installation_Lock_Name;
     TExact_File looked = Open_Exact_File(path, READ_CONTROL, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                          TExact_Open::Open_Only);
-    if (looked.File.Valid() && !Owner_Is_Trusted(Owner_Sid_Of(looked.File.Get()), Running_User_Sid())) return true;
+    const std::string running_user = Running_User_Sid();
+    if (looked.File.Valid() && !Owner_Is_Trusted(Owner_Sid_Of(looked.File.Get()), running_user)) return true;
+    TFolder_Rights rights;
+    const bool read = looked.File.Valid() && Read_Handle_Rights(looked.File.Get(), rights);
     looked.File.Reset();
     TExact_File opened = Open_Exact_File(path, Lock_Access, 0);
     if (opened.File.Valid()) {
         m_Earlier_File = std::move(opened.File);
         return true;
     }
-    return opened.Error != ERROR_SHARING_VIOLATION;
+    if (opened.Error != ERROR_SHARING_VIOLATION) return true;
+    if (Earlier_Lock_Hold_Counts(rights, read, running_user)) return false;
+    m_Earlier_Note = path + u" is held, but others may open it: its hold proves no earlier version's run; "
+                            u"this run goes on without it";
+    return true;
 }
 
 std::u16string Lock_Refusal_Line(const TInstallation_Lock& Lock) {

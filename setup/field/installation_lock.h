@@ -7,7 +7,9 @@
 // rollback store apart, and an elevated run never acts on the user's journal.
 //
 // While the folder where earlier versions kept theirs exists (and is an administrator's), an
-// elevated run holds that lock too: an earlier exe holding it is another run (6).
+// elevated run holds that lock too: an earlier exe holding it is another run (6). A hold on one
+// that others may open proves nothing (Earlier_Lock_Hold_Counts): the run goes on without it, and
+// says so (Earlier_Note).
 //
 // The lock fails closed: a run goes on only when it holds the file. Another run of the same kind
 // holding it ends this one with 6; a lock that cannot be taken for any other reason (its folder
@@ -43,6 +45,8 @@ class TInstallation_Lock {
     // The lock's file, and why it was refused (Refused).
     const std::u16string& Path() const { return m_Path; }
     const std::u16string& Refusal() const { return m_Refusal; }
+    // Why the earlier versions' lock was not held, when it was held by someone else; else empty.
+    const std::u16string& Earlier_Note() const { return m_Earlier_Note; }
 
   private:
     // One attempt: true when the file is held, else m_State and m_Error say why.
@@ -56,6 +60,7 @@ class TInstallation_Lock {
     winui::File_Handle m_Earlier_File;
     std::u16string m_Path;
     std::u16string m_Refusal;
+    std::u16string m_Earlier_Note;
     TLock_State m_State = TLock_State::System_Error;
     unsigned long m_Error = 0;
 };

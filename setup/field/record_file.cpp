@@ -16,9 +16,6 @@
 
 #include <stdexcept>
 
-#include <aclapi.h>
-#include <sddl.h>
-
 namespace {
 
 // Makes the folder Path names and every missing level above it (an unelevated run's record).
@@ -58,49 +55,6 @@ std::u16string Default_Record_Path() {
 std::u16string Audit_Trail_Path() {
     // The journal's folder, from the same known folder: never from the caller's environment.
     return Own_File_Path(Audit_Trail_Name);
-}
-
-std::u16string Move_Earlier_Audit_Trail() {
-    const std::u16string trail = Audit_Trail_Path();
-    const std::u16string earlier = Earlier_Machine_Setup_Folder();
-    if (trail.empty() || earlier.empty() || !Running_Elevated() || GetFileAttributesW(winui::Wide(trail)) != INVALID_FILE_ATTRIBUTES ||
-        !Earlier_Folder_Refusal().empty())
-        return {};
-    const std::u16string old = earlier + Audit_Trail_Name;
-    // The file itself (no link, one name), held against every writer while it moves.
-    TExact_File found = Open_Exact_File(old, DELETE | READ_CONTROL | WRITE_DAC | WRITE_OWNER | SYNCHRONIZE,
-                                        FILE_SHARE_READ, TExact_Open::Open_Only);
-    if (!found.File.Valid()) {
-        if (found.Error == ERROR_FILE_NOT_FOUND && found.Refusal.empty()) return {};
-        return old + u": an earlier version's trail that cannot be moved (" +
-               (found.Refusal.empty() ? u"system error " + Decimal_Text(found.Error) : found.Refusal) + u"); left where it is";
-    }
-    const std::string owner = Owner_Sid_Of(found.File.Get());
-    if (!Owner_Is_Trusted(owner, Running_User_Sid()))
-        return old + u": owned by " + std::u16string(owner.begin(), owner.end()) + u", not by an administrator; not moved";
-    if (const uint32_t code = Rename_By_Handle(found.File.Get(), trail))
-        return old + u": an earlier version's trail that cannot be moved (system error " + Decimal_Text(code) +
-               u"); left where it is";
-    PSECURITY_DESCRIPTOR rights = nullptr;
-    uint32_t reset = ERROR_INVALID_SECURITY_DESCR;
-    if (ConvertStringSecurityDescriptorToSecurityDescriptorW(Audit_Trail_Rights, SDDL_REVISION_1, &rights, nullptr)) {
-        PSID owner_sid = nullptr;
-        PACL dacl = nullptr;
-        BOOL defaulted = FALSE, present = FALSE;
-        GetSecurityDescriptorOwner(rights, &owner_sid, &defaulted);
-        GetSecurityDescriptorDacl(rights, &present, &dacl, &defaulted);
-        reset = SetSecurityInfo(found.File.Get(), SE_FILE_OBJECT,
-                                OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION |
-                                    PROTECTED_DACL_SECURITY_INFORMATION,
-                                owner_sid, nullptr, dacl, nullptr);
-        LocalFree(rights);
-    }
-    std::u16string note = old + u": an earlier version's trail, moved here as " + trail;
-    if (reset != 0) note += u" (its rights could not be reset: system error " + Decimal_Text(reset) + u")";
-    const std::u16string pending = earlier + std::u16string(Pending_Name);
-    if (GetFileAttributesW(winui::Wide(pending)) != INVALID_FILE_ATTRIBUTES)
-        note += u"; blocks that waited there stay in " + pending;
-    return note;
 }
 
 std::u16string Local_Time_Text() {

@@ -19,13 +19,6 @@ std::u16string Default_Record_Path();
 inline constexpr const char16_t* Audit_Trail_Name = u"ParvelSetup.log";
 std::u16string Audit_Trail_Path();
 
-// The trail that earlier versions kept in <ProgramData>\Parvel\Setup\ moved, through a handle on
-// itself, into the installer's own folder as its trail when none is there yet (the chain of seals
-// goes on in it) and only from an administrator's folder (Earlier_Folder_Refusal), its rights
-// reset to the trail's. An elevated run's, before its first block; the record line saying what was
-// done, empty when nothing was.
-std::u16string Move_Earlier_Audit_Trail();
-
 // The local date and time as "YYYY-MM-DD hh:mm:ss".
 std::u16string Local_Time_Text();
 

@@ -25,6 +25,24 @@ std::u16string Folder_Of(const std::u16string& Path) {
     return last == std::u16string::npos ? std::u16string() : Path.substr(0, last + 1);
 }
 
+// FILE_ID_INFO, which the headers of the oldest Windows that the installer runs on do not know.
+struct TFile_Id_Info {
+    ULONGLONG Volume_Serial;
+    BYTE File_Id[16];
+};
+constexpr int File_Id_Info_Class = 18;
+
+std::string Hex_Of(const void* Bytes, size_t Size) {
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string text;
+    for (size_t i = 0; i < Size; ++i) {
+        const uint8_t byte = static_cast<const uint8_t*>(Bytes)[i];
+        text += digits[byte >> 4];
+        text += digits[byte & 15];
+    }
+    return text;
+}
+
 } // namespace
 
 std::u16string Final_Path(HANDLE Handle) {
@@ -143,4 +161,22 @@ std::string Owner_Sid_Of(HANDLE Handle) {
     }
     LocalFree(descriptor);
     return sid;
+}
+
+std::string File_Identity(HANDLE File, uint64_t& Size) {
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(File, &size)) return {};
+    Size = static_cast<uint64_t>(size.QuadPart);
+    return File_Identity(File);
+}
+
+std::string File_Identity(HANDLE File) {
+    TFile_Id_Info id{};
+    if (GetFileInformationByHandleEx(File, static_cast<FILE_INFO_BY_HANDLE_CLASS>(File_Id_Info_Class), &id, sizeof id))
+        return Hex_Of(&id.Volume_Serial, sizeof id.Volume_Serial) + "-" + Hex_Of(id.File_Id, sizeof id.File_Id);
+    BY_HANDLE_FILE_INFORMATION information{};
+    if (!GetFileInformationByHandle(File, &information)) return {};
+    const uint64_t serial = information.dwVolumeSerialNumber;
+    const uint64_t index = (static_cast<uint64_t>(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+    return Hex_Of(&serial, sizeof serial) + "-" + Hex_Of(&index, sizeof index);
 }

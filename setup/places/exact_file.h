@@ -62,3 +62,9 @@ TExact_File Open_Checked_File(const std::u16string& Path, const std::u16string& 
 // The SID string of the owner of the open Handle (opened with READ_CONTROL); empty when it
 // cannot be read.
 std::string Owner_Sid_Of(HANDLE Handle);
+
+// The identity of the open file or folder Handle (its volume's serial and its id: FILE_ID_INFO
+// where the system has it, else the file index); empty when the system cannot tell. With the
+// file's Size, also empty when that cannot be read.
+std::string File_Identity(HANDLE File);
+std::string File_Identity(HANDLE File, uint64_t& Size);

@@ -58,6 +58,9 @@ struct TOwn_Key {
 const TOwn_Key& Own_Key(TOwn_Key_Name Name);
 // A journal's registration key (below Journals, as named there) that was marked doubtful.
 bool Key_Marked_Doubtful(void* Registration_Key);
+// Where the journal of a registration (as above) went when its folder was set aside (Prepare):
+// that journal's path in the folder set aside; empty when none.
+std::u16string Registration_Set_Aside_As(void* Registration_Key);
 
 // The folder where earlier versions kept their journal and trail (<ProgramData>\Parvel\Setup\,
 // Earlier_Machine_Setup_Folder): why it may not be opened (a level missing, a link, owned by
@@ -65,7 +68,8 @@ bool Key_Marked_Doubtful(void* Registration_Key);
 // may. Only looked at: nothing there is made, reset or set aside.
 std::u16string Earlier_Folder_Refusal();
 // The mark in HKLM (Setup) that the earlier folder was carried over: from then on it is never
-// opened again. A mark in a distrusted Setup counts for nothing. The system's code.
+// opened again. A mark in a distrusted Setup counts for nothing. Read once per run: the run that
+// writes it still finishes the carry-over. The system's code.
 bool Earlier_Folder_Carried_Over();
 uint32_t Mark_Earlier_Folder_Carried_Over();
 

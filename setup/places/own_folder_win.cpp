@@ -189,8 +189,27 @@ uint32_t Reset_Rights(HANDLE Level, const TDescriptor& Wanted, SE_OBJECT_TYPE Ki
 std::u16string Foreign_Cause(const TLevel_Found& Found) {
     if (Found.Reparse_Point) return u"a link or a junction";
     std::u16string owner(Found.Rights.Owner.begin(), Found.Rights.Owner.end());
+    if (Found.Folder && Found.Identity != TLevel_Identity::Recorded)
+        return u"a folder that this installer did not make (owned by " + owner + u")";
     return (Found.Folder ? u"a folder owned by " : u"a file owned by ") + owner;
 }
+
+// The identity of the installer's own folder, recorded in HKLM's Setup key when it makes the
+// folder (further below).
+TLevel_Identity Recorded_Identity(HANDLE Folder);
+uint32_t Record_Identity(HANDLE Folder);
+
+// A journal registered in the installer's own folder (its key's name below Journals, its path).
+struct TRegistered_Journal {
+    std::wstring Key;
+    std::u16string Path;
+};
+// Those whose journal lies in Folder itself, in a Journals list that only administrators could
+// write and not marked doubtful (further below).
+std::vector<TRegistered_Journal> Journals_Registered_In(const std::u16string& Folder);
+// Each one's registration told where its journal went with Folder, set aside as Aside.
+void Mark_Journals_Set_Aside(const std::vector<TRegistered_Journal>& Journals, const std::u16string& Folder,
+                             const std::u16string& Aside, TOwn_Folder& Outcome);
 
 // Held for the whole run: the process's end lets them go.
 std::vector<File_Handle>& Held_Levels() {
@@ -237,6 +256,7 @@ TOwn_Folder Prepare() {
         TLevel_Found found;
         found.Exists = handle.Valid();
         std::u16string final_path;
+        std::vector<TRegistered_Journal> journals;
         if (found.Exists) {
             BY_HANDLE_FILE_INFORMATION information{};
             if (!GetFileInformationByHandle(handle.Get(), &information)) {
@@ -247,6 +267,11 @@ TOwn_Folder Prepare() {
             found.Folder = (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
             found.Rights_Read = Read_Rights(handle.Get(), found.Rights);
             final_path = Final_Path_Of(handle.Get());
+            found.Identity = Recorded_Identity(handle.Get());
+            found.Prepared_Before = Earlier_Folder_Carried_Over();
+            // Whatever sets the folder aside, a journal waiting in it goes with it, named.
+            journals = Journals_Registered_In(level + u"\\");
+            found.Journal_Registered = !journals.empty();
         }
         TLevel_Decision decision = Decide_Level(found, running_user);
         // Whatever it is, a level that leads elsewhere is not the installer's.
@@ -280,6 +305,7 @@ TOwn_Folder Prepare() {
                 return folder;
             }
             folder.Notes.push_back(level + u" was " + Foreign_Cause(found) + u"; set aside as " + aside);
+            Mark_Journals_Set_Aside(journals, level + u"\\", aside + u"\\", folder);
             handle.Reset();
             [[fallthrough]];
         }
@@ -317,6 +343,19 @@ TOwn_Folder Prepare() {
             return folder;
         }
         handle = std::move(held);
+        // Made now, or an earlier build's taken as its own: from now on only this one is.
+        if (decision == TLevel_Decision::Make || decision == TLevel_Decision::Set_Aside ||
+            found.Identity != TLevel_Identity::Recorded) {
+            if (const uint32_t code = Record_Identity(handle.Get()))
+                folder.Notes.push_back(level + u": its identity cannot be recorded (" + Code_Text(code) + u")");
+            else if (decision != TLevel_Decision::Make && decision != TLevel_Decision::Set_Aside)
+                folder.Notes.push_back(
+                    level + (found.Identity == TLevel_Identity::Unrecorded && found.Prepared_Before
+                                 ? u": prepared by an earlier build, which kept no record"
+                                 : u": not the folder whose identity was recorded, but an interrupted "
+                                   u"installation's journal is registered in it") +
+                    u"; its identity is recorded now");
+        }
         Held_Levels().push_back(std::move(handle));
     }
     return folder;
@@ -324,6 +363,7 @@ TOwn_Folder Prepare() {
 
 constexpr const wchar_t* Own_Keys = L"SOFTWARE\\Parvel\\Setup";
 constexpr const wchar_t* Doubtful_Value = L"Doubtful";
+constexpr const wchar_t* Set_Aside_Value = L"Set aside as";
 // The audit trail's key keeps rights of its own.
 constexpr const wchar_t* Audit_Key_Name = L"Audit";
 constexpr REGSAM Key_Rights_Access = READ_CONTROL | WRITE_DAC | WRITE_OWNER | KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_32KEY;
@@ -386,9 +426,9 @@ TOwn_Key Prepare_Key(const std::u16string& Sub) {
     return outcome;
 }
 
-// What others could have written below a distrusted key: a journal's registration is marked
-// doubtful (its journal is never acted on), a sequence of the rollback guard is dropped; each named.
-void Distrust_Contents(const std::u16string& Sub, TOwn_Key& Outcome) {
+// Each key below Sub (of the installer's keys) opened with Access, given to Each(name, key); one
+// that cannot be opened is passed by. Each may change values, never keys.
+template <typename F> void For_Each_Key_Below(const std::u16string& Sub, REGSAM Access, F Each) {
     const std::u16string path = std::u16string(reinterpret_cast<const char16_t*>(Own_Keys)) + u"\\" + Sub;
     HKEY opened = nullptr;
     if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Wide(path), 0, KEY_ENUMERATE_SUB_KEYS | KEY_WOW64_32KEY, &opened) !=
@@ -400,31 +440,40 @@ void Distrust_Contents(const std::u16string& Sub, TOwn_Key& Outcome) {
         DWORD length = 256;
         if (RegEnumKeyExW(top.Get(), index, name, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
         HKEY below_key = nullptr;
-        if (RegOpenKeyExW(top.Get(), name, 0, KEY_QUERY_VALUE | KEY_SET_VALUE | KEY_WOW64_32KEY, &below_key) !=
-            ERROR_SUCCESS)
-            continue;
+        if (RegOpenKeyExW(top.Get(), name, 0, Access | KEY_WOW64_32KEY, &below_key) != ERROR_SUCCESS) continue;
         winui::Registry_Key below(below_key);
-        const std::u16string shown = u"HKLM\\" + path + u"\\" + reinterpret_cast<const char16_t*>(name);
+        Each(name, below.Get());
+    }
+}
+
+// What others could have written below a distrusted key: a journal's registration is marked
+// doubtful (its journal is never acted on), a sequence of the rollback guard is dropped; each named.
+void Distrust_Contents(const std::u16string& Sub, TOwn_Key& Outcome) {
+    const std::u16string path = std::u16string(reinterpret_cast<const char16_t*>(Own_Keys)) + u"\\" + Sub;
+    For_Each_Key_Below(Sub, KEY_QUERY_VALUE | KEY_SET_VALUE, [&](const wchar_t* Name, HKEY Below) {
+        const std::u16string shown = u"HKLM\\" + path + u"\\" + reinterpret_cast<const char16_t*>(Name);
         if (Sub == u"Journals") {
+            // Where a journal went with a folder set aside is the installer's word, or nobody's.
+            RegDeleteValueW(Below, Set_Aside_Value);
             const DWORD doubtful = 1;
-            RegSetValueExW(below.Get(), Doubtful_Value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&doubtful),
+            RegSetValueExW(Below, Doubtful_Value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&doubtful),
                            sizeof doubtful);
             Outcome.Notes.push_back(shown + u": a journal's registration that others could have written; its "
                                             u"journal is not acted on");
-            continue;
+            return;
         }
         // Each value's name is read again after the one before is gone: deleting shifts the index.
         for (;;) {
             std::vector<wchar_t> value(32768);
             DWORD value_length = static_cast<DWORD>(value.size());
-            if (RegEnumValueW(below.Get(), 0, value.data(), &value_length, nullptr, nullptr, nullptr, nullptr) !=
+            if (RegEnumValueW(Below, 0, value.data(), &value_length, nullptr, nullptr, nullptr, nullptr) !=
                 ERROR_SUCCESS)
                 break;
-            if (RegDeleteValueW(below.Get(), value.data()) != ERROR_SUCCESS) break;
+            if (RegDeleteValueW(Below, value.data()) != ERROR_SUCCESS) break;
             Outcome.Notes.push_back(shown + u" " + reinterpret_cast<const char16_t*>(value.data()) +
                                     u": a sequence that others could have written; dropped");
         }
-    }
+    });
 }
 
 } // namespace
@@ -485,13 +534,18 @@ constexpr const wchar_t* Carried_Over_Value = L"Earlier folder carried over";
 } // namespace
 
 bool Earlier_Folder_Carried_Over() {
-    // A mark that others could have written counts for nothing.
-    if (Own_Key(TOwn_Key_Name::Setup).Distrusted) return false;
-    HKEY opened = nullptr;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Own_Keys, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
-        return false;
-    winui::Registry_Key key(opened);
-    return RegQueryValueExW(key.Get(), Carried_Over_Value, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    // As the run first found it: the run that marks the carry-over still carries the trail with
+    // its first sealed block, which comes after the journal's carry-over.
+    static const bool carried = [] {
+        // A mark that others could have written counts for nothing.
+        if (Own_Key(TOwn_Key_Name::Setup).Distrusted) return false;
+        HKEY opened = nullptr;
+        if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Own_Keys, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
+            return false;
+        winui::Registry_Key key(opened);
+        return RegQueryValueExW(key.Get(), Carried_Over_Value, nullptr, nullptr, nullptr, nullptr) == ERROR_SUCCESS;
+    }();
+    return carried;
 }
 
 uint32_t Mark_Earlier_Folder_Carried_Over() {
@@ -504,6 +558,103 @@ uint32_t Mark_Earlier_Folder_Carried_Over() {
     return static_cast<uint32_t>(RegSetValueExW(key.Get(), Carried_Over_Value, 0, REG_SZ,
                                                 reinterpret_cast<const BYTE*>(stamp.c_str()),
                                                 static_cast<DWORD>((stamp.size() + 1) * sizeof(char16_t))));
+}
+
+namespace {
+
+constexpr const wchar_t* Identity_Value = L"Own folder";
+
+TLevel_Identity Recorded_Identity(HANDLE Folder) {
+    // A record that others could have written counts for nothing.
+    if (Own_Key(TOwn_Key_Name::Setup).Distrusted) return TLevel_Identity::Unrecorded;
+    HKEY opened = nullptr;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, Own_Keys, 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
+        return TLevel_Identity::Unrecorded;
+    winui::Registry_Key key(opened);
+    wchar_t value[128] = {};
+    DWORD type = 0, length = sizeof value - sizeof(wchar_t);
+    if (RegQueryValueExW(key.Get(), Identity_Value, nullptr, &type, reinterpret_cast<BYTE*>(value), &length) !=
+            ERROR_SUCCESS ||
+        type != REG_SZ)
+        return TLevel_Identity::Unrecorded;
+    const std::string identity = File_Identity(Folder);
+    return !identity.empty() && Utf16_To_Utf8(reinterpret_cast<const char16_t*>(value)) == identity
+               ? TLevel_Identity::Recorded
+               : TLevel_Identity::Other;
+}
+
+uint32_t Record_Identity(HANDLE Folder) {
+    const std::string identity = File_Identity(Folder);
+    if (identity.empty()) return GetLastError();
+    Own_Key(TOwn_Key_Name::Setup);
+    HKEY opened = nullptr;
+    LONG code = RegOpenKeyExW(HKEY_LOCAL_MACHINE, Own_Keys, 0, KEY_SET_VALUE | KEY_WOW64_32KEY, &opened);
+    if (code != ERROR_SUCCESS) return static_cast<uint32_t>(code);
+    winui::Registry_Key key(opened);
+    const std::u16string text(identity.begin(), identity.end());
+    code = RegSetValueExW(key.Get(), Identity_Value, 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                          static_cast<DWORD>((text.size() + 1) * sizeof(char16_t)));
+    // On disk before anything goes into the folder: a record lost to a power cut would set aside
+    // the folder with the journal of the run it cut.
+    if (code == ERROR_SUCCESS) code = RegFlushKey(key.Get());
+    return static_cast<uint32_t>(code);
+}
+
+} // namespace
+
+namespace {
+
+std::vector<TRegistered_Journal> Journals_Registered_In(const std::u16string& Folder) {
+    std::vector<TRegistered_Journal> journals;
+    if (Own_Key(TOwn_Key_Name::Journals).Distrusted) return journals;
+    For_Each_Key_Below(u"Journals", KEY_QUERY_VALUE, [&](const wchar_t* Name, HKEY Entry) {
+        wchar_t value[1024] = {};
+        DWORD type = 0, size = sizeof value - sizeof(wchar_t);
+        if (Key_Marked_Doubtful(Entry) ||
+            RegQueryValueExW(Entry, L"Path", nullptr, &type, reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS ||
+            type != REG_SZ)
+            return;
+        const std::u16string journal(reinterpret_cast<const char16_t*>(value));
+        if (journal.size() > Folder.size() && journal.find(u'\\', Folder.size()) == std::u16string::npos &&
+            Same_Path(journal.substr(0, Folder.size()), Folder))
+            journals.push_back({Name, journal});
+    });
+    return journals;
+}
+
+void Mark_Journals_Set_Aside(const std::vector<TRegistered_Journal>& Journals, const std::u16string& Folder,
+                             const std::u16string& Aside, TOwn_Folder& Outcome) {
+    const std::wstring path = std::wstring(Own_Keys) + L"\\Journals\\";
+    for (const TRegistered_Journal& journal : Journals) {
+        const std::u16string moved = Aside + journal.Path.substr(Folder.size());
+        HKEY opened = nullptr;
+        LONG code = RegOpenKeyExW(HKEY_LOCAL_MACHINE, (path + journal.Key).c_str(), 0, KEY_SET_VALUE | KEY_WOW64_32KEY,
+                                  &opened);
+        winui::Registry_Key entry(code == ERROR_SUCCESS ? opened : nullptr);
+        if (code == ERROR_SUCCESS)
+            code = RegSetValueExW(entry.Get(), Set_Aside_Value, 0, REG_SZ, reinterpret_cast<const BYTE*>(moved.c_str()),
+                                  static_cast<DWORD>((moved.size() + 1) * sizeof(char16_t)));
+        if (code == ERROR_SUCCESS) code = RegFlushKey(entry.Get());
+        // Others could write there, so the journal may be theirs: it is never acted on, and its
+        // registration waits for a person as a doubtful one's does.
+        Outcome.Notes.push_back(u"the journal of an interrupted installation, " + journal.Path +
+                                u", went with it and waits as " + moved + u" for a person" +
+                                (code == ERROR_SUCCESS ? std::u16string()
+                                                       : u" (its registration cannot say so: " +
+                                                             Code_Text(static_cast<uint32_t>(code)) + u")"));
+    }
+}
+
+} // namespace
+
+std::u16string Registration_Set_Aside_As(void* Registration_Key) {
+    wchar_t value[1024] = {};
+    DWORD type = 0, size = sizeof value - sizeof(wchar_t);
+    if (RegQueryValueExW(static_cast<HKEY>(Registration_Key), Set_Aside_Value, nullptr, &type,
+                         reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS ||
+        type != REG_SZ)
+        return {};
+    return reinterpret_cast<const char16_t*>(value);
 }
 
 bool Key_Marked_Doubtful(void* Registration_Key) {

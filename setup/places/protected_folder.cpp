@@ -22,6 +22,11 @@ constexpr uint32_t Key_Writing_Rights = 0x00000002u | 0x00000004u | 0x00000020u 
 // secret, and whoever read it can seal.
 constexpr uint32_t Key_Value_Rights = 0x00000001u | 0x10000000u | 0x80000000u;
 
+// What a handle must hold to stop an open that shares nothing: read, write, append, execute,
+// delete, and the generic rights that hold them.
+constexpr uint32_t Holding_Rights = 0x00000001u | 0x00000002u | 0x00000004u | 0x00000020u | 0x00010000u |
+                                    0x10000000u | 0x20000000u | 0x40000000u | 0x80000000u;
+
 // Does an allowing entry (inherited or not; a deny entry only takes rights away) give one of Mask
 // to anyone but the trusted accounts? Itself_Only: entries for what is made inside do not count.
 bool Gives_Others(const TFolder_Rights& Rights, const std::string& Running_User, uint32_t Mask,
@@ -68,6 +73,14 @@ TLevel_Decision Decide_Level(const TLevel_Found& Level, const std::string& Runni
     if (!Owner_Is_Trusted(Level.Rights.Owner, Running_User)) return TLevel_Decision::Set_Aside;
     // A file of a trusted owner in its place: nothing the installer would set aside on a guess.
     if (!Level.Folder) return TLevel_Decision::Refuse;
+    // What others may have put in a folder that the installer did not make stays with it, aside.
+    // One that an elevated run of this installer used (an earlier build that kept no record, or a
+    // journal registered there) is its own unless others could have put anything there (a handle
+    // they opened before a reset would keep its access).
+    const bool used_before = Level.Journal_Registered ||
+                             (Level.Identity == TLevel_Identity::Unrecorded && Level.Prepared_Before);
+    if (Level.Identity != TLevel_Identity::Recorded && !(used_before && Rights_Are_Trusted(Level.Rights, Running_User)))
+        return TLevel_Decision::Set_Aside;
     return Rights_Admit_Only_Trusted(Level.Rights, Running_User) ? TLevel_Decision::Keep : TLevel_Decision::Reset;
 }
 
@@ -98,4 +111,8 @@ TTrail_Decision Decide_Trail(const TTrail_Found& Trail, const std::string& Runni
     if (!Rights_Are_Trusted(Trail.Rights, Running_User)) return TTrail_Decision::Set_Aside_Users;
     if (!Trail.Marked && !Trail.Empty) return TTrail_Decision::Set_Aside_Users;
     return Rights_Admit_Only_Trusted(Trail.Rights, Running_User) ? TTrail_Decision::Keep : TTrail_Decision::Reset;
+}
+
+bool Earlier_Lock_Hold_Counts(const TFolder_Rights& Rights, bool Rights_Read, const std::string& Running_User) {
+    return !Rights_Read || !Gives_Others(Rights, Running_User, Holding_Rights, true);
 }

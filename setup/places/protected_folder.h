@@ -51,25 +51,46 @@ enum class TKey_Decision {
 // Portable: what an elevated run does with such a key. Others may read it; Running_User as above.
 TKey_Decision Decide_Key(const TFolder_Rights& Rights, bool Rights_Read, const std::string& Running_User);
 
-// What a level of the installer's own folder (Parvel, Setup) was found to be when opened as itself.
+// Whether a folder found at the installer's own folder's name is the one it made: when it makes
+// the folder, it records the folder's identity (volume serial and file id) in HKLM's Setup key.
+enum class TLevel_Identity {
+    Recorded,  // the identity recorded there: the folder the installer made
+    Other,     // another one is recorded: replaced, restored or made by someone else
+    Unrecorded // none recorded (or in a Setup key that others could write, which counts for nothing)
+};
+
+// What a level of the installer's own folder was found to be when opened as itself.
 struct TLevel_Found {
     bool Exists = false;
     bool Reparse_Point = false; // a symbolic link, a junction or a mount point
     bool Folder = true;         // false: a file stands in its place
     bool Rights_Read = true;    // false: its owner and rights could not be read
     TFolder_Rights Rights;
+    TLevel_Identity Identity = TLevel_Identity::Recorded;
+    // Unrecorded: an elevated run of an earlier build that kept no record prepared the folder at
+    // this name (its carry-over mark stands in a Setup key that only administrators could write).
+    bool Prepared_Before = false;
+    // A journal registration that only administrators could write (not a doubtful one) names a
+    // journal in this folder: for one not recorded (or another recorded), an elevated run of this
+    // installer used it (a restore, a replaced disk, a record lost).
+    bool Journal_Registered = false;
 };
 
 enum class TLevel_Decision {
     Make,      // missing: made with its rights given at creation
     Keep,      // the installer's: a trusted owner, and nobody else in its rights
-    Reset,     // a trusted owner, but others in its rights: reset through the handle that was checked
-    Set_Aside, // a link, a junction, a file, or owned by an untrusted account: renamed aside, made anew
-    Refuse     // its owner and rights cannot be read: the run ends
+    Reset,     // the installer's, but others in its rights: reset through the handle that was checked
+    Set_Aside, // a link, a junction, a file or a folder that the installer did not make, or owned by
+               // an untrusted account: renamed aside, made anew
+    Refuse     // its owner and rights cannot be read, or a file of a trusted owner: the run ends
 };
 
-// Portable: what a run does with a level found so. Wine shows every owner as the running user,
-// which is why that user stays trusted.
+// Portable: what a run does with a level found so. Only the folder the installer made is kept or
+// reset; anything else is set aside, never reset (whatever was planted in it stays with it). One
+// found without a record (or with another recorded) is taken as the installer's only when an
+// earlier build prepared it (unrecorded only) or a journal registered in it waits, and nobody else
+// may write, append, delete, change its rights or take it over. Wine shows every owner as the
+// running user, which is why that user stays trusted.
 TLevel_Decision Decide_Level(const TLevel_Found& Level, const std::string& Running_User);
 
 // What the computer's audit trail was found to be by the run that seals into it.
@@ -100,6 +121,13 @@ TTrail_Decision Decide_Trail(const TTrail_Found& Trail, const std::string& Runni
 // link, whose owner is trusted (SYSTEM or Administrators; Running_User as above): anyone may make
 // <ProgramData>\Parvel first, and what they make is never opened, made, reset or set aside.
 bool Earlier_Level_Usable(const TLevel_Found& Level, const std::string& Running_User);
+
+// Portable: does a hold on the earlier versions' lock file (an administrator's, in their folder)
+// show that an earlier version's run works? Only when nobody but the trusted accounts may open it
+// for anything that a hold stops (reading, writing, appending, running, deleting): earlier
+// versions let Users read it, and whoever may open it can hold it. Then a run goes on without it
+// (an earlier exe cannot take a held lock either). Rights that cannot be read count as a hold.
+bool Earlier_Lock_Hold_Counts(const TFolder_Rights& Rights, bool Rights_Read, const std::string& Running_User);
 
 // What the run that seals found the audit key's registry key to be (read through the key it opened).
 struct TAudit_Key_Found {

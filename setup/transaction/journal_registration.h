@@ -27,6 +27,10 @@ class TJournal_Registration {
     // Path's registration lay under a list that others could write (own_folder.h, Own_Key): its
     // key may be anybody's, so its journal is never acted on (the host's stand-in knows none).
     virtual bool Doubtful(TJournal_Owner Owner, const std::u16string& Path) = 0;
+    // Where Path's journal went when its folder was set aside with it (own_folder.h: others could
+    // write there, so the journal may be theirs): the journal's path in the folder set aside, which
+    // waits for a person; empty when it was not (the host's stand-in knows none).
+    virtual std::u16string Set_Aside_As(TJournal_Owner Owner, const std::u16string& Path) = 0;
     virtual void Unregister(TJournal_Owner Owner, const std::u16string& Path) = 0;
     // Every registered journal's path (the host's stand-in knows only those in Folder).
     virtual std::vector<std::u16string> Registered(TJournal_Owner Owner, const std::u16string& Folder) = 0;
@@ -44,6 +48,7 @@ class TFile_Journal_Registration : public TJournal_Registration {
     uint32_t Register(TJournal_Owner Owner, const std::u16string& Path, const TMac_Key& Key) override;
     std::optional<TMac_Key> Key(TJournal_Owner Owner, const std::u16string& Path) override;
     bool Doubtful(TJournal_Owner, const std::u16string&) override { return false; }
+    std::u16string Set_Aside_As(TJournal_Owner, const std::u16string&) override { return {}; }
     void Unregister(TJournal_Owner Owner, const std::u16string& Path) override;
     std::vector<std::u16string> Registered(TJournal_Owner Owner, const std::u16string& Folder) override;
 

@@ -68,16 +68,21 @@ uint32_t Register_Journal(TJournal_Owner Owner, const std::u16string& Path, cons
     return static_cast<uint32_t>(code);
 }
 
-bool Registration_Doubtful(TJournal_Owner Owner, const std::u16string& Path) {
-    if (Owner != TJournal_Owner::Machine) return false;
+// The machine's registration of Path, its list checked first (Own_Key); none for a user's.
+Registry_Key Machine_Registration(TJournal_Owner Owner, const std::u16string& Path) {
+    if (Owner != TJournal_Owner::Machine) return Registry_Key();
     Own_Key(TOwn_Key_Name::Journals);
     Registry_Key list = Open_List(Owner, KEY_ENUMERATE_SUB_KEYS);
     HKEY opened = nullptr;
     if (!list.Valid() ||
         RegOpenKeyExW(list.Get(), Wide(Name_Of(Path)), 0, KEY_QUERY_VALUE | KEY_WOW64_32KEY, &opened) != ERROR_SUCCESS)
-        return false;
-    Registry_Key entry(opened);
-    return Key_Marked_Doubtful(entry.Get());
+        return Registry_Key();
+    return Registry_Key(opened);
+}
+
+bool Registration_Doubtful(TJournal_Owner Owner, const std::u16string& Path) {
+    Registry_Key entry = Machine_Registration(Owner, Path);
+    return entry.Valid() && Key_Marked_Doubtful(entry.Get());
 }
 
 std::optional<TMac_Key> Registered_Journal_Key(TJournal_Owner Owner, const std::u16string& Path) {
@@ -143,6 +148,10 @@ class TRegistry_Journal_Registration : public TJournal_Registration {
     }
     bool Doubtful(TJournal_Owner Owner, const std::u16string& Path) override {
         return Registration_Doubtful(Owner, Path);
+    }
+    std::u16string Set_Aside_As(TJournal_Owner Owner, const std::u16string& Path) override {
+        Registry_Key entry = Machine_Registration(Owner, Path);
+        return entry.Valid() ? Registration_Set_Aside_As(entry.Get()) : std::u16string();
     }
     void Unregister(TJournal_Owner Owner, const std::u16string& Path) override {
         Unregister_Journal(Owner, Path);

@@ -265,6 +265,7 @@ class TTransaction {
     template <typename F> uint32_t Change(const TJournal_Entry& Entry, F Make);
     uint32_t Rename_Now(const std::u16string& From, const std::u16string& To, bool Replace = false);
     TJournal_File Read_Journal_File();
+    std::u16string Journal_Waiting_Aside(const std::u16string& Path);
 
     TFile_System& m_Files;
     TJournal_Registration& m_Registration;

@@ -118,6 +118,16 @@ TTransaction::TJournal_File TTransaction::Read_Journal_File() {
     TOpen_File file(m_Files);
     if (uint32_t code = Files().Open_For_Reading(path, file.Receiver())) {
         journal.Found = code != System_File_Not_Found && code != System_Path_Not_Found;
+        // Set aside with a folder that others could write in: it may be theirs, so it is treated as
+        // a doubtful registration's is, and waits where it went.
+        if (const std::u16string aside = journal.Found || !key ? std::u16string() : Journal_Waiting_Aside(path);
+            !aside.empty()) {
+            journal.Found = true;
+            journal.Contents.Damaged = true;
+            journal.Damage = u"its folder was set aside with it, since others could write there; it waits as " +
+                             aside + u"; a person must look";
+            return journal;
+        }
         // A file that somebody else made unreadable must not stop installations.
         journal.Foreign = journal.Found && !key;
         journal.Contents.Damaged = journal.Found;
@@ -192,13 +202,19 @@ uint32_t TTransaction::Put_Foreign_Journal_Aside(std::u16string& Aside) {
     return code;
 }
 
+// The journal's path in the folder that was set aside with it, while it is there; empty otherwise.
+std::u16string TTransaction::Journal_Waiting_Aside(const std::u16string& Path) {
+    const std::u16string aside = m_Registration.Set_Aside_As(Journal_Owner(), Path);
+    return !aside.empty() && Files().Kind_Of(aside) != TPath_Kind::None ? aside : std::u16string();
+}
+
 std::vector<std::u16string> TTransaction::Remove_Stale_Journal_Registrations() {
     // Journals ended by their own runs whose deletion failed: nobody acts on them.
     for (const TFolder_Entry& entry : Files().List(Journal_Path() + Ended_Suffix + u"*"))
         Files().Delete(m_Folder + entry.Name);
     std::vector<std::u16string> stale;
     for (const std::u16string& path : m_Registration.Registered(Journal_Owner(), m_Folder))
-        if (Files().Kind_Of(path) == TPath_Kind::None) {
+        if (Files().Kind_Of(path) == TPath_Kind::None && Journal_Waiting_Aside(path).empty()) {
             m_Registration.Unregister(Journal_Owner(), path);
             stale.push_back(path);
         }

@@ -13,7 +13,8 @@ ALL_SCENARIOS=(full language exit_before_install cancel_open unreadable_package 
     keyless planted_dlls record_links record_under_link rollback_spellings planted_journals planted_journal_folder
     unelevated_journal journal_held_foreign journal_read_during_run
     package_read_once rollback_after_commit unelevated_rollback rotation_rollback audit_trail
-    audit_previous_line audit_linked_trail audit_stuffed_trail audit_lost_key audit_lost_block earlier_journal earlier_trail)
+    audit_previous_line audit_linked_trail audit_stuffed_trail audit_lost_key audit_lost_block earlier_journal earlier_trail
+    earlier_lock_held own_folder_made_first own_folder_replaced_journal)
 
 # The plan's last heading: once shown, the package has been read. A click that comes before (the
 # window can be visible before Wine activates it, and activation reads a package named on the
@@ -1799,23 +1800,167 @@ scenario_earlier_journal() {
 }
 
 # The audit trail that earlier versions kept in %ProgramData%\Parvel\Setup (here a sealed trail put
-# there, under the same audit key and tail): the first run of this version moves it into its own
-# folder as its trail, and /AUDIT follows the chain across the move (0).
+# there, under the same audit key and tail, with a block that waited in its pending file while the
+# trail was held): the first run of this version appends the waiting block to it under that
+# folder's seal lock, moves it into its own folder as ParvelSetup.log.moved-STAMP and names it in
+# its new trail's first sealed block; /AUDIT follows the chain across the move (0).
 scenario_earlier_trail() {
-    local d=$1 P setup earlier="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup"
+    local d=$1 P setup earlier="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup" moved
+    local old='C:\ProgramData\Parvel\Setup'
     P=$(win "$d")
     setup=$(parvel_own_dir)
     rm -f "$setup/ParvelSetup.log" "$setup/ParvelSetup.pending" "$setup"/ParvelSetup.log.*
     "$PARVEL_WINE" reg delete 'HKLM\Software\Parvel\Setup\Audit' /f /reg:32 >/dev/null 2>&1 || true
     silent_package "$d" || return 1
     silent "$d" 0 "/SILENT /LOG=$P\\rec.log $P\\full.TXE" || return 1
+    drive "$d" "hold \"$OWN_FOLDER\\ParvelSetup.log\"
+exit 0
+release \"$OWN_FOLDER\\ParvelSetup.log\"" "/VERIFY /LOG=$P\\held.log $P\\full.TXE" || return 1
+    [ -f "$setup/ParvelSetup.pending" ] || { check_failed "no block waited while the trail was held"; return 0; }
     mkdir -p "$earlier"
-    mv "$setup/ParvelSetup.log" "$earlier/" || { check_failed "no trail was written"; return 0; }
+    mv "$setup/ParvelSetup.log" "$setup/ParvelSetup.pending" "$earlier/" || { check_failed "no trail was written"; return 0; }
+    # As before the first run of this version.
+    "$PARVEL_WINE" reg delete 'HKLM\Software\Parvel\Setup' /v 'Earlier folder carried over' /f /reg:32 >/dev/null 2>&1
     silent "$d" 0 "/VERIFY /LOG=$P\\moved.log $P\\full.TXE" || return 1
-    expect_record "$d/moved.log" "Audit trail: C:\\ProgramData\\Parvel\\Setup\\ParvelSetup.log: an earlier version's trail, moved here as $OWN_FOLDER\\ParvelSetup.log"
+    expect_record "$d/moved.log" "Audit trail: $old\\ParvelSetup.log: an earlier version's trail, moved here as $OWN_FOLDER\\$(
+        cd "$setup" && ls ParvelSetup.log.moved-* 2>/dev/null | head -1); the blocks that waited in $old\\ParvelSetup.pending were appended to it first"
+    moved=$(cd "$setup" && ls ParvelSetup.log.moved-* 2>/dev/null | grep -E '^ParvelSetup\.log\.moved-[0-9]{14}$' | head -1)
+    [ -n "$moved" ] || { check_failed "the earlier trail is not in $OWN_FOLDER as ParvelSetup.log.moved-STAMP"; return 0; }
     [ ! -e "$earlier/ParvelSetup.log" ] || check_failed "the earlier trail stayed"
+    [ ! -e "$earlier/ParvelSetup.pending" ] || check_failed "the earlier pending file stayed"
+    grep -qF "/VERIFY /LOG=$P\\held.log" "$setup/$moved" || check_failed "the block that waited is not in the moved trail"
+    expect_audit "Previous trail: $OWN_FOLDER\\$moved"
     silent "$d" 0 "/AUDIT /LOG=$P\\audit.log" || return 1
-    expect_record "$d/audit.log" "Exit code: 0"
+    expect_record "$d/audit.log" "Result: the audit trail is whole" "Exit code: 0"
+    # The carry-over is once: a later run moves nothing.
+    silent "$d" 0 "/VERIFY /LOG=$P\\again.log $P\\full.TXE" || return 1
+    grep -q "an earlier version's trail" "$work/$d/again.log" && check_failed "a later run carried a trail over again"
+    rm -f "$earlier/ParvelSetup.seal"
+    rmdir "$earlier" 2>/dev/null || true
+}
+
+# The earlier versions' lock, held by a program of a user who may open it (earlier versions let
+# Users read it, and Wine shows every file so): the hold proves no earlier version's run, so the
+# run goes on without it (0) and says so; an earlier exe could not take the held lock either.
+scenario_earlier_lock_held() {
+    local d=$1 P earlier="$WINEPREFIX/drive_c/ProgramData/Parvel/Setup" lock='C:\ProgramData\Parvel\Setup\ParvelSetup.lock'
+    P=$(win "$d")
+    silent_package "$d" || return 1
+    mkdir -p "$earlier"
+    : >"$earlier/ParvelSetup.lock"
+    E2E_BEFORE="hold \"$lock\"" drive "$d" "exit 0
+release \"$lock\"" "/SILENT /LOG=$P\\held.log $P\\full.TXE" || return 1
+    expect_record "$d/held.log" \
+        "Lock: $lock is held, but others may open it: its hold proves no earlier version's run; this run goes on without it" \
+        "Exit code: 0"
+    expect_content "$d/prg/DORNE.Exe" "new dorne"
+    rm -f "$earlier/ParvelSetup.lock" "$earlier/ParvelSetup.seal"
+    rmdir "$earlier" 2>/dev/null || true
+}
+
+# A folder at the installer's own folder's name that it did not make (here made first by someone
+# else, with a trail, a pending file and a lock planted in it): set aside whole, never reset or
+# used, and made anew; the run ends with 0. Once with another folder's identity recorded (the
+# installer's own replaced), once with none recorded and no mark of an earlier build. A folder of
+# an earlier build that kept no record is taken as the installer's when that build's mark stands;
+# a later run keeps the folder it made.
+scenario_own_folder_made_first() {
+    local d=$1 P own key='HKLM\Software\Parvel\Setup' record mark case aside file
+    P=$(win "$d")
+    own=$(parvel_own_dir)
+    silent_package "$d" || return 1
+    silent "$d" 0 "/SILENT /LOG=$P\\first.log $P\\full.TXE" || return 1
+    record=$("$PARVEL_WINE" reg query "$key" /v 'Own folder' /reg:32 2>/dev/null | tr -d '\r' | awk '$1 == "Own" {print $4}')
+    [ -n "$record" ] || check_failed "the installer's own folder's identity is not recorded"
+    mark=$("$PARVEL_WINE" reg query "$key" /v 'Earlier folder carried over' /reg:32 2>/dev/null | tr -d '\r' | awk '$1 == "Earlier" {print $6}')
+    mv "$own" "$work/$d/own-folder"
+    for case in recorded unrecorded; do
+        mkdir -p "$own"
+        for file in log pending lock; do printf 'planted' >"$own/ParvelSetup.$file"; done
+        if [ $case = unrecorded ]; then
+            "$PARVEL_WINE" reg delete "$key" /v 'Own folder' /f /reg:32 >/dev/null 2>&1
+            "$PARVEL_WINE" reg delete "$key" /v 'Earlier folder carried over' /f /reg:32 >/dev/null 2>&1
+        fi
+        silent "$d" 0 "/SILENT /LOG=$P\\$case.log $P\\full.TXE" || { check_failed "$case: not installed with 0"; continue; }
+        aside=$(ls -d "$own".foreign-* 2>/dev/null | head -1)
+        if [ -z "$aside" ]; then
+            check_failed "$case: the folder made first was not set aside"
+        else
+            tr -d '\r' <"$work/$d/$case.log" | grep -F "Installer's folder: $OWN_FOLDER was a folder that this installer did not make (owned by " |
+                grep -F "; set aside as $OWN_FOLDER.foreign-" >/dev/null || check_failed "$case: the record does not say that the folder was set aside"
+            for file in log pending lock; do
+                [ "$(cat "$aside/ParvelSetup.$file" 2>/dev/null)" = planted ] || check_failed "$case: ParvelSetup.$file changed in the folder set aside"
+            done
+        fi
+        grep -l planted "$own"/* 2>/dev/null && check_failed "$case: a planted file is in the folder made anew"
+        rm -rf "$own".foreign-*
+        [ $case = recorded ] && rm -rf "$own"
+    done
+    # The folder made last holds the trail's chain now; the worker's old one goes.
+    rm -rf "$work/$d/own-folder"
+    [ -n "$mark" ] || mark=20261218000000
+    "$PARVEL_WINE" reg add "$key" /v 'Earlier folder carried over' /t REG_SZ /d "$mark" /f /reg:32 >/dev/null 2>&1
+    # An earlier build that kept no record but marked its carry-over: its folder (as Wine shows
+    # every folder, nobody else may write in it) is taken as the installer's and its identity
+    # recorded.
+    "$PARVEL_WINE" reg delete "$key" /v 'Own folder' /f /reg:32 >/dev/null 2>&1
+    silent "$d" 0 "/SILENT /LOG=$P\\earlier.log $P\\full.TXE" || return 1
+    expect_record "$d/earlier.log" "Installer's folder: $OWN_FOLDER: prepared by an earlier build, which kept no record; its identity is recorded now"
+    ls -d "$own".foreign-* >/dev/null 2>&1 && check_failed "an earlier build's folder was set aside"
+    silent "$d" 0 "/SILENT /LOG=$P\\again.log $P\\full.TXE" || return 1
+    ls -d "$own".foreign-* >/dev/null 2>&1 && check_failed "a later run set its own folder aside"
+    grep -F "set aside" "$work/$d/again.log" && check_failed "a later run set something aside"
+    return 0
+}
+
+# An installation interrupted in the installer's own folder, whose recorded identity then no
+# longer matches (a restore, a replaced disk): the journal registered there shows that the folder
+# was the installer's, so the next start takes the folder, records its identity again and undoes
+# the installation: the program folder is whole. Where the folder must still be set aside (others
+# may write there: only real Windows shows such rights), its registration names where the journal
+# went; played here by hand: each start ends with 8 and names it, and once a person has removed
+# it the registration goes.
+scenario_own_folder_replaced_journal() {
+    local d=$1 P own key='HKLM\Software\Parvel\Setup' list before record name run
+    local stamp=20261218000000
+    list="$key\\Journals"
+    test_faults_built || return $?
+    P=$(win "$d")
+    own=$(parvel_own_dir)
+    silent_package "$d" || return 1
+    before=$(cd "$work/$d/prg" && find . -type f -exec md5sum {} + | sort -k2)
+    PARVEL_FAULT=end-after:2 silent "$d" 86 "/SILENT /LOG=$P\\cut.log $P\\full.TXE" || return 1
+    record=$("$PARVEL_WINE" reg query "$key" /v 'Own folder' /reg:32 2>/dev/null | tr -d '\r' | awk '$1 == "Own" {print $4}')
+    [ -n "$record" ] || { check_failed "the installer's own folder's identity is not recorded"; return 0; }
+    "$PARVEL_WINE" reg add "$key" /v 'Own folder' /t REG_SZ /d 0000000000000000-00000000000000000000000000000000 /f /reg:32 >/dev/null 2>&1
+    silent "$d" 1 "/SILENT /LOG=$P\\restored.log $P\\missing.TXE" || return 1
+    [ "$(cd "$work/$d/prg" && find . -type f -exec md5sum {} + | sort -k2)" = "$before" ] ||
+        check_failed "the program folder is not whole again"
+    expect_record "$d/restored.log" "Installer's folder: $OWN_FOLDER: not the folder whose identity was recorded, but an interrupted installation's journal is registered in it; its identity is recorded now"
+    grep -F "Recovery: unfinished installation found: " "$work/$d/restored.log" >/dev/null || check_failed "the journal was not recovered"
+    ls -d "$own".foreign-* >/dev/null 2>&1 && check_failed "the folder was set aside"
+    [ ! -f "$own/ParvelSetup.journal" ] || check_failed "the journal is left"
+    [ "$("$PARVEL_WINE" reg query "$key" /v 'Own folder' /reg:32 2>/dev/null | tr -d '\r' | awk '$1 == "Own" {print $4}')" = "$record" ] ||
+        check_failed "the folder's identity is not recorded again"
+
+    PARVEL_FAULT=end-after:2 silent "$d" 86 "/SILENT /LOG=$P\\cut2.log $P\\full.TXE" || return 1
+    before=$(cd "$work/$d/prg" && find . -type f -exec md5sum {} + | sort -k2)
+    name=$("$PARVEL_WINE" reg query "$list" /reg:32 2>/dev/null | tr -d '\r' | grep -F 'PARVEL SETUP*PARVELSETUP.JOURNAL' | head -1)
+    [ -n "$name" ] || { check_failed "the cut run left no registered journal"; return 0; }
+    mkdir -p "$own.foreign-$stamp"
+    mv "$own/ParvelSetup.journal" "$own.foreign-$stamp/"
+    "$PARVEL_WINE" reg add "$name" /v 'Set aside as' /t REG_SZ /d "$OWN_FOLDER.foreign-$stamp\\ParvelSetup.journal" /f /reg:32 >/dev/null 2>&1
+    for run in waits again; do
+        silent "$d" 8 "/SILENT /LOG=$P\\$run.log $P\\full.TXE" || return 1
+        expect_record "$d/$run.log" "Journal damaged: $OWN_FOLDER\\ParvelSetup.journal  -  its folder was set aside with it, since others could write there; it waits as $OWN_FOLDER.foreign-$stamp\\ParvelSetup.journal; a person must look"
+    done
+    [ "$(cd "$work/$d/prg" && find . -type f -exec md5sum {} + | sort -k2)" = "$before" ] ||
+        check_failed "a start changed the program folder while the journal set aside waits"
+    [ -f "$own.foreign-$stamp/ParvelSetup.journal" ] || check_failed "the journal set aside is gone"
+    # A person puts the files back by hand and removes what was set aside.
+    rm -rf "$own.foreign-$stamp"
+    silent "$d" 1 "/SILENT /LOG=$P\\looked.log $P\\missing.TXE" || return 1
+    expect_record "$d/looked.log" "Journal registration: $OWN_FOLDER\\ParvelSetup.journal: its journal file is gone; the registration was removed"
 }
 
 # A standard user's run (unelevated) keeps its sequences in the user's own hive: another of its

@@ -76,13 +76,18 @@ TEST(Protected_Folder, RightsThatLetOthersWriteAreNotTrusted) {
     EXPECT_FALSE(Rights_Are_Trusted(With({true, Running_User, Full}), ""));
 }
 
-// What an elevated run does with a level of its own folder (Parvel, Setup) as it finds it. Wine
-// keeps no rights and shows every level owned by the running user with Everyone reading (the
-// "as Wine shows it" row: reset on every run there, which changes nothing); a link cannot be
+// What an elevated run does with its own folder as it finds it. Wine keeps no rights and shows
+// every level owned by the running user with Everyone reading (the "as Wine shows it" rows: the
+// installer's own folder is reset on every run there, which changes nothing); a link cannot be
 // opened as itself under Wine (it opens what the link leads to), so there a planted link is
 // refused with 3 (the end-to-end row planted_journal_folder) and setting it aside is shown only
-// here. Only real Windows shows the rest: owners, entries and the rename through the link's own
-// handle.
+// here. A folder made by someone else before the installer is set aside under Wine too (the
+// end-to-end row own_folder_made_first, recorded and unrecorded), and one with another identity
+// recorded whose journal waits is taken as the installer's and its journal recovered (the row
+// own_folder_replaced_journal). Only real Windows shows the rest: owners, entries, the identity
+// (volume serial and file id) that NTFS keeps, the rename through the link's own handle, and a
+// folder with a waiting journal set aside because others may write there (its registration then
+// waits for a person).
 TEST(Protected_Folder, WhatARunDoesWithALevelOfItsOwnFolder) {
     struct Case {
         const char* What;
@@ -109,6 +114,33 @@ TEST(Protected_Folder, WhatARunDoesWithALevelOfItsOwnFolder) {
     own_file.Folder = false;
     TFolder_Rights no_list = own;
     no_list.Has_Entries = false;
+    const TFolder_Rights wine{Running_User,
+                              true,
+                              {{true, Running_User, Full}, {true, System, Full}, {true, Everyone, Read_Access}}};
+    const TFolder_Rights new_item = With({true, Users, 0x6, true});
+    // Not the folder whose identity the installer recorded, or none recorded; Before: an earlier
+    // build that kept no record prepared the folder at this name.
+    auto other = [&](TFolder_Rights Rights) {
+        TLevel_Found found = level(std::move(Rights));
+        found.Identity = TLevel_Identity::Other;
+        found.Prepared_Before = true;
+        return found;
+    };
+    auto unrecorded = [&](TFolder_Rights Rights, bool Before) {
+        TLevel_Found found = level(std::move(Rights));
+        found.Identity = TLevel_Identity::Unrecorded;
+        found.Prepared_Before = Before;
+        return found;
+    };
+    // A journal registration that only administrators could write names a journal in it.
+    auto journal = [](TLevel_Found Found) {
+        Found.Journal_Registered = true;
+        return Found;
+    };
+    TLevel_Found other_link = other(own);
+    other_link.Reparse_Point = true;
+    TLevel_Found other_file = other(own);
+    other_file.Folder = false;
     for (const Case& c : {
              Case{"missing", missing, TLevel_Decision::Make},
              Case{"as the installer makes it", level(own), TLevel_Decision::Keep},
@@ -117,14 +149,55 @@ TEST(Protected_Folder, WhatARunDoesWithALevelOfItsOwnFolder) {
              Case{"CREATOR OWNER for what administrators make inside",
                   level({Administrators, true, {{true, System, Full}, {true, "S-1-3-0", Full, true}}}),
                   TLevel_Decision::Keep},
-             Case{"an earlier version's folder: Users read", level(Protected()), TLevel_Decision::Reset},
-             Case{"made by an administrator with New-Item: Users may add files",
-                  level(With({true, Users, 0x6, true})), TLevel_Decision::Reset},
-             Case{"Everyone may list", level(With({true, Everyone, 0x1})), TLevel_Decision::Reset},
-             Case{"as Wine shows it",
-                  level({Running_User,
-                         true,
-                         {{true, Running_User, Full}, {true, System, Full}, {true, Everyone, Read_Access}}}),
+             Case{"the installer's, Users read", level(Protected()), TLevel_Decision::Reset},
+             Case{"the installer's, an administrator let Users add files", level(new_item), TLevel_Decision::Reset},
+             Case{"the installer's, Everyone may list", level(With({true, Everyone, 0x1})), TLevel_Decision::Reset},
+             Case{"the installer's as Wine shows it", level(wine), TLevel_Decision::Reset},
+             Case{"another folder than the one it made, even with its rights", other(own), TLevel_Decision::Set_Aside},
+             Case{"made first by an administrator with New-Item: Users may add files", other(new_item),
+                  TLevel_Decision::Set_Aside},
+             Case{"made first by someone else, as Wine shows it", other(wine), TLevel_Decision::Set_Aside},
+             Case{"another folder, a link", other_link, TLevel_Decision::Set_Aside},
+             Case{"another folder, a file of an administrator", other_file, TLevel_Decision::Refuse},
+             Case{"no record and no earlier build, with its rights", unrecorded(own, false),
+                  TLevel_Decision::Set_Aside},
+             Case{"no record and no earlier build, as Wine shows it", unrecorded(wine, false),
+                  TLevel_Decision::Set_Aside},
+             Case{"no record, an earlier build's with its rights", unrecorded(own, true), TLevel_Decision::Keep},
+             Case{"no record, an earlier build's, Users read (as Program Files hands down)",
+                  unrecorded(Protected(), true), TLevel_Decision::Reset},
+             Case{"no record, an earlier build's as Wine shows it", unrecorded(wine, true), TLevel_Decision::Reset},
+             Case{"no record, an earlier build's, but Users may add files", unrecorded(new_item, true),
+                  TLevel_Decision::Set_Aside},
+             Case{"no record, an earlier build's, but Users may change its rights",
+                  unrecorded(With({true, Users, 0x40000}), true), TLevel_Decision::Set_Aside},
+             Case{"no record, an earlier build's, but no list of rights", unrecorded(no_list, true),
+                  TLevel_Decision::Set_Aside},
+             Case{"no record, an earlier build's, but owned by another user",
+                  unrecorded({Other_User, true, {{true, Other_User, Full}}}, true), TLevel_Decision::Set_Aside},
+             Case{"another folder, a journal registered in it, with its rights", journal(other(own)),
+                  TLevel_Decision::Keep},
+             Case{"another folder, a journal registered in it, Users read", journal(other(Protected())),
+                  TLevel_Decision::Reset},
+             Case{"another folder, a journal registered in it, as Wine shows it", journal(other(wine)),
+                  TLevel_Decision::Reset},
+             Case{"another folder, a journal registered in it, but Users may add files", journal(other(new_item)),
+                  TLevel_Decision::Set_Aside},
+             Case{"another folder, a journal registered in it, but Everyone may delete",
+                  journal(other(With({true, Everyone, 0x10000}))), TLevel_Decision::Set_Aside},
+             Case{"another folder, a journal registered in it, but owned by another user",
+                  journal(other({Other_User, true, {{true, Other_User, Full}}})), TLevel_Decision::Set_Aside},
+             Case{"another folder, a journal registered in it, but a link", journal(other_link),
+                  TLevel_Decision::Set_Aside},
+             Case{"no record and no earlier build, a journal registered in it", journal(unrecorded(own, false)),
+                  TLevel_Decision::Keep},
+             Case{"no record and no earlier build, a journal registered in it, as Wine shows it",
+                  journal(unrecorded(wine, false)), TLevel_Decision::Reset},
+             Case{"no record and no earlier build, a journal registered in it, but Users may add files",
+                  journal(unrecorded(new_item, false)), TLevel_Decision::Set_Aside},
+             Case{"no record and no earlier build, a journal registered in it, but no list of rights",
+                  journal(unrecorded(no_list, false)), TLevel_Decision::Set_Aside},
+             Case{"the one it made, a journal registered in it, Users may add files", journal(level(new_item)),
                   TLevel_Decision::Reset},
              Case{"no list of rights at all", level(no_list), TLevel_Decision::Reset},
              Case{"a deny entry for Users only",
@@ -229,6 +302,40 @@ TEST(Protected_Folder, TheEarlierFolderIsOpenedOnlyWhenAnAdministratorMadeIt) {
              Case{"owner unreadable", unreadable, false},
          }) {
         EXPECT_EQ(Earlier_Level_Usable(c.Level, Running_User), c.Usable) << c.What;
+    }
+}
+
+// Whether a hold on the earlier versions' lock file (an administrator's, found held) shows an
+// earlier version's run (6) or proves nothing, since others may open it (the run goes on). Wine
+// shows every file with Everyone's read, so there a hold never counts; only real Windows shows
+// the rights that last round's version gave its lock (SYSTEM and Administrators only).
+TEST(Protected_Folder, AHoldOnTheEarlierLockCountsOnlyWhenNobodyElseMayOpenIt) {
+    struct Case {
+        const char* What;
+        TFolder_Rights Rights;
+        bool Read;
+        bool Counts;
+    };
+    const TFolder_Rights own{Administrators, true, {{true, System, Full}, {true, Administrators, Full}}};
+    auto with = [&](TAccess_Entry Entry) {
+        TFolder_Rights rights = own;
+        rights.Entries.push_back(std::move(Entry));
+        return rights;
+    };
+    for (const Case& c : {
+             Case{"SYSTEM and Administrators only (made in a folder of its own)", own, true, true},
+             Case{"Users read, handed down by ProgramData", with({true, Users, Read_Access, true}), true, false},
+             Case{"Everyone reads (as Wine shows every file)", with({true, Everyone, Read_Access}), true, false},
+             Case{"Users may only read its attributes and rights", with({true, Users, 0x20080}), true, true},
+             Case{"Users may run it", with({true, Users, 0x20}), true, false},
+             Case{"Users may delete it", with({true, Users, 0x10000}), true, false},
+             Case{"Users have generic read", with({true, Users, 0x80000000}), true, false},
+             Case{"an entry only for what is made inside", with({true, Users, Full, true, true}), true, true},
+             Case{"a deny entry for Users", with({false, Users, Full}), true, true},
+             Case{"no list of rights at all", {Administrators, false, {}}, true, false},
+             Case{"rights that cannot be read", own, false, true},
+         }) {
+        EXPECT_EQ(Earlier_Lock_Hold_Counts(c.Rights, c.Read, Running_User), c.Counts) << c.What;
     }
 }
 

@@ -180,6 +180,53 @@ TEST_F(Journal_Lifecycle, ARegisteredJournalThatCannotBeReadWholeIsDamagedAndWai
     }
 }
 
+// A journal that went with its folder when the folder was set aside (others could write there, so
+// it may be theirs): its registration names where it went. Its registration is not stale while it
+// is there; the start reports it as unreadable and waits (8), touching nothing; once a person has
+// removed it the registration goes. Which folders are set aside is the host table of
+// protected_folder_test.cpp; the registry's value only real Windows and Wine show (the end-to-end
+// row own_folder_replaced_journal).
+TEST_F(Journal_Lifecycle, AJournalSetAsideWithItsFolderWaitsForAPerson) {
+    const std::u16string aside = u"C:\\Setup.foreign-20261218000000\\ParvelSetup.journal";
+    class TSet_Aside_Registration : public TFile_Journal_Registration {
+      public:
+        using TFile_Journal_Registration::TFile_Journal_Registration;
+        std::u16string Aside;
+        std::u16string Set_Aside_As(TJournal_Owner, const std::u16string& Path) override {
+            return Path == Journal ? Aside : std::u16string();
+        }
+    } registration{Disk};
+    registration.Aside = aside;
+    Cut_Run(Run_Operations - 2);
+    ASSERT_TRUE(Disk.Has(Journal));
+    Disk.Put_File(aside, "the journal, moved with its folder");
+    ASSERT_EQ(Disk.Delete(Journal), 0u);
+    const TTree cut = Disk.Tree();
+    auto transaction = [&] { return TTransaction(Disk, registration, Fixture.Sequences, Fixture.Journal_Folder); };
+    for (int start = 1; start <= 2; ++start) {
+        SCOPED_TRACE(start);
+        Disk.New_Process();
+        TTransaction next = transaction();
+        EXPECT_TRUE(next.Remove_Stale_Journal_Registrations().empty());
+        std::optional<TJournal_Summary> summary = next.Unfinished_Journal();
+        ASSERT_TRUE(summary);
+        EXPECT_FALSE(summary->Foreign);
+        EXPECT_FALSE(summary->Readable);
+        EXPECT_EQ(summary->Damage, u"its folder was set aside with it, since others could write there; it waits as " +
+                                       aside + u"; a person must look");
+        TRecording_Operator recording;
+        EXPECT_EQ(Recover_Interrupted_Installation(next, recording), TRecovery::Unreadable);
+        EXPECT_EQ(Disk.Tree(), cut);
+    }
+    // A person put the files back and removed what was set aside.
+    ASSERT_EQ(Disk.Delete(aside), 0u);
+    Disk.New_Process();
+    TTransaction looked = transaction();
+    EXPECT_EQ(looked.Remove_Stale_Journal_Registrations(), std::vector<std::u16string>{Journal});
+    EXPECT_FALSE(Disk.Has(Registration));
+    EXPECT_FALSE(looked.Unfinished_Journal());
+}
+
 // Every operation of a recovery that fails (its "undone" lines among them), alone or with the
 // recovery ended a few operations later, then the next start: the disk holds the old or the new
 // installation, never a step undone twice (a new file removed again where its old contents were
