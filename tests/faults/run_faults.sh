@@ -329,19 +329,10 @@ done
 # The queue: each worker takes the next case until none is left; a case's output goes to its file.
 mkdir -p "$top/results"
 echo 0 >"$top/queue"
-next_case() {
-    (
-        flock 8
-        local n
-        n=$(cat "$top/queue")
-        echo $((n + 1)) >"$top/queue"
-        [ "$n" -lt ${#cases[@]} ] && echo "$n"
-    ) 8>"$top/queue.lock"
-}
 worker() {
     use_worker "$1"
     local n
-    while n=$(next_case) && [ -n "$n" ]; do
+    while n=$(parvel_queue_next "$top/queue" ${#cases[@]}) && [ -n "$n" ]; do
         ${cases[$n]} >"$top/results/$n.out" 2>&1 || true
     done
     [ -z "$(ls "$work/prg" "$work/srv" 2>/dev/null | grep '~pv' || true)" ] ||
