@@ -4,9 +4,13 @@
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib/common.sh"
 
+# Without its preloader, Wine's 64-bit loader cannot keep the kernel from placing the process's
+# heap over the fixed address of the shared user data (0x7ffe0000; the heap starts anywhere in
+# the gigabyte above the loader): such a start ends with 1 and, with Wine's messages off, no word
+# ("failed to map the shared user data: c0000018"; seen once in about 1,700 traced starts).
 packages=(cmake ninja-build g++ clang googletest libgtest-dev libbenchmark-dev zlib1g-dev
           g++-mingw-w64-i686 g++-mingw-w64-x86-64 libz-mingw-w64-dev binutils-mingw-w64-i686
-          wine wine64 wine32:i386 wine32-preloader:i386 qemu-user-static
+          wine wine64 wine64-preloader wine32:i386 wine32-preloader:i386 qemu-user-static
           xvfb x11-utils xdotool imagemagick fonts-liberation fonts-dejavu-core
           libssl-dev openssl perl osslsigncode strace libgnutls30 libgnutls30:i386 xxd)
 

@@ -103,10 +103,7 @@ for ((run = 1; run <= runs; run++)); do
     # then meet another server than the anchor's in the same prefix.
     PARVEL_KEEP_WORK_IN="$soak/$name.work" ctest "${ctest_args[@]}" >"$soak/$name.log" 2>&1 || rc=$?
     after=$(uptime)
-    # A suite that CTest ended at its timeout had no time to end the servers of its prefix copies.
-    for prefix in "$soak/$name.work"/*/prefix "$soak/$name.work"/*/prefix-*; do
-        [ ! -d "$prefix" ] || WINEPREFIX="$prefix" "$WINESERVER" -k >/dev/null 2>&1 || true
-    done
+    parvel_end_left_behind
     for l in "$before" "$after"; do
         l=$(sed -E 's/.*load average: ([0-9.]+),.*/\1/' <<<"$l")
         if [ -z "$low" ] || awk -v a="$l" -v b="$low" 'BEGIN { exit !(a < b) }'; then low=$l; fi

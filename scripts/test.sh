@@ -128,6 +128,7 @@ run_suite() {
     log "running the $preset suites"
     local step=$SECONDS
     ctest --preset "$preset" "$@" 2>&1 | tee "$PARVEL_LOGS/ctest-$preset.log" || true
+    parvel_end_left_behind
     parvel_timed "suites $preset" $((SECONDS - step))
     count_suites "$preset"
 }

@@ -13,8 +13,27 @@ if [ "${1:-}" = "--i386" ]; then
 fi
 
 parvel_prefix_ready || exit 125
+# PARVEL_OWN_PREFIX=1 (a suite's ENVIRONMENT): the program runs in a copy of the project's prefix
+# of its own, removed after it. What it leaves in the machine's registry and folders (journal
+# registrations, installed sequences, temporary folders) then never reaches the prefix that the
+# other suites copy, while it runs beside them or after it.
+own_prefix=""
+display=0
+cleanup() {
+    if [ -n "$own_prefix" ]; then
+        WINEPREFIX="$own_prefix/prefix" "$WINESERVER" -k >/dev/null 2>&1 || true
+        rm -rf "$own_prefix"
+    fi
+    [ $display -eq 0 ] || parvel_release_display
+}
+parvel_traps cleanup
+if [ "${PARVEL_OWN_PREFIX:-}" = 1 ]; then
+    own_prefix=$(mktemp -d "${TMPDIR:-/tmp}/parvel-prefix.XXXXXX")
+    parvel_prefix_copy "$own_prefix/prefix" || { log "copying the Wine prefix failed"; exit 125; }
+    export WINEPREFIX="$own_prefix/prefix"
+fi
 if [ -z "${DISPLAY:-}" ]; then
-    parvel_traps parvel_release_display
+    display=1
     parvel_take_display virtual || exit 125
 fi
 rc=0

@@ -70,6 +70,18 @@ parvel_build() {
     fi
 }
 
+# parvel_queue_next FILE COUNT: the next index below COUNT from a queue that workers share (FILE
+# holds the next one, made with 0), or nothing once all are taken.
+parvel_queue_next() {
+    (
+        flock 8
+        local n
+        n=$(cat "$1")
+        echo $((n + 1)) >"$1"
+        [ "$n" -lt "$2" ] && echo "$n"
+    ) 8>"$1.lock"
+}
+
 # parvel_traps CLEANUP: CLEANUP runs on every way out (success, failure, Ctrl-C, kill).
 parvel_traps() {
     # shellcheck disable=SC2064

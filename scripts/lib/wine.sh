@@ -213,6 +213,41 @@ parvel_release_display() {
     fi
 }
 
+# parvel_end_left_behind: the Wine processes of a suite's own prefix (a copy of the project's), and
+# an Xvfb that a suite started, that still hold this script's display lock once CTest has ended:
+# CTest ends a suite at its timeout without its clean-up, and what that suite started would hold
+# the lock and the cores for the suites after it. Each such prefix's server is ended (what then
+# remains, killed), and named in one line with its folder, which is kept for its diagnostics.
+parvel_end_left_behind() {
+    local lock="$PARVEL_BUILD/.wine-display.lock" fd pid exe prefix
+    local -A prefixes=()
+    for fd in /proc/[0-9]*/fd/*; do
+        [ "$(readlink "$fd" 2>/dev/null)" = "$lock" ] || continue
+        pid=${fd#/proc/}
+        pid=${pid%%/*}
+        exe=$(readlink "/proc/$pid/exe" 2>/dev/null) || continue
+        case $exe in
+        */Xvfb)
+            [ "$pid" = "${PARVEL_XVFB_PID:-}" ] && continue
+            log "ended the virtual display $pid that a suite left running"
+            kill "$pid" 2>/dev/null || true
+            ;;
+        /usr/lib/wine/* | */qemu-i386-static)
+            prefix=$(tr '\0' '\n' <"/proc/$pid/environ" 2>/dev/null | sed -n 's/^WINEPREFIX=//p')
+            [ -n "$prefix" ] && [ "$prefix" != "$WINEPREFIX" ] || continue
+            prefixes[$prefix]+=" $pid"
+            ;;
+        esac
+    done
+    for prefix in "${!prefixes[@]}"; do
+        WINEPREFIX="$prefix" "$WINESERVER" -k >/dev/null 2>&1 || true
+        sleep 1
+        # shellcheck disable=SC2086
+        kill -KILL ${prefixes[$prefix]} 2>/dev/null || true
+        log "ended $(wc -w <<<"${prefixes[$prefix]}") Wine processes that a suite left running in its prefix $prefix (its folder kept)"
+    done
+}
+
 # The installer's own folder (an elevated run's journal, lock and audit trail) as Windows names it,
 # for the end-to-end and fault suites; parvel_own_dir: the same on the Linux side of $WINEPREFIX.
 # Matched as a fixed string, never as a pattern ("(x86)").

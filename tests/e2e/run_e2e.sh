@@ -268,23 +268,13 @@ results="$work/results"
 mkdir -p "$results"
 queue="$work/queue"
 echo 0 >"$queue"
-# The index of the next scenario to run, or nothing when all are taken.
-next_scenario() {
-    (
-        flock 8
-        local n
-        n=$(cat "$queue")
-        echo $((n + 1)) >"$queue"
-        [ "$n" -lt ${#wanted[@]} ] && echo "$n"
-    ) 8>"$queue.lock"
-}
 # worker N: runs scenarios from the queue one after the other in prefix copy N, with one server
 # for all of them, so that each program start costs little.
 worker() {
     export WINEPREFIX="$work/prefix-$1"
     "$WINESERVER" -p 20 >/dev/null 2>&1 || true
     local n name
-    while n=$(next_scenario) && [ -n "$n" ]; do
+    while n=$(parvel_queue_next "$queue" ${#wanted[@]}) && [ -n "$n" ]; do
         name=${wanted[$n]}
         if ! declare -F "scenario_$name" >/dev/null; then
             echo "unknown scenario $name" >"$results/$name.out"

@@ -10,8 +10,12 @@
 # exactly the new one, byte for byte, with no journal and no ~pv file left; a failure before the
 # commit ends with 3, one after it with 0; the recovering start (which finds no package) with 1.
 # /VERIFY with the journal waiting says 9 before the commit and 0 after it. A few rows cut the
-# recovering start too (its changes count the same way). Budget: 600 s under a heavy load (about
-# 160 starts of the exe, 20 s more than the suite before it on the same machine).
+# recovering start too (its changes count the same way). About 150 starts of the exe, each
+# costing about 0.35 s of CPU (Wine's start, its server's part and the installer's) and as much
+# waiting on Wine's server: PARVEL_FAULT_JOBS workers (default 3) take the cases from one queue,
+# each in a copy of the project's prefix with a server of its own and a folder of its own as F:,
+# so that one worker's journal, lock and record never meet another's. Each case starts from the
+# pristine folders, with no journal and no record; the output comes in the cases' order.
 #
 # Usage: run_faults.sh SETUP_EXE TXEPACK_EXE (an installer built with PARVEL_FAULT_POINTS)
 set -euo pipefail
@@ -22,32 +26,50 @@ setup_exe=$(readlink -f "$1")
 txepack_exe=$(readlink -f "$2")
 
 # PARVEL_KEEP_WORK_IN=DIR: the work folder is made in DIR and kept (scripts/soak.sh).
-work=$(mktemp -d "${PARVEL_KEEP_WORK_IN:-${TMPDIR:-/tmp}}/parvel-faults.XXXXXX")
+top=$(mktemp -d "${PARVEL_KEEP_WORK_IN:-${TMPDIR:-/tmp}}/parvel-faults.XXXXXX")
+jobs=${PARVEL_FAULT_JOBS:-3}
 cleanup() {
-    WINEPREFIX="$work/prefix" "$WINESERVER" -k >/dev/null 2>&1 || true
-    [ -n "${KEEP_FAULTS_WORK:-}${PARVEL_KEEP_WORK_IN:-}" ] || rm -rf "$work"
+    local prefix
+    for prefix in "$top"/prefix-*; do
+        [ ! -d "$prefix" ] || WINEPREFIX="$prefix" "$WINESERVER" -k >/dev/null 2>&1 || true
+    done
+    [ -n "${KEEP_FAULTS_WORK:-}${PARVEL_KEEP_WORK_IN:-}" ] || rm -rf "$top"
 }
 parvel_traps cleanup
 parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/wineboot.log"
-# A prefix of its own: its journal folder and lock meet no other run. Silent runs need no display.
-parvel_prefix_copy "$work/prefix" || parvel_fail "copying the Wine prefix"
-export WINEPREFIX="$work/prefix"
+# Prefixes of their own: their journal folders and locks meet no other run. Silent runs need no
+# display.
+for ((i = 1; i <= jobs; i++)); do
+    parvel_prefix_copy "$top/prefix-$i" || parvel_fail "copying the Wine prefix for worker $i"
+    mkdir -p "$top/w$i"
+    ln -sfn "$top/w$i" "$top/prefix-$i/dosdevices/f:"
+done
 unset DISPLAY
-ln -sfn "$work" "$WINEPREFIX/dosdevices/f:"
-# The installer's own folder, where the journal lies (scripts/lib/wine.sh).
-journal=$(parvel_own_dir)
-"$WINESERVER" -p 30 >/dev/null 2>&1 || true
+# use_worker N: the worker's prefix (its server kept running between starts), its folder as F:
+# ($work) and the installer's own folder there, where the journal lies (scripts/lib/wine.sh).
+use_worker() {
+    export WINEPREFIX="$top/prefix-$1"
+    work="$top/w$1"
+    journal=$(parvel_own_dir)
+    "$WINESERVER" -p 30 >/dev/null 2>&1 || true
+}
+# The other workers' servers and system programs start meanwhile (a few seconds each), their
+# output going nowhere.
+for ((i = 2; i <= jobs; i++)); do
+    (use_worker "$i" && "$PARVEL_WINE" cmd /c exit) </dev/null >/dev/null 2>&1 &
+done
+use_worker 1
 
-mkdir -p "$work/src" "$work/pristine/prg" "$work/pristine/srv"
-printf 'old dorne' >"$work/pristine/prg/DORNE.Exe"
-printf 'old help' >"$work/pristine/prg/HELP.Txt"
-printf 'old data' >"$work/pristine/prg/DATA.Ini"
+mkdir -p "$work/src" "$top/pristine/prg" "$top/pristine/srv"
+printf 'old dorne' >"$top/pristine/prg/DORNE.Exe"
+printf 'old help' >"$top/pristine/prg/HELP.Txt"
+printf 'old data' >"$top/pristine/prg/DATA.Ini"
 printf 'new dorne' >"$work/src/dorne.bin"
 printf 'new help' >"$work/src/help.bin"
 printf 'new data' >"$work/src/data.bin"
 printf 'new dll' >"$work/src/new.bin"
-for n in 5 6 7 8 9; do printf "server $n" >"$work/pristine/srv/RQ_000$n.Exe"; done
-printf 'old settings' >"$work/pristine/srv/RQ5.Ini"
+for n in 5 6 7 8 9; do printf "server $n" >"$top/pristine/srv/RQ_000$n.Exe"; done
+printf 'old settings' >"$top/pristine/srv/RQ5.Ini"
 printf 'server 10' >"$work/src/server.bin"
 printf 'new settings' >"$work/src/settings.bin"
 cat >"$work/src/faults.manifest" <<MANIFEST
@@ -75,6 +97,7 @@ for package in faults server; do
         { cat "$work/txepack.log"; parvel_fail "building the package $upper"; }
     parvel_sign_package "$work/$upper.TXE" 1 "$keys.key" "$keys.passphrase" "$(cut -d' ' -f2 "$keys.pub")" ||
         parvel_fail "signing the package $upper"
+    for ((i = 2; i <= jobs; i++)); do cp "$work/$upper".TXE* "$top/w$i/"; done
 done
 
 # Every entry under the program folders with its content, and whatever lies in the journal
@@ -85,9 +108,8 @@ state() {
     { ls -A "$journal" 2>/dev/null || true; } | { grep -vxE 'ParvelSetup\.(log|seal|pending|lock|users\.log)|ParvelSetup\.log\.(cut|users)-[0-9]+' || true; } | sed "s/^/journal: /"
 }
 fresh() {
-    rm -rf "$work/prg" "$work/srv" "$journal"
-    cp -a "$work/pristine/prg" "$work/prg"
-    cp -a "$work/pristine/srv" "$work/srv"
+    rm -rf "$work/prg" "$work/srv" "$journal" "$work/rec.log" "$work/start.log" "$work/verify.log"
+    cp -a "$top/pristine/prg" "$top/pristine/srv" "$work/"
 }
 # run FAULT ARGUMENTS...: one start of the installer; prints its exit code.
 run() {
@@ -130,10 +152,9 @@ verify() {
     fi
 }
 
-failures=0
+# A case's failures are counted from its output ("FAILED ..." lines) once all have run.
 fault_failed() {
     echo "FAILED $1: $2"
-    failures=$((failures + 1))
 }
 # expect_code CASE WHAT GOT WANTED: on a wrong code the end of the records says why.
 expect_code() {
@@ -175,22 +196,21 @@ journal_has_commit() {
     has "$journal/ParvelSetup.journal" '^commit'
 }
 
-started=$SECONDS
-points=0
 # The changes of each package's run and the number of its commit: the run journals and makes
 # its folder, safety copies and files (a new file two changes, a replaced one three), then commits,
-# then deletes what its clean-up named. The files' changes begin at change $files.
-for package in faults server; do
+# then deletes what its clean-up named. The files' changes begin at change $files. Its old and
+# new installation, as state() gives them, are made once by worker 1.
+facts() {
+    package=$1
     if [ "$package" = faults ]; then commit=14 changes=16 files=3; else commit=7 changes=10 files=2; fi
-    fresh
-    old=$(state)
-    rc=$(install $package)
-    [ "$rc" = 0 ] || parvel_fail "the installation of $package without a fault" "$work/rec.log"
-    new=$(state)
-    [ "$old" != "$new" ] || parvel_fail "the installation of $package changed nothing"
-    grep -q '~pv' <<<"$new" && parvel_fail "a temporary or kept-aside file stayed after a clean run of $package"
+    old=$(cat "$top/$package.old" 2>/dev/null || true)
+    new=$(cat "$top/$package.new" 2>/dev/null || true)
+}
 
-    # Where the commit lies: the journal holds it after change $commit, not before.
+# The cases, each run by one worker from the pristine folders.
+# Where the commit lies: the journal holds it after change $commit, not before.
+case_commit() {
+    facts "$1"
     fresh
     rc=$(install $package "end-before:$commit")
     expect_code "$package end-before:$commit" "the run" "$rc" 86
@@ -206,71 +226,97 @@ for package in faults server; do
     fresh
     rc=$(install $package "end-before:$((changes + 1))")
     expect_code "$package end-before:$((changes + 1))" "a run of $changes changes" "$rc" 0
+}
+# case_end PACKAGE KIND K: the process ends before or after change K; the recovering start.
+case_end() {
+    facts "$1"
+    local kind=$2 k=$3
+    fresh
+    rc=$(install $package "$kind:$k")
+    expect_code "$package $kind:$k" "the run" "$rc" 86
+    [ "$rc" = 86 ] || return 0
+    rc=$(start_only)
+    expect_code "$package $kind:$k" "the recovering start" "$rc" 1
+    if [ "$k" -lt "$commit" ] || { [ "$k" = "$commit" ] && [ "$kind" = end-before ]; }; then
+        expect_state "$package $kind:$k" "after the recovering start" old
+    else
+        expect_state "$package $kind:$k" "after the recovering start" new
+    fi
+}
+case_fail() {
+    facts "$1"
+    local k=$2
+    fresh
+    rc=$(install $package "fail:$k")
+    if [ "$k" -le "$commit" ]; then
+        expect_code "$package fail:$k" "the run" "$rc" 3
+        expect_state "$package fail:$k" "after the failure" old
+    else
+        # A clean-up step that failed after the commit: installed; the next start removes what is left.
+        expect_code "$package fail:$k" "the run" "$rc" 0
+        if [ -f "$journal/ParvelSetup.journal" ]; then
+            if ! has "$work/rec.log" 'the next run removes it'; then
+                fault_failed "$package fail:$k" "the record does not name what the clean-up left"
+                { tr -d '\r' <"$work/rec.log" | tail -n 30; tr -d '\r' <"$journal/ParvelSetup.journal" | cut -f 1-4; } |
+                    sed 's/^/    /'
+            fi
+        fi
+        expect_code "$package fail:$k" "the next start" "$(start_only)" 1
+        expect_state "$package fail:$k" "after the next start" new
+    fi
+}
+# A batch's lines written, their flush failed (at the safety copies' first change, the files'
+# first and last): none of its changes is made, and the run is undone. The commit line
+# written, its flush failed: the journal is taken back and the run undone.
+case_flush() {
+    facts "$1"
+    local k=$2
+    fresh
+    expect_code "$package flush-fails:$k" "the run" "$(install $package "flush-fails:$k")" 3
+    expect_state "$package flush-fails:$k" "after the failure" old
+    if [ "$k" -ge "$files" ] && [ "$k" -lt "$commit" ] && has "$work/rec.log" 'File written: '; then
+        fault_failed "$package flush-fails:$k" "a file of the refused batch was written"
+    fi
+}
+# The recovering start cut too (RUN_FAULT RECOVERY_FAULT RESULT), then a plain start.
+case_recovery() {
+    facts "$1"
+    local run_fault=$2 recovery_fault=$3 result=$4
+    fresh
+    expect_code "$package $run_fault" "the run" "$(install $package "$run_fault")" 86
+    expect_code "$package $run_fault, $recovery_fault" "the recovering start" "$(start_only "$recovery_fault")" 86
+    expect_code "$package $run_fault, $recovery_fault" "the next start" "$(start_only)" 1
+    expect_state "$package $run_fault, $recovery_fault" "after the next start" "$result"
+}
 
+started=$SECONDS
+points=0
+cases=()
+for package in faults server; do
+    facts $package
+    fresh
+    state >"$top/$package.old"
+    rc=$(install $package)
+    [ "$rc" = 0 ] || parvel_fail "the installation of $package without a fault" "$work/rec.log"
+    state >"$top/$package.new"
+    cmp -s "$top/$package.old" "$top/$package.new" && parvel_fail "the installation of $package changed nothing"
+    grep -q '~pv' "$top/$package.new" && parvel_fail "a temporary or kept-aside file stayed after a clean run of $package"
+
+    cases+=("case_commit $package")
     for ((k = 1; k <= changes; k++)); do
         # The end after every change; the end before it only where it differs in kind (the first
         # change of each batch of lines written ahead, the commit and the first change after it):
         # elsewhere it leaves what the end after the change before leaves, which the host's
         # matrix cuts at every byte.
-        kinds=end-after
         if [ "$k" = 1 ] || [ "$k" = "$files" ] || [ "$k" = "$commit" ] || [ "$k" = $((commit + 1)) ]; then
-            kinds="end-before end-after"
+            cases+=("case_end $package end-before $k")
         fi
-        for kind in $kinds; do
-            fresh
-            rc=$(install $package "$kind:$k")
-            expect_code "$package $kind:$k" "the run" "$rc" 86
-            [ "$rc" = 86 ] || continue
-            rc=$(start_only)
-            expect_code "$package $kind:$k" "the recovering start" "$rc" 1
-            if [ "$k" -lt "$commit" ] || { [ "$k" = "$commit" ] && [ "$kind" = end-before ]; }; then
-                expect_state "$package $kind:$k" "after the recovering start" old
-            else
-                expect_state "$package $kind:$k" "after the recovering start" new
-            fi
-        done
-        fresh
-        rc=$(install $package "fail:$k")
-        if [ "$k" -le "$commit" ]; then
-            expect_code "$package fail:$k" "the run" "$rc" 3
-            expect_state "$package fail:$k" "after the failure" old
-        else
-            # A clean-up step that failed after the commit: installed; the next start removes what is left.
-            expect_code "$package fail:$k" "the run" "$rc" 0
-            if [ -f "$journal/ParvelSetup.journal" ]; then
-                if ! has "$work/rec.log" 'the next run removes it'; then
-                    fault_failed "$package fail:$k" "the record does not name what the clean-up left"
-                    { tr -d '\r' <"$work/rec.log" | tail -n 30; tr -d '\r' <"$journal/ParvelSetup.journal" | cut -f 1-4; } |
-                        sed 's/^/    /'
-                fi
-            fi
-            expect_code "$package fail:$k" "the next start" "$(start_only)" 1
-            expect_state "$package fail:$k" "after the next start" new
-        fi
+        cases+=("case_end $package end-after $k" "case_fail $package $k")
         points=$((points + 1))
     done
-
-    # A batch's lines written, their flush failed (at the safety copies' first change, the files'
-    # first and last): none of its changes is made, and the run is undone. The commit line
-    # written, its flush failed: the journal is taken back and the run undone.
-    for k in 1 "$files" $((commit - 1)) "$commit"; do
-        fresh
-        rm -f "$work/rec.log" # the record is appended to
-        expect_code "$package flush-fails:$k" "the run" "$(install $package "flush-fails:$k")" 3
-        expect_state "$package flush-fails:$k" "after the failure" old
-        if [ "$k" -ge "$files" ] && [ "$k" -lt "$commit" ] && has "$work/rec.log" 'File written: '; then
-            fault_failed "$package flush-fails:$k" "a file of the refused batch was written"
-        fi
-    done
-
-    # The recovering start cut too (RUN_FAULT RECOVERY_FAULT RESULT), then a plain start.
+    for k in 1 "$files" $((commit - 1)) "$commit"; do cases+=("case_flush $package $k"); done
     while read -r run_fault recovery_fault result; do
-        [ -z "$run_fault" ] && continue
-        fresh
-        expect_code "$package $run_fault" "the run" "$(install $package "$run_fault")" 86
-        expect_code "$package $run_fault, $recovery_fault" "the recovering start" "$(start_only "$recovery_fault")" 86
-        expect_code "$package $run_fault, $recovery_fault" "the next start" "$(start_only)" 1
-        expect_state "$package $run_fault, $recovery_fault" "after the next start" "$result"
+        [ -z "$run_fault" ] || cases+=("case_recovery $package $run_fault $recovery_fault $result")
     done <<ROWS
 end-after:$((commit - 1)) end-after:1 old
 end-after:$((commit - 1)) end-after:3 old
@@ -280,10 +326,36 @@ end-before:$((commit + 1)) end-before:2 new
 ROWS
 done
 
-[ -z "$(ls "$work/prg" "$work/srv" | grep '~pv' || true)" ] || fault_failed "end" "a ~pv file remained"
-if [ -s "$work/wine-starts.log" ]; then
-    cat "$work/wine-starts.log"
-    echo "[wine-start] $(wc -l <"$work/wine-starts.log") start(s) that Wine's loader ended with 1 before the installer ran were started again"
+# The queue: each worker takes the next case until none is left; a case's output goes to its file.
+mkdir -p "$top/results"
+echo 0 >"$top/queue"
+worker() {
+    use_worker "$1"
+    local n
+    while n=$(parvel_queue_next "$top/queue" ${#cases[@]}) && [ -n "$n" ]; do
+        ${cases[$n]} >"$top/results/$n.out" 2>&1 || true
+    done
+    [ -z "$(ls "$work/prg" "$work/srv" 2>/dev/null | grep '~pv' || true)" ] ||
+        fault_failed "end" "a ~pv file remained in worker $1's folders"
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+}
+pids=()
+for ((i = 1; i <= jobs; i++)); do
+    worker "$i" >"$top/worker-$i.out" 2>&1 &
+    pids+=($!)
+done
+for pid in "${pids[@]}"; do wait "$pid" || true; done
+
+for ((n = 0; n < ${#cases[@]}; n++)); do
+    [ -f "$top/results/$n.out" ] || fault_failed "${cases[$n]}" "did not run" >"$top/results/$n.out"
+    cat "$top/results/$n.out"
+done
+cat "$top"/worker-*.out
+failures=$(cat "$top"/results/*.out "$top"/worker-*.out | grep -c '^FAILED ' || true)
+cat "$top"/w*/wine-starts.log >"$top/wine-starts.log" 2>/dev/null || true
+if [ -s "$top/wine-starts.log" ]; then
+    cat "$top/wine-starts.log"
+    echo "[wine-start] $(wc -l <"$top/wine-starts.log") start(s) that Wine's loader ended with 1 before the installer ran were started again"
 fi
-echo "fault points: $points points, 3 kinds each, both packages, $failures failed, $((SECONDS - started))s"
+echo "fault points: $points points, 3 kinds each, both packages, ${#cases[@]} cases in $jobs workers, $failures failed, $((SECONDS - started))s"
 [ $failures -eq 0 ]

@@ -216,6 +216,21 @@ class Driver {
         }
     }
 
+    // One read of a window's text. A window busy under load (a file dialog filling its list, a
+    // box still being laid out) answers late, not wrongly: it is asked again until the deadline.
+    // A window that is gone reads as empty, and the check that follows says what it lacked.
+    std::pair<std::wstring, std::optional<Failure>> Read(HWND Window, const wchar_t* What) {
+        std::wstring text;
+        auto [answered, failure] = Wait_For<bool>(What, [&] {
+            if (!IsWindow(Window)) return true;
+            std::optional<std::wstring> answer = Read_Text(Window);
+            if (answer) text = std::move(*answer);
+            return answer.has_value();
+        });
+        (void)answered;
+        return {text, failure};
+    }
+
     HWND Find_Window(const wchar_t* Class_Name, int Required_Child, int Excluded_Child) {
         for (const Window_Info& w : Visible_Windows_Of(process_id_)) {
             if (w.Class_Name != Class_Name) continue;
@@ -364,7 +379,8 @@ class Driver {
     std::optional<Failure> Check_Lacks(int Id, const std::wstring& Unwanted) {
         auto [control, failure] = Main_Control(Id);
         if (failure) return failure;
-        std::wstring text = Read_Text(control).value_or(L"");
+        auto [text, late] = Read(control, L"the control to answer");
+        if (late) return late;
         if (text.find(Unwanted) != std::wstring::npos)
             return Failure{Text_Mismatch, L"control " + std::to_wstring(Id) + L" shows \"" +
                                               Visible(Unwanted) + L"\" in\n\"" + Visible(text) + L"\""};
@@ -374,7 +390,8 @@ class Driver {
     std::optional<Failure> Check_Caption(const std::wstring& Expected) {
         auto [main, failure] = Wait_For_Main();
         if (failure) return failure;
-        std::wstring caption = Read_Text(main).value_or(L"");
+        auto [caption, late] = Read(main, L"the main window to answer");
+        if (late) return late;
         if (caption != Expected) return Failure{Text_Mismatch, L"the caption is \"" + caption + L"\""};
         return std::nullopt;
     }
@@ -383,11 +400,13 @@ class Driver {
         auto [combo, failure] = Main_Control(Id);
         if (failure) return failure;
         DWORD_PTR result = 0;
-        // CB_SETCURSEL does not notify; the owner learns of the change as from the operator.
-        SendMessageTimeoutW(combo, CB_SETCURSEL, static_cast<WPARAM>(Index), 0, SMTO_ABORTIFHUNG, 5000,
-                            &result);
+        // CB_SETCURSEL does not notify; the owner learns of the change as from the operator. Both
+        // wait within the deadline: a window busy under load is not a failure.
+        if (!SendMessageTimeoutW(combo, CB_SETCURSEL, static_cast<WPARAM>(Index), 0, SMTO_NORMAL, timeout_ms_,
+                                 &result))
+            return Failure{Deadline_Passed, L"deadline passed: the combo box did not take the selection"};
         if (!SendMessageTimeoutW(GetParent(combo), WM_COMMAND, MAKEWPARAM(Id, CBN_SELCHANGE),
-                                 reinterpret_cast<LPARAM>(combo), SMTO_ABORTIFHUNG, 10000, &result))
+                                 reinterpret_cast<LPARAM>(combo), SMTO_NORMAL, timeout_ms_, &result))
             return Failure{Deadline_Passed, L"deadline passed: the window did not take the selection"};
         return std::nullopt;
     }
@@ -409,8 +428,11 @@ class Driver {
         if (failure) return failure;
         std::wstring shown;
         std::vector<HWND> labels = Static_Children(box);
-        for (size_t i = 0; i < labels.size(); ++i)
-            shown += (i ? L"\r\n" : L"") + Read_Text(labels[i]).value_or(L"");
+        for (size_t i = 0; i < labels.size(); ++i) {
+            auto [label, late] = Read(labels[i], L"the message box to answer");
+            if (late) return late;
+            shown += (i ? L"\r\n" : L"") + label;
+        }
         std::wstring want = Shown_Lines(Expected);
         shown = Shown_Lines(shown);
         bool matches = Part ? shown.find(want) != std::wstring::npos : shown == want;
@@ -430,8 +452,10 @@ class Driver {
             Wait_For<HWND>(L"the input dialog", [&] { return Find_Window(L"TForm", Input_Edit_Id, 0); });
         if (failure) return failure;
         HWND edit = Child_With_Id(dialog, Input_Edit_Id);
-        std::wstring caption = Read_Text(dialog).value_or(L"");
-        std::wstring field = Read_Text(edit).value_or(L"");
+        auto [caption, late] = Read(dialog, L"the input dialog to answer");
+        if (late) return late;
+        auto [field, late_field] = Read(edit, L"the input field to answer");
+        if (late_field) return late_field;
         if (caption != Caption || field != Proposal)
             return Failure{Text_Mismatch, L"the input dialog \"" + caption + L"\" proposes \"" + field +
                                               L"\", expected \"" + Caption + L"\" proposing \"" + Proposal +
@@ -569,7 +593,8 @@ class Driver {
         HWND exit = Child_With_Id(main, Exit_Button_Id);
         if (!memo || !start || !exit)
             return Failure{Text_Mismatch, L"the main window lacks the memo or a button"};
-        std::wstring text = Read_Text(memo).value_or(L"");
+        auto [text, late] = Read(memo, L"the memo to answer");
+        if (late) return late;
         long lines = 1;
         for (wchar_t c : text)
             lines += c == L'\r';
@@ -591,7 +616,8 @@ class Driver {
     std::optional<Failure> Print(int Id) {
         auto [control, failure] = Main_Control(Id);
         if (failure) return failure;
-        std::wstring text = Read_Text(control).value_or(L"");
+        auto [text, late] = Read(control, L"the control to answer");
+        if (late) return late;
         std::wstring plain;
         for (wchar_t c : text)
             if (c != L'\r') plain += c;
