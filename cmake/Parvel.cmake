@@ -45,7 +45,8 @@ else()
 endif()
 
 # parvel_windows_exe(target [GUI] [SHIPPED]): a Windows program with a wmain/wWinMain entry;
-# a SHIPPED one is stripped of its symbols.
+# a SHIPPED one is stripped of its symbols and carries the lean thread primitives of
+# tools/runtime instead of winpthread's thread layer (it must start no thread through winpthread).
 function(parvel_windows_exe target)
     cmake_parse_arguments(ARG "GUI;SHIPPED" "" "" ${ARGN})
     target_link_options(${target} PRIVATE -municode)
@@ -54,6 +55,7 @@ function(parvel_windows_exe target)
     endif()
     if(ARG_SHIPPED)
         target_link_options(${target} PRIVATE -s)
+        target_link_libraries(${target} PRIVATE tools_lean_runtime)
     endif()
 endfunction()
 
