@@ -20,11 +20,13 @@ if(WIN32)
     # One self-contained exe: no libgcc, libstdc++, winpthread or zlib DLL beside it.
     target_link_options(parvel_options INTERFACE -static -static-libgcc -static-libstdc++)
     # The installer travels as one small exe: code for size, and one section per function and
-    # datum so that the linker can drop whatever nothing calls. Test-only code (the target property
+    # datum so that the linker can drop whatever nothing calls; no local clones of library
+    # functions (-fno-ipa-sra, -fno-ipa-cp-clone): each unity file kept its own copy of the same
+    # std::u16string helpers, where the shared one is kept once. Test-only code (the target property
     # PARVEL_TEST_CODE, see parvel_test_code) is compiled unoptimised: it ships nowhere, and
     # optimising it cost more build time than its runs save; the code under test keeps -Os.
     target_compile_options(parvel_options INTERFACE $<IF:$<BOOL:$<TARGET_PROPERTY:PARVEL_TEST_CODE>>,-O0,-Os>
-                                                    -ffunction-sections -fdata-sections)
+                                                    -ffunction-sections -fdata-sections -fno-ipa-sra -fno-ipa-cp-clone)
     target_link_options(parvel_options INTERFACE -Wl,--gc-sections)
 endif()
 
