@@ -20,11 +20,13 @@ if(WIN32)
     # One self-contained exe: no libgcc, libstdc++, winpthread or zlib DLL beside it.
     target_link_options(parvel_options INTERFACE -static -static-libgcc -static-libstdc++)
     # The installer travels as one small exe: code for size, and one section per function and
-    # datum so that the linker can drop whatever nothing calls. Test-only code (the target property
+    # datum so that the linker can drop whatever nothing calls; no local clones of library
+    # functions (-fno-ipa-sra, -fno-ipa-cp-clone): each unity file kept its own copy of the same
+    # std::u16string helpers, where the shared one is kept once. Test-only code (the target property
     # PARVEL_TEST_CODE, see parvel_test_code) is compiled unoptimised: it ships nowhere, and
     # optimising it cost more build time than its runs save; the code under test keeps -Os.
     target_compile_options(parvel_options INTERFACE $<IF:$<BOOL:$<TARGET_PROPERTY:PARVEL_TEST_CODE>>,-O0,-Os>
-                                                    -ffunction-sections -fdata-sections)
+                                                    -ffunction-sections -fdata-sections -fno-ipa-sra -fno-ipa-cp-clone)
     target_link_options(parvel_options INTERFACE -Wl,--gc-sections)
 endif()
 
@@ -45,7 +47,8 @@ else()
 endif()
 
 # parvel_windows_exe(target [GUI] [SHIPPED]): a Windows program with a wmain/wWinMain entry;
-# a SHIPPED one is stripped of its symbols.
+# a SHIPPED one is stripped of its symbols and carries the lean thread primitives of
+# tools/runtime instead of winpthread's thread layer (it must start no thread through winpthread).
 function(parvel_windows_exe target)
     cmake_parse_arguments(ARG "GUI;SHIPPED" "" "" ${ARGN})
     target_link_options(${target} PRIVATE -municode)
@@ -54,6 +57,7 @@ function(parvel_windows_exe target)
     endif()
     if(ARG_SHIPPED)
         target_link_options(${target} PRIVATE -s)
+        target_link_libraries(${target} PRIVATE tools_lean_runtime)
     endif()
 endfunction()
 
