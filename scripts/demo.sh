@@ -33,8 +33,8 @@ parvel_prefix_ready || parvel_fail "making the Wine prefix" "$PARVEL_LOGS/winebo
 # The demo works in a copy of the project's prefix, kept in build/demo-prefix until the next demo:
 # what its run leaves (the installer's folder and trail, its registry keys, the demo's installed
 # sequences) must never reach the prefix that the test suites copy.
-parvel_prefix_copy "$PARVEL_BUILD/demo-prefix" || parvel_fail "copying the Wine prefix for the demo"
-export WINEPREFIX="$PARVEL_BUILD/demo-prefix"
+parvel_prefix_copy "$PARVEL_DEMO_PREFIX" || parvel_fail "copying the Wine prefix for the demo"
+export WINEPREFIX="$PARVEL_DEMO_PREFIX"
 drive_c="$WINEPREFIX/drive_c"
 # The display comes first: every Wine program of the demo, the package tool too, must talk to
 # the wineserver of this display.

@@ -10,6 +10,8 @@ PARVEL_JOBS=$(nproc)
 
 # One Wine prefix of the project's own, inside the build folder; never ~/.wine.
 export WINEPREFIX="${PARVEL_WINEPREFIX:-$PARVEL_BUILD/wine-prefix}"
+# The demo's copy of it (scripts/demo.sh), kept until the next demo so that its files can be looked at.
+PARVEL_DEMO_PREFIX="$PARVEL_BUILD/demo-prefix"
 # The prefix is 64-bit with a 32-bit half. Programs are started through the 64-bit loader, which
 # hands 32-bit exes to the 32-bit one by itself (Debian's "wine" script would pick the 32-bit
 # loader for everything).

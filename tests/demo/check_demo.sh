@@ -50,7 +50,7 @@ fi
 
 # The demo folder: the new files in place, the old readme and settings kept as today's safety
 # copies, the copy of three days ago kept, the two older than a week gone.
-demo_dir="$WINEPREFIX/drive_c/ParvelDemo"
+demo_dir="$PARVEL_DEMO_PREFIX/drive_c/ParvelDemo"
 today=$(date +%d_%m_%Y)
 same() { cmp -s "$PARVEL_ROOT/demo/files/$2" "$demo_dir/$1" || fail "$1 is not the new $2"; }
 same LIESMICH.Txt LIESMICH.Txt
